@@ -1,0 +1,59 @@
+#pragma once
+
+#include "boards/BoardDetection.h"
+#include "boards/FirmwareUpload.h"
+#include "core/ConsoleLog.h"
+#include "core/WindowState.h"
+#include "exec/ShellRunner.h"
+#include "exec/ToolRunner.h"
+#include "firmware/FirmwareFolder.h"
+#include "toolchain/CoreInstaller.h"
+#include "toolchain/ToolInstaller.h"
+
+#include <QWidget>
+
+// The window's content: owns the state and every operation for the life of the window, and
+// shows the checking view, the tool-missing screen or the ready column as the state says.
+class ContentView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Dependencies
+    {
+        // Empty: the system's folder dialog.
+        FirmwareFolder::FolderChooser folderChooser;
+        InstallerSettings installerSettings;
+    };
+
+    explicit ContentView(Dependencies dependencies = {}, QWidget* parent = nullptr);
+
+    WindowState& state() { return m_state; }
+    const WindowState& state() const { return m_state; }
+
+    void appendToConsole(const QString& text) { m_console.appendToConsole(text); }
+    void copyConsoleToClipboard() { m_console.copyConsoleToClipboard(); }
+    void detectBoards() { m_boardDetection.detectBoards(); }
+    void uploadFirmware() { m_firmwareUpload.uploadFirmware(); }
+    void selectHexDirectory() { m_firmwareFolder.selectHexDirectory(); }
+    void checkArduinoCliInstallation() { m_toolInstaller.checkArduinoCliInstallation(); }
+    void installArduinoCli() { m_toolInstaller.installArduinoCli(); }
+    void installAvrCore() { m_coreInstaller.installAvrCore(); }
+    void reinstallAvrCore() { m_coreInstaller.reinstallAvrCore(); }
+
+    FirmwareFolder& firmwareFolder() { return m_firmwareFolder; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    WindowState m_state;
+    ConsoleLog m_console;
+    ToolRunner m_toolRunner;
+    ShellRunner m_shellRunner;
+    BoardDetection m_boardDetection;
+    FirmwareUpload m_firmwareUpload;
+    FirmwareFolder m_firmwareFolder;
+    ToolInstaller m_toolInstaller;
+    CoreInstaller m_coreInstaller;
+};

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/ArduinoBoard.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The main window's whole state: plain fields, each announced by a change signal so the widgets
+// can render from it. It holds no behaviour. Only the GUI thread touches it.
+// File locations (folder and images) are absolute paths.
+class WindowState : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WindowState(QObject* parent = nullptr);
+
+    const std::optional<QString>& hexDirectory() const { return m_hexDirectory; }
+    const QStringList& hexFiles() const { return m_hexFiles; }
+    const std::optional<QString>& selectedHexFile() const { return m_selectedHexFile; }
+    const QList<ArduinoBoard>& detectedBoards() const { return m_detectedBoards; }
+    const std::optional<ArduinoBoard>& selectedBoard() const { return m_selectedBoard; }
+    bool isDetecting() const { return m_isDetecting; }
+    bool isUploading() const { return m_isUploading; }
+    const QString& consoleOutput() const { return m_consoleOutput; }
+    bool showError() const { return m_showError; }
+    const QString& errorMessage() const { return m_errorMessage; }
+    bool arduinoCliInstalled() const { return m_arduinoCliInstalled; }
+    bool isCheckingInstallation() const { return m_isCheckingInstallation; }
+    bool isInstalling() const { return m_isInstalling; }
+    bool showCoreInstallAlert() const { return m_showCoreInstallAlert; }
+    bool isInstallingCore() const { return m_isInstallingCore; }
+    bool showArchitectureError() const { return m_showArchitectureError; }
+
+    void setHexDirectory(const std::optional<QString>& value);
+    void setHexFiles(const QStringList& value);
+    void setSelectedHexFile(const std::optional<QString>& value);
+    void setDetectedBoards(const QList<ArduinoBoard>& value);
+    void setSelectedBoard(const std::optional<ArduinoBoard>& value);
+    void setIsDetecting(bool value);
+    void setIsUploading(bool value);
+    // The transcript only grows, except when it is replaced whole (emptied by an installation);
+    // the two signals let the console pane append instead of laying everything out again.
+    void setConsoleOutput(const QString& value);
+    void appendConsoleOutput(const QString& tail);
+    void setShowError(bool value);
+    void setErrorMessage(const QString& value);
+    void setArduinoCliInstalled(bool value);
+    void setIsCheckingInstallation(bool value);
+    void setIsInstalling(bool value);
+    void setShowCoreInstallAlert(bool value);
+    void setIsInstallingCore(bool value);
+    void setShowArchitectureError(bool value);
+
+Q_SIGNALS:
+    void hexDirectoryChanged();
+    void hexFilesChanged();
+    void selectedHexFileChanged();
+    void detectedBoardsChanged();
+    void selectedBoardChanged();
+    void isDetectingChanged();
+    void isUploadingChanged();
+    void consoleOutputChanged();
+    void showErrorChanged();
+    void errorMessageChanged();
+    void arduinoCliInstalledChanged();
+    void isCheckingInstallationChanged();
+    void isInstallingChanged();
+    void showCoreInstallAlertChanged();
+    void isInstallingCoreChanged();
+    void showArchitectureErrorChanged();
+    void consoleOutputAppended(const QString& tail);
+    void consoleOutputReplaced();
+
+private:
+    std::optional<QString> m_hexDirectory{};
+    QStringList m_hexFiles{};
+    std::optional<QString> m_selectedHexFile{};
+    QList<ArduinoBoard> m_detectedBoards{};
+    std::optional<ArduinoBoard> m_selectedBoard{};
+    bool m_isDetecting{false};
+    bool m_isUploading{false};
+    QString m_consoleOutput;
+    bool m_showError{false};
+    QString m_errorMessage{};
+    bool m_arduinoCliInstalled{false};
+    bool m_isCheckingInstallation{true};
+    bool m_isInstalling{false};
+    bool m_showCoreInstallAlert{false};
+    bool m_isInstallingCore{false};
+    bool m_showArchitectureError{false};
+};
