@@ -12,6 +12,7 @@
 #include "ui/WorkflowPanel.h"
 
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -68,6 +69,58 @@ struct FirmwareFolderFixture
         }
     }
 };
+
+// Puts a stand-in `curl` first on PATH that serves `script` (to stdout, or to the file after -o),
+// and points the installer at it with the script's checksum.
+class StandInDownload
+{
+public:
+    StandInDownload(const FakeHome& home, const QString& script)
+        : m_previousPath(qgetenv("PATH"))
+    {
+        const QString scriptPath = home.scratchPath() + QStringLiteral("/served/install.sh");
+        FakeHome::writeScript(scriptPath, script);
+        QFile served(scriptPath);
+        served.open(QIODevice::ReadOnly);
+        const QByteArray content = served.readAll();
+        m_settings.installScriptUrl = QStringLiteral("https://downloads.example.invalid/install.sh");
+        m_settings.installScriptSha256 =
+            QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+        const QString toolsPath = home.scratchPath() + QStringLiteral("/tools");
+        FakeHome::writeScript(toolsPath + QStringLiteral("/curl"),
+                              QStringLiteral("sleep 0.5\n"
+                                             "out=\n"
+                                             "while [ $# -gt 0 ]; do\n"
+                                             "  case \"$1\" in -o|--output) out=\"$2\"; shift ;; esac\n"
+                                             "  shift\n"
+                                             "done\n"
+                                             "if [ -n \"$out\" ]; then cat '%1' > \"$out\"; else cat '%1'; fi\n")
+                                  .arg(scriptPath));
+        qputenv("PATH", QFile::encodeName(toolsPath) + ':' + m_previousPath);
+    }
+    ~StandInDownload() { qputenv("PATH", m_previousPath); }
+    StandInDownload(const StandInDownload&) = delete;
+    StandInDownload& operator=(const StandInDownload&) = delete;
+
+    ContentView::Dependencies dependencies() const
+    {
+        ContentView::Dependencies dependencies;
+        dependencies.installerSettings = m_settings;
+        return dependencies;
+    }
+
+private:
+    QByteArray m_previousPath;
+    InstallerSettings m_settings;
+};
+
+// An install script that puts a working arduino-cli where BINDIR says.
+const QString installScriptThatWorks = QStringLiteral(
+    "echo 'Installing in ${BINDIR:-.}'\n"
+    "mkdir -p \"${BINDIR:-.}\"\n"
+    "printf '#!/bin/bash\\necho arduino-cli stand-in\\n' > \"${BINDIR:-.}/arduino-cli\"\n"
+    "chmod +x \"${BINDIR:-.}/arduino-cli\"\n"
+    "echo 'arduino-cli  Version: 1.1.1 installed successfully'\n");
 
 } // namespace
 
@@ -422,6 +475,58 @@ private Q_SLOTS:
         QVERIFY(driver.alert("Architecture Mismatch"));
         QVERIFY(driver.alert("Arduino AVR Core Required"));
         QVERIFY(!driver.alert("Error"));
+    }
+
+    void installingTheToolLeadsToTheReadyColumn()
+    {
+        FakeHome home;
+        const StandInDownload download(home, installScriptThatWorks);
+        WindowDriver driver(download.dependencies());
+        driver.show();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.visible<ToolMissingScreen>(), waitMs);
+        driver.window().contentView().appendToConsole(QStringLiteral("text from before the installation"));
+
+        QTest::mouseClick(driver.button("Install Arduino CLI"), Qt::LeftButton);
+        // The button gives way to the progress row at once, and the log shows this run only.
+        QVERIFY(!driver.button("Install Arduino CLI"));
+        QVERIFY(driver.showsText("Installing arduino-cli..."));
+        QVERIFY(driver.visible<Spinner>());
+        TranscriptView* log = driver.transcript("Installation Log");
+        QVERIFY(log);
+        QVERIFY2(maskTimestamps(log->toPlainText()).startsWith("[T] Starting arduino-cli installation...\n"),
+                 qPrintable(log->toPlainText()));
+        QVERIFY(!log->toPlainText().contains("text from before"));
+        driver.saveScreenshot("installing");
+
+        QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
+        const QString transcript = maskTimestamps(driver.state().consoleOutput());
+        QVERIFY2(transcript.contains("[T] ✓ Installation complete!\n"), qPrintable(transcript));
+        QVERIFY2(transcript.endsWith("[T] arduino-cli found at " + ToolLocation::arduinoCliPath() + "\n"),
+                 qPrintable(transcript));
+        QVERIFY(QFileInfo(ToolLocation::arduinoCliPath()).isExecutable());
+        // The console opens at the top of the transcript the installation left.
+        TranscriptView* console = driver.transcript("Console Output");
+        QCOMPARE(console->toPlainText(), driver.state().consoleOutput());
+        QVERIFY(!driver.alert("Error"));
+    }
+
+    void aFailedInstallationKeepsTheLogAndOffersTheButtonAgain()
+    {
+        FakeHome home;
+        const StandInDownload download(home, QStringLiteral("echo 'unsupported platform' >&2\nexit 1\n"));
+        WindowDriver driver(download.dependencies());
+        driver.show();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.visible<ToolMissingScreen>(), waitMs);
+        QTest::mouseClick(driver.button("Install Arduino CLI"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error"), waitMs);
+        QVERIFY(driver.button("Install Arduino CLI"));
+        QVERIFY(!driver.showsText("Installing arduino-cli..."));
+        QVERIFY(driver.transcript("Installation Log"));
+        QVERIFY(driver.transcript("Installation Log")->toPlainText().contains("unsupported platform"));
+        driver.saveScreenshot("install-failed");
+        driver.answer("Error", "OK");
+        QVERIFY(!driver.state().showError());
+        QVERIFY(driver.visible<ToolMissingScreen>());
     }
 };
 
