@@ -3,6 +3,7 @@
 #include "firmware/HexFileNames.h"
 
 #include <QFile>
+
 #include <filesystem>
 #include <system_error>
 
