@@ -51,8 +51,11 @@ void AlertPresenter::present()
     box->setText(m_alert.title);
     box->setInformativeText(m_alert.message());
     // The informative label would otherwise guess at rich text from what the message holds.
-    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
         informative->setTextFormat(Qt::PlainText);
+        // Long enough lines that a two-paragraph message reads as paragraphs, not a column.
+        informative->setMinimumWidth(380);
+    }
     QFont headline = box->font();
     headline.setBold(true);
     if (auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))

@@ -288,17 +288,21 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(upload->text(), QStringLiteral("3. Upload Firmware"), waitMs);
         QVERIFY(upload->isEnabled());
         QVERIFY(upload->icon().isNull());
+        // Each output is streamed as it comes (its closing line break trimmed), then logged whole.
+        const QString streamedListing = "[T] " + boardListing;
         const QString listing = "[T] " + boardListing + "\n";
+        const QString streamedWritten = QStringLiteral("[T] avrdude: 25462 bytes of flash written\n");
         const QString written = QStringLiteral("[T] avrdude: 25462 bytes of flash written\n\n");
         const QString expected = "[T] arduino-cli found at " + ToolLocation::arduinoCliPath() + "\n"
-                                 + "[T] Detecting Arduino boards...\n" + listing + listing
+                                 + "[T] Detecting Arduino boards...\n" + streamedListing + listing
                                  + "[T] Found 2 USB serial board(s)\n"
                                  + "[T] \n=== Starting Upload ===\n"
                                  + "[T] Port: /dev/cu.usbmodem1101\n"
                                  + "[T] Firmware: blink.hex\n"
-                                 + "[T] Board: arduino:avr:mega:cpu=atmega2560\n" + written + written
+                                 + "[T] Board: arduino:avr:mega:cpu=atmega2560\n" + streamedWritten + written
                                  + "[T] \n=== Upload Complete ===\n";
-        QTRY_COMPARE_WITH_TIMEOUT(maskTimestamps(driver.state().consoleOutput()), expected, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().consoleOutput().endsWith("=== Upload Complete ===\n"), waitMs);
+        QCOMPARE(maskTimestamps(driver.state().consoleOutput()), expected);
         TranscriptView* pane = driver.transcript("Console Output");
         QCOMPARE(pane->toPlainText(), driver.state().consoleOutput());
         QVERIFY(pane->isAtEnd());
