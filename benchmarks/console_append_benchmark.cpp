@@ -30,7 +30,8 @@ Figures appendEntries(ConsoleLog& console)
     costs.reserve(entriesPerRun);
     QElapsedTimer timer;
     for (int entry = 0; entry < entriesPerRun; ++entry) {
-        const QString line = QStringLiteral("avrdude: writing flash (%1 bytes), block %2 of 100 done").arg(25462).arg(entry);
+        const QString line =
+            QStringLiteral("avrdude: writing flash (%1 bytes), block %2 of 100 done").arg(25462).arg(entry);
         timer.start();
         console.appendToConsole(line);
         QCoreApplication::processEvents(); // the pane's layout and paint
@@ -48,7 +49,8 @@ Figures appendEntries(ConsoleLog& console)
 
 QString bigTranscript()
 {
-    const QString line = QStringLiteral("[3:07:42 PM] avrdude: reading input file \"firmware.hex\" for flash, block ......\n");
+    const QString line =
+        QStringLiteral("[3:07:42 PM] avrdude: reading input file \"firmware.hex\" for flash, block ......\n");
     QString text;
     text.reserve(bigTranscriptChars + line.size());
     while (text.size() < bigTranscriptChars)
@@ -59,8 +61,8 @@ QString bigTranscript()
 void print(QTextStream& out, const char* label, const Figures& figures)
 {
     out << label << ": median " << QString::number(figures.medianUs, 'f', 1) << " us, mean "
-        << QString::number(figures.meanUs, 'f', 1) << " us, worst " << QString::number(figures.worstUs, 'f', 1)
-        << " us per entry (" << entriesPerRun << " entries)\n";
+        << QString::number(figures.meanUs, 'f', 1) << " us, worst "
+        << QString::number(figures.worstUs, 'f', 1) << " us per entry (" << entriesPerRun << " entries)\n";
     out.flush();
 }
 

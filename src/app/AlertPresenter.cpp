@@ -83,7 +83,8 @@ void AlertPresenter::answered(QAbstractButton* clicked)
     for (qsizetype index = 0; index < m_alert.buttons.size(); ++index) {
         const Button& button = m_alert.buttons.at(index);
         // Closed without a button (the window's close control) counts as the cancel button.
-        const bool chosen = clicked ? clicked->property(buttonIndexKey).toLongLong() == index : button.isCancel;
+        const bool chosen =
+            clicked ? clicked->property(buttonIndexKey).toLongLong() == index : button.isCancel;
         if (chosen) {
             if (button.action)
                 button.action();

@@ -31,9 +31,8 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     , m_shellRunner(m_console)
     , m_boardDetection(m_state, m_console, m_toolRunner)
     , m_firmwareUpload(m_state, m_console, m_toolRunner)
-    , m_firmwareFolder(m_state,
-                       dependencies.folderChooser ? std::move(dependencies.folderChooser)
-                                                  : systemFolderChooser(this))
+    , m_firmwareFolder(m_state, dependencies.folderChooser ? std::move(dependencies.folderChooser)
+                                                           : systemFolderChooser(this))
     , m_toolInstaller(m_state, m_console, m_shellRunner, std::move(dependencies.installerSettings))
     , m_coreInstaller(m_state, m_console, m_shellRunner)
 {
@@ -51,7 +50,8 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     m_screen = screenFor(m_state);
     m_screenWidget = makeScreen(m_screen);
     m_column->addWidget(m_screenWidget, 1);
-    for (const auto signal : {&WindowState::isCheckingInstallationChanged, &WindowState::arduinoCliInstalledChanged})
+    for (const auto signal :
+         {&WindowState::isCheckingInstallationChanged, &WindowState::arduinoCliInstalledChanged})
         connect(&m_state, signal, this, &ContentView::showScreen);
 
     WindowAlerts::attach(*this);

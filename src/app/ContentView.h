@@ -46,7 +46,12 @@ public:
     FirmwareFolder& firmwareFolder() { return m_firmwareFolder; }
 
     // What the content area shows, chosen from the flags in this order.
-    enum class Screen { Checking, ToolMissing, Ready };
+    enum class Screen
+    {
+        Checking,
+        ToolMissing,
+        Ready
+    };
     Screen screen() const { return m_screen; }
 
 protected:

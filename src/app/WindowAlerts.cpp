@@ -42,8 +42,9 @@ void WindowAlerts::attach(ContentView& view)
                         .isRaised = &WindowState::showArchitectureError,
                         .setRaised = &WindowState::setShowArchitectureError,
                         .raisedChanged = &WindowState::showArchitectureErrorChanged,
-                        .buttons = {{tr("Cancel"), true, {}},
-                                    {tr("Reinstall AVR Core"), false, [&view] { view.reinstallAvrCore(); }}}});
+                        .buttons = {{tr("Cancel"), true, {}}, {tr("Reinstall AVR Core"), false, [&view] {
+                                                                   view.reinstallAvrCore();
+                                                               }}}});
 
     new AlertPresenter(state, view,
                        {.title = tr("Error"),

@@ -13,7 +13,11 @@ class TranscriptView : public QPlainTextEdit
     Q_OBJECT
 
 public:
-    enum class Scrolling { FollowOutput, StayPut };
+    enum class Scrolling
+    {
+        FollowOutput,
+        StayPut
+    };
 
     TranscriptView(const WindowState& state, Scrolling scrolling, QWidget* parent = nullptr);
 

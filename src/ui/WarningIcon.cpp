@@ -38,6 +38,7 @@ void WarningIcon::paintEvent(QPaintEvent*)
     mark.setCapStyle(Qt::RoundCap);
     painter.setPen(mark);
     const qreal x = box.center().x();
-    painter.drawLine(QPointF(x, box.top() + box.height() * 0.36), QPointF(x, box.top() + box.height() * 0.66));
+    painter.drawLine(QPointF(x, box.top() + box.height() * 0.36),
+                     QPointF(x, box.top() + box.height() * 0.66));
     painter.drawPoint(QPointF(x, box.top() + box.height() * 0.82));
 }

@@ -110,8 +110,8 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QWidget* parent)
 
 bool WorkflowPanel::canUpload(const WindowState& state)
 {
-    return state.selectedHexFile().has_value() && state.selectedBoard().has_value() && !state.isUploading()
-           && !state.isInstallingCore();
+    return state.selectedHexFile().has_value() && state.selectedBoard().has_value() && !state.isUploading() &&
+           !state.isInstallingCore();
 }
 
 QWidget* WorkflowPanel::makeFirmwareStep()

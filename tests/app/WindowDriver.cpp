@@ -40,7 +40,8 @@ bool WindowDriver::showsText(const QString& text)
 QPushButton* WindowDriver::button(const QString& text)
 {
     for (QPushButton* button : m_window.findChildren<QPushButton*>()) {
-        if (button->text() == text && button->isVisibleTo(&m_window) && !qobject_cast<QMessageBox*>(button->window()))
+        if (button->text() == text && button->isVisibleTo(&m_window) &&
+            !qobject_cast<QMessageBox*>(button->window()))
             return button;
     }
     return nullptr;
@@ -117,7 +118,8 @@ QString WindowDriver::saveScreenshot(const QString& name)
         // which the offscreen platform does not draw itself.
         const QImage alert = box->grab().toImage();
         const int titleHeight = box->fontMetrics().height() + 10;
-        const QRect frame((image.width() - alert.width()) / 2, 60, alert.width(), alert.height() + titleHeight);
+        const QRect frame((image.width() - alert.width()) / 2, 60, alert.width(),
+                          alert.height() + titleHeight);
         painter.fillRect(frame.adjusted(-1, -1, 1, 1), QColor(0, 0, 0, 90));
         painter.fillRect(QRect(frame.topLeft(), QSize(frame.width(), titleHeight)), QColor(0xdd, 0xdd, 0xdd));
         painter.setPen(Qt::black);

@@ -15,16 +15,17 @@ class AlertPresenterTest : public QObject
         QWidget window;
         int confirmed = 0;
         int cancelled = 0;
-        AlertPresenter presenter{state, window,
-                                 {.title = "Title <b>",
-                                  .message = [this] { return state.errorMessage(); },
-                                  .icon = QMessageBox::Warning,
-                                  .isRaised = &WindowState::showError,
-                                  .setRaised = &WindowState::setShowError,
-                                  .raisedChanged = &WindowState::showErrorChanged,
-                                  .messageChanged = &WindowState::errorMessageChanged,
-                                  .buttons = {{"Cancel", true, [this] { ++cancelled; }},
-                                              {"Go", false, [this] { ++confirmed; }}}}};
+        AlertPresenter presenter{
+            state,
+            window,
+            {.title = "Title <b>",
+             .message = [this] { return state.errorMessage(); },
+             .icon = QMessageBox::Warning,
+             .isRaised = &WindowState::showError,
+             .setRaised = &WindowState::setShowError,
+             .raisedChanged = &WindowState::showErrorChanged,
+             .messageChanged = &WindowState::errorMessageChanged,
+             .buttons = {{"Cancel", true, [this] { ++cancelled; }}, {"Go", false, [this] { ++confirmed; }}}}};
 
         Fixture()
         {

@@ -12,8 +12,8 @@
 #include "ui/WorkflowPanel.h"
 
 #include <QClipboard>
-#include <QCryptographicHash>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -45,8 +45,7 @@ QString toolBody(const QString& upload)
         .arg(QString(boardListing).replace(QStringLiteral("\n"), QStringLiteral("\\n")), upload);
 }
 
-const QString uploadSucceeds =
-    QStringLiteral("printf 'avrdude: 25462 bytes of flash written\\n'; exit 0");
+const QString uploadSucceeds = QStringLiteral("printf 'avrdude: 25462 bytes of flash written\\n'; exit 0");
 
 QColor fillOf(QWidget* button)
 {
@@ -87,15 +86,16 @@ public:
         m_settings.installScriptSha256 =
             QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
         const QString toolsPath = home.scratchPath() + QStringLiteral("/tools");
-        FakeHome::writeScript(toolsPath + QStringLiteral("/curl"),
-                              QStringLiteral("sleep 0.5\n"
-                                             "out=\n"
-                                             "while [ $# -gt 0 ]; do\n"
-                                             "  case \"$1\" in -o|--output) out=\"$2\"; shift ;; esac\n"
-                                             "  shift\n"
-                                             "done\n"
-                                             "if [ -n \"$out\" ]; then cat '%1' > \"$out\"; else cat '%1'; fi\n")
-                                  .arg(scriptPath));
+        FakeHome::writeScript(
+            toolsPath + QStringLiteral("/curl"),
+            QStringLiteral("sleep 0.5\n"
+                           "out=\n"
+                           "while [ $# -gt 0 ]; do\n"
+                           "  case \"$1\" in -o|--output) out=\"$2\"; shift ;; esac\n"
+                           "  shift\n"
+                           "done\n"
+                           "if [ -n \"$out\" ]; then cat '%1' > \"$out\"; else cat '%1'; fi\n")
+                .arg(scriptPath));
         qputenv("PATH", QFile::encodeName(toolsPath) + ':' + m_previousPath);
     }
     ~StandInDownload() { qputenv("PATH", m_previousPath); }
@@ -115,12 +115,12 @@ private:
 };
 
 // An install script that puts a working arduino-cli where BINDIR says.
-const QString installScriptThatWorks = QStringLiteral(
-    "echo 'Installing in ${BINDIR:-.}'\n"
-    "mkdir -p \"${BINDIR:-.}\"\n"
-    "printf '#!/bin/bash\\necho arduino-cli stand-in\\n' > \"${BINDIR:-.}/arduino-cli\"\n"
-    "chmod +x \"${BINDIR:-.}/arduino-cli\"\n"
-    "echo 'arduino-cli  Version: 1.1.1 installed successfully'\n");
+const QString installScriptThatWorks =
+    QStringLiteral("echo 'Installing in ${BINDIR:-.}'\n"
+                   "mkdir -p \"${BINDIR:-.}\"\n"
+                   "printf '#!/bin/bash\\necho arduino-cli stand-in\\n' > \"${BINDIR:-.}/arduino-cli\"\n"
+                   "chmod +x \"${BINDIR:-.}/arduino-cli\"\n"
+                   "echo 'arduino-cli  Version: 1.1.1 installed successfully'\n");
 
 } // namespace
 
@@ -293,15 +293,14 @@ private Q_SLOTS:
         const QString listing = "[T] " + boardListing + "\n";
         const QString streamedWritten = QStringLiteral("[T] avrdude: 25462 bytes of flash written\n");
         const QString written = QStringLiteral("[T] avrdude: 25462 bytes of flash written\n\n");
-        const QString expected = "[T] arduino-cli found at " + ToolLocation::arduinoCliPath() + "\n"
-                                 + "[T] Detecting Arduino boards...\n" + streamedListing + listing
-                                 + "[T] Found 2 USB serial board(s)\n"
-                                 + "[T] \n=== Starting Upload ===\n"
-                                 + "[T] Port: /dev/cu.usbmodem1101\n"
-                                 + "[T] Firmware: blink.hex\n"
-                                 + "[T] Board: arduino:avr:mega:cpu=atmega2560\n" + streamedWritten + written
-                                 + "[T] \n=== Upload Complete ===\n";
-        QTRY_VERIFY_WITH_TIMEOUT(driver.state().consoleOutput().endsWith("=== Upload Complete ===\n"), waitMs);
+        const QString expected = "[T] arduino-cli found at " + ToolLocation::arduinoCliPath() + "\n" +
+                                 "[T] Detecting Arduino boards...\n" + streamedListing + listing +
+                                 "[T] Found 2 USB serial board(s)\n" + "[T] \n=== Starting Upload ===\n" +
+                                 "[T] Port: /dev/cu.usbmodem1101\n" + "[T] Firmware: blink.hex\n" +
+                                 "[T] Board: arduino:avr:mega:cpu=atmega2560\n" + streamedWritten + written +
+                                 "[T] \n=== Upload Complete ===\n";
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().consoleOutput().endsWith("=== Upload Complete ===\n"),
+                                 waitMs);
         QCOMPARE(maskTimestamps(driver.state().consoleOutput()), expected);
         TranscriptView* pane = driver.transcript("Console Output");
         QCOMPARE(pane->toPlainText(), driver.state().consoleOutput());
@@ -328,14 +327,17 @@ private Q_SLOTS:
                "Mega boards.\n\nWould you like to install it now? This will take about 1-2 minutes."
             << QStringList{"Cancel", "Install AVR Core"};
         QTest::newRow("architecture mismatch")
-            << "echo 'fork/exec avrdude: bad CPU type in executable' >&2; exit 1" << "Architecture Mismatch"
+            << "echo 'fork/exec avrdude: bad CPU type in executable' >&2; exit 1"
+            << "Architecture Mismatch"
             << "The installed AVR core is not compatible with your Mac's processor. This happens when an "
                "Intel version was installed on an Apple Silicon Mac.\n\nReinstalling will download the "
                "correct version for your Mac."
             << QStringList{"Cancel", "Reinstall AVR Core"};
         QTest::newRow("plain failure, shown as text")
-            << "echo 'avrdude: ser_open(): <b>can not</b> open **port**' >&2; exit 1" << "Error"
-            << "Upload failed: avrdude: ser_open(): <b>can not</b> open **port**\n" << QStringList{"OK"};
+            << "echo 'avrdude: ser_open(): <b>can not</b> open **port**' >&2; exit 1"
+            << "Error"
+            << "Upload failed: avrdude: ser_open(): <b>can not</b> open **port**\n"
+            << QStringList{"OK"};
     }
 
     void uploadFailuresRaiseTheirAlerts()
@@ -468,8 +470,8 @@ private Q_SLOTS:
         state.setShowError(true);
         state.setShowCoreInstallAlert(true);
         state.setShowArchitectureError(true);
-        QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error") && driver.alert("Architecture Mismatch")
-                                     && driver.alert("Arduino AVR Core Required"),
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error") && driver.alert("Architecture Mismatch") &&
+                                     driver.alert("Arduino AVR Core Required"),
                                  waitMs);
         driver.answer("Error", "OK");
         QVERIFY(!state.showError());

@@ -57,7 +57,8 @@ class WorkflowPanelTest : public QObject
         QPushButton& detectButton()
         {
             for (QPushButton* candidate : panel.findChildren<QPushButton*>()) {
-                if (candidate->text() == QStringLiteral("Detect Boards") || candidate->text() == "Detecting...")
+                if (candidate->text() == QStringLiteral("Detect Boards") ||
+                    candidate->text() == "Detecting...")
                     return *candidate;
             }
             qFatal("no detect button");
@@ -127,8 +128,8 @@ private Q_SLOTS:
     void longPathIsElidedInTheMiddleAndBrowseStaysVisible()
     {
         Fixture f;
-        const QString path = QStringLiteral("/Users/operator/") + QString(40, u'x') + QStringLiteral("/deep/")
-                             + QString(40, u'y') + QStringLiteral("/firmware-final");
+        const QString path = QStringLiteral("/Users/operator/") + QString(40, u'x') +
+                             QStringLiteral("/deep/") + QString(40, u'y') + QStringLiteral("/firmware-final");
         f.state.setHexDirectory(path);
         QApplication::processEvents();
         const QString shown = f.folderText().displayedText();
@@ -219,22 +220,22 @@ private Q_SLOTS:
 
         QTest::newRow("nothing chosen") << false << false << false << false << false << "3. Upload Firmware"
                                         << false << false << "Detect Boards" << true;
-        QTest::newRow("file only") << true << false << false << false << false << "3. Upload Firmware" << false
-                                   << false << "Detect Boards" << true;
-        QTest::newRow("board only") << false << true << false << false << false << "3. Upload Firmware" << false
-                                    << false << "Detect Boards" << true;
-        QTest::newRow("file and board") << true << true << false << false << false << "3. Upload Firmware" << true
-                                        << false << "Detect Boards" << true;
+        QTest::newRow("file only") << true << false << false << false << false << "3. Upload Firmware"
+                                   << false << false << "Detect Boards" << true;
+        QTest::newRow("board only") << false << true << false << false << false << "3. Upload Firmware"
+                                    << false << false << "Detect Boards" << true;
+        QTest::newRow("file and board") << true << true << false << false << false << "3. Upload Firmware"
+                                        << true << false << "Detect Boards" << true;
         QTest::newRow("detecting does not block upload")
-            << true << true << true << false << false << "3. Upload Firmware" << true << false << "Detecting..."
-            << false;
-        QTest::newRow("uploading") << true << true << false << true << false << "Uploading..." << false << true
-                                   << "Detect Boards" << false;
+            << true << true << true << false << false << "3. Upload Firmware" << true << false
+            << "Detecting..." << false;
+        QTest::newRow("uploading") << true << true << false << true << false << "Uploading..." << false
+                                   << true << "Detect Boards" << false;
         QTest::newRow("installing core") << true << true << false << false << true << "Installing AVR Core..."
                                          << false << true << "Detect Boards" << false;
-        QTest::newRow("core install wins over upload") << true << true << false << true << true
-                                                       << "Installing AVR Core..." << false << true
-                                                       << "Detect Boards" << false;
+        QTest::newRow("core install wins over upload")
+            << true << true << false << true << true << "Installing AVR Core..." << false << true
+            << "Detect Boards" << false;
     }
 
     void buttonsFollowTheFlags()
