@@ -13,9 +13,23 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <type_traits>
+
 namespace {
 // From a successful script to the presence check that judges it.
 constexpr int recheckDelayMs = 1000;
+
+// Runs `work` on the thread pool and hands its result to `apply` on `context`'s thread, always in
+// a later turn of the event loop: a future that is already finished would otherwise call back
+// before the caller's own step is over. Nothing is applied once `context` is gone.
+template <typename Work, typename Apply>
+void inBackground(QObject* context, Work work, Apply apply)
+{
+    using Result = std::invoke_result_t<Work>;
+    QtConcurrent::run(std::move(work)).then(context, [context, apply = std::move(apply)](Result result) {
+        QMetaObject::invokeMethod(context, [apply, result] { apply(result); }, Qt::QueuedConnection);
+    });
+}
 } // namespace
 
 ToolInstaller::ToolInstaller(WindowState& state, ConsoleLog& console, ShellRunner& shell,
@@ -33,12 +47,14 @@ void ToolInstaller::checkArduinoCliInstallation()
     m_state.setIsCheckingInstallation(true);
     const QString path = ToolLocation::arduinoCliPath();
     // The home folder may sit on a slow or hung mount: the window must not wait for it.
-    QtConcurrent::run([path] { return QFileInfo::exists(path); }).then(this, [this, path](bool present) {
-        m_state.setArduinoCliInstalled(present);
-        m_state.setIsCheckingInstallation(false);
-        if (present)
-            m_console.appendToConsole(tr("arduino-cli found at ") + path);
-    });
+    inBackground(
+        this, [path] { return QFileInfo::exists(path); },
+        [this, path](bool present) {
+            m_state.setArduinoCliInstalled(present);
+            m_state.setIsCheckingInstallation(false);
+            if (present)
+                m_console.appendToConsole(tr("arduino-cli found at ") + path);
+        });
 }
 
 void ToolInstaller::installArduinoCli()
@@ -88,10 +104,9 @@ void ToolInstaller::handleDownloadExit(int status, const QString& scriptPath)
         failWithStatus(status);
         return;
     }
-    QtConcurrent::run([scriptPath] { return sha256OfFile(scriptPath); })
-        .then(this, [this, scriptPath](const std::optional<QString>& actual) {
-            handleScriptDigest(actual, scriptPath);
-        });
+    inBackground(
+        this, [scriptPath] { return sha256OfFile(scriptPath); },
+        [this, scriptPath](const std::optional<QString>& actual) { handleScriptDigest(actual, scriptPath); });
 }
 
 void ToolInstaller::handleScriptDigest(const std::optional<QString>& actual, const QString& scriptPath)
