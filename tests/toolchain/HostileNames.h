@@ -6,10 +6,11 @@
 #include <QString>
 
 // A folder name that runs commands if a path holding it reaches the shell unquoted: each of the
-// three ways would create a file named "pwned" in the shell's working folder.
+// three ways would create a file named "pwned" in the shell's working folder. Its single quotes
+// are balanced and come last, so an unquoted line still parses and the commands really run.
 inline QString hostileFolderName()
 {
-    return QStringLiteral("it's my $(touch pwned) `touch pwned`; touch pwned");
+    return QStringLiteral("my $(touch pwned) `touch pwned`; touch pwned; o'brien's home");
 }
 
 // True when a file named exactly "pwned" exists anywhere under `root`.

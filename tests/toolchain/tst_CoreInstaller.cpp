@@ -111,18 +111,20 @@ private Q_SLOTS:
         reinstall ? installer.reinstallAvrCore() : installer.installAvrCore();
         QVERIFY(state.isInstallingCore());
         QTRY_VERIFY_WITH_TIMEOUT(!state.isInstallingCore(), 20000);
+        QVERIFY(!somethingRanFromAName(scratch.path()));
+        QVERIFY(!somethingRanFromAName(home.scratchPath()));
 
         QCOMPARE(maskTimestamps(state.consoleOutput()), transcript);
         QCOMPARE(state.showError(), !errorMessage.isEmpty());
         QCOMPARE(state.errorMessage(), errorMessage);
         // One flag covers the whole chain: raised once, lowered once at its very end.
         QCOMPARE(flagChanges, (QList<bool>{true, false}));
-        QVERIFY(!somethingRanFromAName(scratch.path()));
-        QVERIFY(!somethingRanFromAName(home.scratchPath()));
     }
 
     void missingToolOnlyWarnsAtTheIndexAndFailsTheInstall()
     {
+        QTemporaryDir scratch;
+        const ScopedCurrentFolder currentFolder(scratch.path());
         const FakeHome home(hostileFolderName()); // nothing in ~/bin
         WindowState state;
         ConsoleLog console(state);
@@ -131,6 +133,7 @@ private Q_SLOTS:
 
         installer.installAvrCore();
         QTRY_VERIFY_WITH_TIMEOUT(!state.isInstallingCore(), 20000);
+        QVERIFY(!somethingRanFromAName(scratch.path()));
 
         const QString shown = maskTimestamps(state.consoleOutput());
         QVERIFY2(shown.contains(QStringLiteral("[T] Warning: Index update failed, trying installation anyway...\n")),

@@ -244,6 +244,8 @@ private Q_SLOTS:
 
         installer.installArduinoCli();
         QTRY_VERIFY_WITH_TIMEOUT(installationSettled(world.state), 20000);
+        QVERIFY(!somethingRanFromAName(world.scratch.path()));
+        QVERIFY(!somethingRanFromAName(world.home.scratchPath()));
         QCOMPARE(installingChanges, (QList<bool>{true, false}));
 
         QCOMPARE(maskTimestamps(world.state.consoleOutput()), world.expected(transcript));
@@ -271,8 +273,6 @@ private Q_SLOTS:
         // The downloaded script is gone, whatever happened.
         QCOMPARE(QDir(world.tempFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
-        QVERIFY(!somethingRanFromAName(world.scratch.path()));
-        QVERIFY(!somethingRanFromAName(world.home.scratchPath()));
     }
 
     void missingShellEndsTheInstallationAtTheDownload()
