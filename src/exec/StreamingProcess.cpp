@@ -23,6 +23,13 @@ StreamingProcess::StreamingProcess(const QString& program, const QStringList& ar
     connect(&m_process, &QProcess::errorOccurred, this, &StreamingProcess::handleError);
 }
 
+StreamingProcess::~StreamingProcess()
+{
+    // A run torn down with its owner (the window closing mid-run) kills its program, and QProcess
+    // would then report the end to callbacks whose objects may already be gone.
+    m_process.disconnect(this);
+}
+
 void StreamingProcess::start()
 {
     m_process.start();

@@ -31,6 +31,7 @@ public:
     // The run is owned by `parent` until it deletes itself.
     StreamingProcess(const QString& program, const QStringList& arguments, OutputMode mode,
                      Callbacks callbacks, QObject* parent);
+    ~StreamingProcess() override;
 
     void start();
 

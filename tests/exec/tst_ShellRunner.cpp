@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 class ShellRunnerTest : public QObject
@@ -106,6 +107,19 @@ private Q_SLOTS:
         QVERIFY(timer.elapsed() < 500);
         QVERIFY(!exited);
         QTRY_VERIFY_WITH_TIMEOUT(exited, 10000);
+    }
+
+    void aRunEndedWithItsRunnerCallsNothingBack()
+    {
+        auto shell = std::make_unique<ShellRunner>(m_console);
+        bool calledBack = false;
+        shell->runShellCommand(QStringLiteral("sleep 30"), ShellRunner::OutputMode::Streamed,
+                               [&](int) { calledBack = true; }, [&](const QString&) { calledBack = true; });
+        QTest::qWait(200);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Destroyed while process")));
+        shell.reset();
+        QTest::qWait(100);
+        QVERIFY(!calledBack);
     }
 
     void signalEndIsReportedAsItsNumber()
