@@ -10,8 +10,7 @@ CoreInstaller::CoreInstaller(WindowState& state, ConsoleLog& console, ShellRunne
     : m_state(state)
     , m_console(console)
     , m_shell(shell)
-{
-}
+{}
 
 QString CoreInstaller::toolCommand(const QString& arguments)
 {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 
 // Creates a folder and any missing parents; an existing folder is fine. Returns the system's

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
-
 #include <type_traits>
 
 namespace {
@@ -22,12 +21,12 @@ constexpr int recheckDelayMs = 1000;
 // Runs `work` on the thread pool and hands its result to `apply` on `context`'s thread, always in
 // a later turn of the event loop: a future that is already finished would otherwise call back
 // before the caller's own step is over. Nothing is applied once `context` is gone.
-template <typename Work, typename Apply>
-void inBackground(QObject* context, Work work, Apply apply)
+template <typename Work, typename Apply> void inBackground(QObject* context, Work work, Apply apply)
 {
     using Result = std::invoke_result_t<Work>;
     QtConcurrent::run(std::move(work)).then(context, [context, apply = std::move(apply)](Result result) {
-        QMetaObject::invokeMethod(context, [apply, result] { apply(result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [apply, result] { apply(result); }, Qt::QueuedConnection);
     });
 }
 } // namespace
@@ -39,8 +38,7 @@ ToolInstaller::ToolInstaller(WindowState& state, ConsoleLog& console, ShellRunne
     , m_console(console)
     , m_shell(shell)
     , m_settings(std::move(settings))
-{
-}
+{}
 
 void ToolInstaller::checkArduinoCliInstallation()
 {
@@ -78,7 +76,8 @@ void ToolInstaller::installArduinoCli()
 
 void ToolInstaller::runInstallScript()
 {
-    m_download = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vantrel-install-XXXXXX"));
+    m_download =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vantrel-install-XXXXXX"));
     if (!m_download->isValid()) {
         handleStartFailure(m_download->errorString());
         return;
@@ -87,9 +86,9 @@ void ToolInstaller::runInstallScript()
     m_console.appendToConsole(tr("Downloading install script from ") + m_settings.installScriptUrl);
     // HTTPS only, and to a file: nothing runs before its checksum is known. --show-error lets
     // curl's reason reach the console despite -s.
-    const QString commandLine = QStringLiteral("curl --proto '=https' --tlsv1.2 -fsSL --show-error ")
-                                + shellQuoted(m_settings.installScriptUrl) + QStringLiteral(" -o ")
-                                + shellQuoted(scriptPath);
+    const QString commandLine = QStringLiteral("curl --proto '=https' --tlsv1.2 -fsSL --show-error ") +
+                                shellQuoted(m_settings.installScriptUrl) + QStringLiteral(" -o ") +
+                                shellQuoted(scriptPath);
     m_shell.runShellCommand(
         commandLine, ShellRunner::OutputMode::Streamed,
         [this, scriptPath](int status) { handleDownloadExit(status, scriptPath); },
@@ -127,8 +126,8 @@ void ToolInstaller::handleScriptDigest(const std::optional<QString>& actual, con
 void ToolInstaller::startVerifiedScript(const QString& scriptPath)
 {
     m_console.appendToConsole(tr("Running install script..."));
-    const QString commandLine = QStringLiteral("cd ") + shellQuoted(ToolLocation::binFolderPath())
-                                + QStringLiteral(" && BINDIR=. sh ") + shellQuoted(scriptPath);
+    const QString commandLine = QStringLiteral("cd ") + shellQuoted(ToolLocation::binFolderPath()) +
+                                QStringLiteral(" && BINDIR=. sh ") + shellQuoted(scriptPath);
     m_shell.runShellCommand(
         commandLine, ShellRunner::OutputMode::Streamed, [this](int status) { handleScriptExit(status); },
         [this](const QString& description) { handleStartFailure(description); });

@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QTemporaryDir>
-
 #include <memory>
 
 class ConsoleLog;

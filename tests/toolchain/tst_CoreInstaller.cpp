@@ -17,15 +17,18 @@ const QString longFailure = QStringLiteral("Failed to install AVR core. Please t
 // only, so the order of a run's lines is fixed, and exits with the status given for it.
 QString standInTool(int uninstallStatus, int updateStatus, int installStatus)
 {
-    return QStringLiteral(
-               "answer() { if [ \"$1\" -eq 0 ]; then echo \"arduino-cli($COUNT) $ARGS\"; else echo \"Error: $2\" >&2; "
-               "fi; exit \"$1\"; }\n"
-               "ARGS=\"$*\"; COUNT=$#\n"
-               "[ $# -eq 3 ] && [ \"$1 $2 $3\" = 'core uninstall arduino:avr' ] && answer %1 'platform not "
-               "installed'\n"
-               "[ $# -eq 2 ] && [ \"$1 $2\" = 'core update-index' ] && answer %2 'index server unreachable'\n"
-               "[ $# -eq 3 ] && [ \"$1 $2 $3\" = 'core install arduino:avr' ] && answer %3 'platform not found'\n"
-               "echo \"unexpected: $*\" >&2; exit 99")
+    return QStringLiteral(R"(words=$#; line="$*"
+answer() {
+    if [ "$1" -eq 0 ]; then echo "arduino-cli($words) $line"; else echo "Error: $2" >&2; fi
+    exit "$1"
+}
+case "$words:$line" in
+"3:core uninstall arduino:avr") answer %1 'platform not installed' ;;
+"2:core update-index") answer %2 'index server unreachable' ;;
+"3:core install arduino:avr") answer %3 'platform not found' ;;
+esac
+echo "unexpected: $line" >&2
+exit 99)")
         .arg(uninstallStatus)
         .arg(updateStatus)
         .arg(installStatus);
@@ -51,10 +54,9 @@ private Q_SLOTS:
 
         const QString installBanner = QStringLiteral("[T] \n=== Installing Arduino AVR Core ===\n"
                                                      "[T] Updating package index...\n");
-        const QString updated = installBanner
-                                + QStringLiteral("arduino-cli(2) core update-index\n"
-                                                 "[T] Index updated. Installing AVR core...\n"
-                                                 "[T] This will take 1-2 minutes...\n");
+        const QString updated = installBanner + QStringLiteral("arduino-cli(2) core update-index\n"
+                                                               "[T] Index updated. Installing AVR core...\n"
+                                                               "[T] This will take 1-2 minutes...\n");
         const QString installed = QStringLiteral("arduino-cli(3) core install arduino:avr\n"
                                                  "[T] ✓ AVR Core installation complete!\n"
                                                  "[T] You can now upload firmware to Arduino boards.\n");
@@ -65,25 +67,28 @@ private Q_SLOTS:
         QTest::newRow("install") << false << 0 << 0 << 0 << updated + installed << "";
         QTest::newRow("install after a failed index update")
             << false << 0 << 1 << 0
-            << installBanner + "Error: index server unreachable\n"
-                   "[T] Warning: Index update failed, trying installation anyway...\n" + installed
+            << installBanner +
+                   "Error: index server unreachable\n"
+                   "[T] Warning: Index update failed, trying installation anyway...\n" +
+                   installed
             << "";
         QTest::newRow("install fails")
             << false << 0 << 0 << 1
-            << updated + "Error: platform not found\n[T] ✗ AVR Core installation failed\n" << longFailure;
-        QTest::newRow("reinstall")
-            << true << 0 << 0 << 0
-            << reinstallBanner + "arduino-cli(3) core uninstall arduino:avr\n" + uninstalled + updated + installed
-            << "";
+            << updated + "Error: platform not found\n[T] ✗ AVR Core installation failed\n"
+            << longFailure;
+        QTest::newRow("reinstall") << true << 0 << 0 << 0
+                                   << reinstallBanner + "arduino-cli(3) core uninstall arduino:avr\n" +
+                                          uninstalled + updated + installed
+                                   << "";
         QTest::newRow("reinstall with nothing to uninstall")
             << true << 1 << 0 << 0
             << reinstallBanner + "Error: platform not installed\n" + uninstalled + updated + installed << "";
         QTest::newRow("reinstall whose install fails")
             << true << 0 << 2 << 7
-            << reinstallBanner + "arduino-cli(3) core uninstall arduino:avr\n" + uninstalled + installBanner
-                   + "Error: index server unreachable\n"
-                     "[T] Warning: Index update failed, trying installation anyway...\n"
-                     "Error: platform not found\n[T] ✗ AVR Core installation failed\n"
+            << reinstallBanner + "arduino-cli(3) core uninstall arduino:avr\n" + uninstalled + installBanner +
+                   "Error: index server unreachable\n"
+                   "[T] Warning: Index update failed, trying installation anyway...\n"
+                   "Error: platform not found\n[T] ✗ AVR Core installation failed\n"
             << longFailure;
     }
 
@@ -136,7 +141,8 @@ private Q_SLOTS:
         QVERIFY(!somethingRanFromAName(scratch.path()));
 
         const QString shown = maskTimestamps(state.consoleOutput());
-        QVERIFY2(shown.contains(QStringLiteral("[T] Warning: Index update failed, trying installation anyway...\n")),
+        QVERIFY2(shown.contains(
+                     QStringLiteral("[T] Warning: Index update failed, trying installation anyway...\n")),
                  qPrintable(shown));
         QVERIFY2(shown.endsWith(QStringLiteral("[T] ✗ AVR Core installation failed\n")), qPrintable(shown));
         QVERIFY(state.showError());

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
-
 #include <memory>
 
 namespace {
@@ -51,12 +50,13 @@ struct InstallWorld
     // The stand-in curl records its arguments, then runs `scenario` with the -o file in $out.
     void writeCurl(const QString& scenario) const
     {
-        FakeHome::writeScript(curlFolder + QStringLiteral("/curl"),
-                              QStringLiteral("printf '%s\\n' \"$@\" > %1\n"
-                                             "out=\n"
-                                             "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n")
-                                      .arg(shellQuoted(curlArgumentsPath))
-                                  + scenario);
+        FakeHome::writeScript(
+            curlFolder + QStringLiteral("/curl"),
+            QStringLiteral("printf '%s\\n' \"$@\" > %1\n"
+                           "out=\n"
+                           "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n")
+                    .arg(shellQuoted(curlArgumentsPath)) +
+                scenario);
     }
 
     // A curl that delivers `script`.
@@ -160,39 +160,34 @@ private Q_SLOTS:
 
         const QString opening = QStringLiteral("[T] Starting arduino-cli installation...\n"
                                                "[T] This may take a minute...\n");
-        const QString download = opening
-                                 + QStringLiteral("[T] Created ~/bin directory\n"
-                                                  "[T] Downloading install script from %URL%\n");
-        const QString verified = download
-                                 + QStringLiteral("[T] Install script checksum verified\n"
-                                                  "[T] Running install script...\n");
+        const QString download = opening + QStringLiteral("[T] Created ~/bin directory\n"
+                                                          "[T] Downloading install script from %URL%\n");
+        const QString verified = download + QStringLiteral("[T] Install script checksum verified\n"
+                                                           "[T] Running install script...\n");
 
-        QTest::newRow("success")
-            << "success"
-            << verified
-                   + "Installing to .\n"
-                     "arduino-cli installed\n"
-                     "[T] ✓ Installation complete!\n"
-                     "[T] arduino-cli installed to %HOME%/bin/arduino-cli\n"
-                     "[T] arduino-cli found at %HOME%/bin/arduino-cli\n"
-            << "" << true;
+        QTest::newRow("success") << "success"
+                                 << verified + "Installing to .\n"
+                                               "arduino-cli installed\n"
+                                               "[T] ✓ Installation complete!\n"
+                                               "[T] arduino-cli installed to %HOME%/bin/arduino-cli\n"
+                                               "[T] arduino-cli found at %HOME%/bin/arduino-cli\n"
+                                 << "" << true;
         QTest::newRow("script exits 1")
-            << "script fails"
-            << verified + "unsupported platform\n[T] ✗ Installation failed\n"
+            << "script fails" << verified + "unsupported platform\n[T] ✗ Installation failed\n"
             << "Installation failed with exit code 1" << true;
         QTest::newRow("download exits 22")
             << "download fails"
-            << download
-                   + "curl: (22) The requested URL returned error: 404\n"
-                     "[T] Downloading the install script failed with exit code 22\n"
-                     "[T] ✗ Installation failed\n"
+            << download + "curl: (22) The requested URL returned error: 404\n"
+                          "[T] Downloading the install script failed with exit code 22\n"
+                          "[T] ✗ Installation failed\n"
             << "Installation failed with exit code 22" << true;
         QTest::newRow("checksum mismatch runs nothing")
             << "checksum mismatch"
-            << download
-                   + "[T] Install script checksum mismatch: expected SHA-256 " + sha256Of("something else")
-                   + ", got " + sha256Of(goodScript) + "\n[T] ✗ Installation failed\n"
-            << "Installation failed: the downloaded install script does not match its expected checksum" << true;
+            << download + "[T] Install script checksum mismatch: expected SHA-256 " +
+                   sha256Of("something else") + ", got " + sha256Of(goodScript) +
+                   "\n[T] ✗ Installation failed\n"
+            << "Installation failed: the downloaded install script does not match its expected checksum"
+            << true;
         QTest::newRow("a file where bin should be")
             << "bin is a file" << opening + "[T] Error creating directory: Not a directory\n"
             << "Failed to create ~/bin directory" << false;
@@ -263,8 +258,8 @@ private Q_SLOTS:
         const QStringList arguments = world.curlArguments();
         if (curlCalled) {
             QCOMPARE(arguments.size(), 8);
-            QCOMPARE(arguments.first(6), (QStringList{"--proto", "=https", "--tlsv1.2", "-fsSL", "--show-error",
-                                                      InstallerSettings().installScriptUrl}));
+            QCOMPARE(arguments.first(6), (QStringList{"--proto", "=https", "--tlsv1.2", "-fsSL",
+                                                      "--show-error", InstallerSettings().installScriptUrl}));
             QCOMPARE(arguments[6], QStringLiteral("-o"));
             QVERIFY2(arguments[7].startsWith(world.tempFolder + u'/'), qPrintable(arguments[7]));
         } else {
@@ -296,8 +291,8 @@ private Q_SLOTS:
                                                "[T] This may take a minute...\n"
                                                "[T] Created ~/bin directory\n"
                                                "[T] Downloading install script from %URL%\n"
-                                               "[T] Error running install script: ")
-                                + description + u'\n'));
+                                               "[T] Error running install script: ") +
+                                description + u'\n'));
         QVERIFY(QFileInfo(world.home.binPath()).isDir());
         QVERIFY(world.curlArguments().isEmpty());
         QCOMPARE(QDir(world.tempFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
