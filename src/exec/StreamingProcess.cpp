@@ -25,8 +25,7 @@ StreamingProcess::StreamingProcess(const QString& program, const QStringList& ar
 
 StreamingProcess::~StreamingProcess()
 {
-    // A run torn down with its owner (the window closing mid-run) kills its program, and QProcess
-    // would then report the end to callbacks whose objects may already be gone.
+    m_done = true;
     m_process.disconnect(this);
 }
 
