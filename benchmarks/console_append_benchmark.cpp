@@ -36,8 +36,6 @@ Figures appendEntries(ConsoleLog& console)
         console.appendToConsole(line);
         QCoreApplication::processEvents(); // the pane's layout and paint
         costs.push_back(timer.nsecsElapsed() / 1000.0);
-        if (qEnvironmentVariableIsSet("BENCH_TRACE") && costs.back() > 20000)
-            qInfo("entry %d took %.1f ms", entry, costs.back() / 1000);
     }
     std::vector<double> sorted = costs;
     std::sort(sorted.begin(), sorted.end());

@@ -7,7 +7,7 @@ REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$REPO_ROOT/build}"
 
 # The application and its tests.
-APP_PACKAGES=(g++ cmake make qt6-base-dev libgl-dev)
+APP_PACKAGES=(g++ cmake make qt6-base-dev libgl-dev fonts-dejavu-core)
 
 missing_packages() {
     local package
