@@ -8,6 +8,7 @@
 #include "ui/WorkflowPanel.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -31,8 +32,9 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     , m_shellRunner(m_console)
     , m_boardDetection(m_state, m_console, m_toolRunner)
     , m_firmwareUpload(m_state, m_console, m_toolRunner)
-    , m_firmwareFolder(m_state, dependencies.folderChooser ? std::move(dependencies.folderChooser)
-                                                           : systemFolderChooser(this))
+    , m_firmwareFolder(m_state,
+                       dependencies.folderChooser ? std::move(dependencies.folderChooser)
+                                                  : systemFolderChooser(this))
     , m_toolInstaller(m_state, m_console, m_shellRunner, std::move(dependencies.installerSettings))
     , m_coreInstaller(m_state, m_console, m_shellRunner)
 {
@@ -92,7 +94,13 @@ QWidget* ContentView::makeScreen(Screen screen)
 
 QWidget* ContentView::makeReadyColumn()
 {
-    auto* column = new QWidget(this);
+    // At the smallest window size the column is taller than the room below the heading: it
+    // scrolls then, rather than squeezing its buttons and pickers.
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* column = new QWidget(scroller);
     auto* workflow = new WorkflowPanel(m_state, column);
     auto* console = new ConsolePanel(m_state, column);
     connect(workflow, &WorkflowPanel::browseRequested, this, &ContentView::selectHexDirectory);
@@ -105,7 +113,8 @@ QWidget* ContentView::makeReadyColumn()
     layout->addWidget(workflow);
     layout->addWidget(console);
     layout->addStretch();
-    return column;
+    scroller->setWidget(column);
+    return scroller;
 }
 
 void ContentView::showEvent(QShowEvent* event)

@@ -223,6 +223,19 @@ private Q_SLOTS:
         QCOMPARE(driver.transcript("Console Output")->toPlainText(), driver.state().consoleOutput());
         QVERIFY(driver.showsText("No directory selected"));
         driver.saveScreenshot("ready");
+
+        // At the smallest size, with both pickers shown, the column scrolls instead of squeezing
+        // its controls.
+        driver.state().setHexFiles({"/fw/a.hex", "/fw/b.hex"});
+        driver.state().setDetectedBoards({ArduinoBoard::make("/dev/cu.usbmodem1", "Mega")});
+        driver.window().resize(600, 600);
+        QApplication::processEvents();
+        for (const char* text : {"Browse...", "Detect Boards", "3. Upload Firmware", "Copy"}) {
+            QPushButton* button = driver.button(text);
+            QVERIFY2(button->height() >= button->minimumSizeHint().height(), text);
+        }
+        QVERIFY(driver.picker("Board:")->height() >= driver.picker("Board:")->minimumSizeHint().height());
+        QCOMPARE(driver.transcript("Console Output")->height(), 200);
     }
 
     void launchWithTheToolMissingShowsTheToolMissingScreen()

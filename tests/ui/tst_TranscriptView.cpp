@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -141,8 +142,15 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QString()); // never the placeholder
 
         state.appendConsoleOutput(QStringLiteral("[1:00:00 PM] first\nOK"));
-        // A selection does not narrow what "Copy" takes.
-        panel.transcript().selectAll();
+        // The platform's copy command takes just the selection...
+        QTextCursor selection(panel.transcript().document());
+        selection.setPosition(13);
+        selection.setPosition(18, QTextCursor::KeepAnchor);
+        panel.transcript().setTextCursor(selection);
+        panel.transcript().setFocus();
+        QTest::keySequence(&panel.transcript(), QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("first"));
+        // ...while "Copy" always takes the whole transcript.
         QTest::mouseClick(&panel.copyButton(), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), state.consoleOutput());
     }
