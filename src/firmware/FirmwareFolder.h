@@ -7,6 +7,9 @@
 #include <optional>
 
 class WindowState;
+namespace HexFolderListing {
+struct Result;
+}
 
 // Chooses the firmware folder and lists its .hex images. The listing runs off the GUI thread so a
 // huge folder never freezes the window; its result is applied back on the GUI thread.
@@ -28,6 +31,10 @@ Q_SIGNALS:
     void hexFilesLoaded();
 
 private:
+    void applyListing(const HexFolderListing::Result& result);
+
     WindowState& m_state;
     FolderChooser m_chooser;
+    // Identifies the latest listing asked for; an older one that finishes later is dropped.
+    quint64 m_latestListing = 0;
 };

@@ -1,0 +1,197 @@
+#include "core/WindowState.h"
+#include "firmware/FirmwareFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+namespace {
+
+// Creates `entries` under `folder`: a name ending in "/" is a folder, "a/b.hex" a nested file.
+void populate(const QString& folder, const QStringList& entries)
+{
+    for (const QString& entry : entries) {
+        const QString path = folder + u'/' + entry;
+        if (entry.endsWith(u'/')) {
+            QVERIFY(QDir().mkpath(path));
+            continue;
+        }
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    }
+}
+
+QStringList inFolder(const QString& folder, const QStringList& names)
+{
+    QStringList paths;
+    for (const QString& name : names)
+        paths.append(folder + u'/' + name);
+    return paths;
+}
+
+} // namespace
+
+class FirmwareFolderTest : public QObject
+{
+    Q_OBJECT
+
+    WindowState m_state;
+    std::optional<QString> m_nextChoice;
+    QString m_chooserMessage;
+    FirmwareFolder m_folder{m_state, [this](const QString& message) {
+                                m_chooserMessage = message;
+                                return m_nextChoice;
+                            }};
+
+    // Chooses `folder` through the chooser and waits until its listing has been applied.
+    void choose(const QString& folder)
+    {
+        QSignalSpy loaded(&m_folder, &FirmwareFolder::hexFilesLoaded);
+        m_nextChoice = folder;
+        m_folder.selectHexDirectory();
+        QVERIFY(loaded.wait(20000));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_state.setHexDirectory(std::nullopt);
+        m_state.setHexFiles({});
+        m_state.setSelectedHexFile(std::nullopt);
+        m_state.setShowError(false);
+        m_state.setErrorMessage(QString());
+    }
+
+    void listsDirectHexEntriesInCodePointOrder_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("listed");
+        const QString nfdE = QStringLiteral("e\u0301.hex");
+        const QString emoji = QStringLiteral("\U0001F600.hex");
+        const QString privateUse = QStringLiteral("\uE000.hex");
+
+        QTest::newRow("mixed case, other files left out")
+            << QStringList{"b.hex", "A.HEX", "c.Hex", "notes.txt", "fw.hex.bak"}
+            << QStringList{"A.HEX", "b.hex", "c.Hex"};
+        QTest::newRow("hidden entry and a folder named .hex, nothing nested")
+            << QStringList{"._fw.hex", "old.hex/", "old.hex/inner.hex", "sub/nested.hex", "main.hex"}
+            << QStringList{"._fw.hex", "main.hex", "old.hex"};
+        QTest::newRow("code-point order")
+            << QStringList{"fw2.hex", "alpha.hex", emoji, "fw10.hex", nfdE, "Zeta.hex", privateUse, "f.hex"}
+            << QStringList{"Zeta.hex", "alpha.hex", "f.hex", "fw10.hex", "fw2.hex", nfdE, privateUse, emoji};
+        QTest::newRow("no hex entry") << QStringList{"readme.md", "build/"} << QStringList{};
+    }
+
+    void listsDirectHexEntriesInCodePointOrder()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, listed);
+        const QTemporaryDir dir;
+        populate(dir.path(), entries);
+
+        choose(dir.path());
+        QCOMPARE(m_state.hexDirectory(), std::optional<QString>(dir.path()));
+        QCOMPARE(m_state.hexFiles(), inFolder(dir.path(), listed));
+        QVERIFY(!m_state.selectedHexFile());
+        QVERIFY(!m_state.showError());
+        QCOMPARE(m_chooserMessage, QStringLiteral("Select the directory containing .hex files"));
+    }
+
+    void onlyASingleImageIsSelected()
+    {
+        const QTemporaryDir single;
+        populate(single.path(), {"notes.txt", "blink.hex"});
+        choose(single.path());
+        QCOMPARE(m_state.selectedHexFile(),
+                 std::optional<QString>(single.path() + QStringLiteral("/blink.hex")));
+
+        // Two images: the earlier choice is dropped, also when the same folder is chosen again.
+        const QTemporaryDir two;
+        populate(two.path(), {"a.hex", "b.hex"});
+        choose(two.path());
+        QVERIFY(!m_state.selectedHexFile());
+        m_state.setSelectedHexFile(two.path() + QStringLiteral("/b.hex"));
+        choose(two.path());
+        QVERIFY(!m_state.selectedHexFile());
+        QCOMPARE(m_state.hexFiles().size(), 2);
+    }
+
+    void cancellingChangesNothing()
+    {
+        m_state.setHexDirectory(QStringLiteral("/firmware"));
+        m_state.setHexFiles({QStringLiteral("/firmware/a.hex"), QStringLiteral("/firmware/b.hex")});
+        m_state.setSelectedHexFile(QStringLiteral("/firmware/b.hex"));
+        QSignalSpy loaded(&m_folder, &FirmwareFolder::hexFilesLoaded);
+
+        m_nextChoice = std::nullopt;
+        m_folder.selectHexDirectory();
+        QTest::qWait(200);
+        QCOMPARE(loaded.count(), 0);
+        QCOMPARE(m_state.hexDirectory(), std::optional<QString>(QStringLiteral("/firmware")));
+        QCOMPARE(m_state.hexFiles().size(), 2);
+        QCOMPARE(m_state.selectedHexFile(), std::optional<QString>(QStringLiteral("/firmware/b.hex")));
+    }
+
+    void unreadableFolderKeepsThePreviousList_data()
+    {
+        QTest::addColumn<QString>("entry"); // what the chosen path is, inside a scratch folder
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("removed") << ""
+                                 << "No such file or directory";
+        QTest::newRow("a file, not a folder") << "plain.hex"
+                                              << "Not a directory";
+    }
+
+    void unreadableFolderKeepsThePreviousList()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, reason);
+        const QTemporaryDir previous;
+        populate(previous.path(), {"keep.hex"});
+        choose(previous.path());
+
+        const QTemporaryDir scratch;
+        QString chosen = scratch.path() + QStringLiteral("/gone");
+        if (!entry.isEmpty()) {
+            populate(scratch.path(), {entry});
+            chosen = scratch.path() + u'/' + entry;
+        }
+        choose(chosen);
+        QCOMPARE(m_state.errorMessage(), "Failed to read directory: " + reason);
+        QVERIFY(m_state.showError());
+        QCOMPARE(m_state.hexDirectory(), std::optional<QString>(chosen));
+        QCOMPARE(m_state.hexFiles(), QStringList{previous.path() + QStringLiteral("/keep.hex")});
+        QCOMPARE(m_state.selectedHexFile(),
+                 std::optional<QString>(previous.path() + QStringLiteral("/keep.hex")));
+    }
+
+    void onlyTheLatestListingIsApplied()
+    {
+        QTemporaryDir large;
+        QStringList many;
+        for (int i = 0; i < 3000; ++i)
+            many.append(QStringLiteral("fw%1.hex").arg(i));
+        populate(large.path(), many);
+        const QTemporaryDir small;
+        populate(small.path(), {"latest.hex"});
+        QSignalSpy loaded(&m_folder, &FirmwareFolder::hexFilesLoaded);
+
+        m_folder.loadHexFiles(large.path());
+        m_folder.loadHexFiles(small.path());
+        // The listing runs on a worker: nothing is applied before the event loop runs.
+        QVERIFY(m_state.hexFiles().isEmpty());
+
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+        QTest::qWait(100); // lets a late finish of the older listing arrive, if it would
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(m_state.hexFiles(), QStringList{small.path() + QStringLiteral("/latest.hex")});
+    }
+};
+
+QTEST_GUILESS_MAIN(FirmwareFolderTest)
+#include "tst_FirmwareFolder.moc"
