@@ -23,6 +23,12 @@ StreamingProcess::StreamingProcess(const QString& program, const QStringList& ar
     connect(&m_process, &QProcess::errorOccurred, this, &StreamingProcess::handleError);
 }
 
+StreamingProcess::~StreamingProcess()
+{
+    m_done = true;
+    m_process.disconnect(this);
+}
+
 void StreamingProcess::start()
 {
     m_process.start();

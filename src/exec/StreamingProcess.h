@@ -31,6 +31,9 @@ public:
     // The run is owned by `parent` until it deletes itself.
     StreamingProcess(const QString& program, const QStringList& arguments, OutputMode mode,
                      Callbacks callbacks, QObject* parent);
+    // A run dropped with its owner (the window closing) ends its program and calls nobody back:
+    // whoever the callbacks would reach may already be gone.
+    ~StreamingProcess() override;
 
     void start();
 

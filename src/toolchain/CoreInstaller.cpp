@@ -1,13 +1,96 @@
 #include "toolchain/CoreInstaller.h"
 
+#include "core/ConsoleLog.h"
+#include "core/WindowState.h"
+#include "exec/ShellQuoting.h"
+#include "exec/ShellRunner.h"
+#include "exec/ToolLocation.h"
+
 CoreInstaller::CoreInstaller(WindowState& state, ConsoleLog& console, ShellRunner& shell)
     : m_state(state)
     , m_console(console)
     , m_shell(shell)
+{}
+
+QString CoreInstaller::toolCommand(const QString& arguments)
 {
+    return shellQuoted(ToolLocation::arduinoCliPath()) + u' ' + arguments;
 }
 
-// Not built yet.
-void CoreInstaller::installAvrCore() {}
-void CoreInstaller::runCoreInstall() {}
-void CoreInstaller::reinstallAvrCore() {}
+void CoreInstaller::installAvrCore()
+{
+    m_state.setIsInstallingCore(true);
+    m_console.appendToConsole(tr("\n=== Installing Arduino AVR Core ==="));
+    m_console.appendToConsole(tr("Updating package index..."));
+    m_console.appendToConsole(QString());
+    m_shell.runShellCommand(
+        toolCommand(QStringLiteral("core update-index")), ShellRunner::OutputMode::Streamed,
+        [this](int status) {
+            m_console.appendToConsole(QString());
+            if (status != 0) {
+                m_console.appendToConsole(tr("Warning: Index update failed, trying installation anyway..."));
+            } else {
+                m_console.appendToConsole(tr("Index updated. Installing AVR core..."));
+                m_console.appendToConsole(tr("This will take 1-2 minutes..."));
+            }
+            m_console.appendToConsole(QString());
+            runCoreInstall();
+        },
+        [this](const QString& description) {
+            m_console.appendToConsole(tr("Error updating index: ") + description);
+            m_console.appendToConsole(tr("Trying installation anyway..."));
+            runCoreInstall();
+        });
+}
+
+void CoreInstaller::runCoreInstall()
+{
+    m_shell.runShellCommand(
+        toolCommand(QStringLiteral("core install arduino:avr")), ShellRunner::OutputMode::Streamed,
+        [this](int status) {
+            m_console.appendToConsole(QString());
+            if (status != 0) {
+                m_console.appendToConsole(tr("✗ AVR Core installation failed"));
+                raiseError(tr("Failed to install AVR core. Please try again or install manually using:\n"
+                              "arduino-cli core install arduino:avr"));
+            } else {
+                m_console.appendToConsole(tr("✓ AVR Core installation complete!"));
+                m_console.appendToConsole(tr("You can now upload firmware to Arduino boards."));
+            }
+            m_state.setIsInstallingCore(false);
+        },
+        [this](const QString& description) {
+            m_console.appendToConsole(tr("Error installing AVR core: ") + description);
+            raiseError(tr("Installation failed: ") + description);
+            m_state.setIsInstallingCore(false);
+        });
+}
+
+void CoreInstaller::reinstallAvrCore()
+{
+    m_state.setIsInstallingCore(true);
+    m_console.appendToConsole(tr("\n=== Reinstalling Arduino AVR Core ==="));
+    m_console.appendToConsole(tr("Uninstalling old version..."));
+    m_console.appendToConsole(QString());
+    // The uninstall's status is not judged: with no core installed it fails, and the tool's own
+    // message is already in the console.
+    m_shell.runShellCommand(
+        toolCommand(QStringLiteral("core uninstall arduino:avr")), ShellRunner::OutputMode::Streamed,
+        [this](int) {
+            m_console.appendToConsole(QString());
+            m_console.appendToConsole(tr("Old version uninstalled"));
+            m_console.appendToConsole(QString());
+            installAvrCore();
+        },
+        [this](const QString& description) {
+            m_console.appendToConsole(tr("Error uninstalling: ") + description);
+            m_console.appendToConsole(tr("Trying fresh installation anyway..."));
+            installAvrCore();
+        });
+}
+
+void CoreInstaller::raiseError(const QString& message)
+{
+    m_state.setErrorMessage(message);
+    m_state.setShowError(true);
+}

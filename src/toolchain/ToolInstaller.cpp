@@ -1,5 +1,36 @@
 #include "toolchain/ToolInstaller.h"
 
+#include "core/ConsoleLog.h"
+#include "core/WindowState.h"
+#include "exec/ShellQuoting.h"
+#include "exec/ShellRunner.h"
+#include "exec/ToolLocation.h"
+#include "toolchain/FileDigest.h"
+#include "toolchain/FolderCreation.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <type_traits>
+
+namespace {
+// From a successful script to the presence check that judges it.
+constexpr int recheckDelayMs = 1000;
+
+// Runs `work` on the thread pool and hands its result to `apply` on `context`'s thread, always in
+// a later turn of the event loop: a future that is already finished would otherwise call back
+// before the caller's own step is over. Nothing is applied once `context` is gone.
+template <typename Work, typename Apply> void inBackground(QObject* context, Work work, Apply apply)
+{
+    using Result = std::invoke_result_t<Work>;
+    QtConcurrent::run(std::move(work)).then(context, [context, apply = std::move(apply)](Result result) {
+        QMetaObject::invokeMethod(
+            context, [apply, result] { apply(result); }, Qt::QueuedConnection);
+    });
+}
+} // namespace
+
 ToolInstaller::ToolInstaller(WindowState& state, ConsoleLog& console, ShellRunner& shell,
                              InstallerSettings settings, QObject* parent)
     : QObject(parent)
@@ -7,10 +38,135 @@ ToolInstaller::ToolInstaller(WindowState& state, ConsoleLog& console, ShellRunne
     , m_console(console)
     , m_shell(shell)
     , m_settings(std::move(settings))
+{}
+
+void ToolInstaller::checkArduinoCliInstallation()
 {
+    m_state.setIsCheckingInstallation(true);
+    const QString path = ToolLocation::arduinoCliPath();
+    // The home folder may sit on a slow or hung mount: the window must not wait for it.
+    inBackground(
+        this, [path] { return QFileInfo::exists(path); },
+        [this, path](bool present) {
+            m_state.setArduinoCliInstalled(present);
+            m_state.setIsCheckingInstallation(false);
+            if (present)
+                m_console.appendToConsole(tr("arduino-cli found at ") + path);
+        });
 }
 
-// Not built yet.
-void ToolInstaller::checkArduinoCliInstallation() {}
-void ToolInstaller::installArduinoCli() {}
-void ToolInstaller::runInstallScript() {}
+void ToolInstaller::installArduinoCli()
+{
+    m_state.setIsInstalling(true);
+    m_state.setConsoleOutput(QString());
+    m_console.appendToConsole(tr("Starting arduino-cli installation..."));
+    m_console.appendToConsole(tr("This may take a minute..."));
+    m_console.appendToConsole(QString());
+
+    if (const std::optional<QString> reason = createFolderPath(ToolLocation::binFolderPath())) {
+        m_console.appendToConsole(tr("Error creating directory: ") + *reason);
+        m_state.setIsInstalling(false);
+        m_state.setErrorMessage(tr("Failed to create ~/bin directory"));
+        m_state.setShowError(true);
+        return;
+    }
+    m_console.appendToConsole(tr("Created ~/bin directory"));
+    runInstallScript();
+}
+
+void ToolInstaller::runInstallScript()
+{
+    m_download =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vantrel-install-XXXXXX"));
+    if (!m_download->isValid()) {
+        handleStartFailure(m_download->errorString());
+        return;
+    }
+    const QString scriptPath = m_download->filePath(QStringLiteral("install.sh"));
+    m_console.appendToConsole(tr("Downloading install script from ") + m_settings.installScriptUrl);
+    // HTTPS only, and to a file: nothing runs before its checksum is known. --show-error lets
+    // curl's reason reach the console despite -s.
+    const QString commandLine = QStringLiteral("curl --proto '=https' --tlsv1.2 -fsSL --show-error ") +
+                                shellQuoted(m_settings.installScriptUrl) + QStringLiteral(" -o ") +
+                                shellQuoted(scriptPath);
+    m_shell.runShellCommand(
+        commandLine, ShellRunner::OutputMode::Streamed,
+        [this, scriptPath](int status) { handleDownloadExit(status, scriptPath); },
+        [this](const QString& description) { handleStartFailure(description); });
+}
+
+void ToolInstaller::handleDownloadExit(int status, const QString& scriptPath)
+{
+    if (status != 0) {
+        m_console.appendToConsole(QString());
+        m_console.appendToConsole(tr("Downloading the install script failed with exit code %1").arg(status));
+        failWithStatus(status);
+        return;
+    }
+    inBackground(
+        this, [scriptPath] { return sha256OfFile(scriptPath); },
+        [this, scriptPath](const std::optional<QString>& actual) { handleScriptDigest(actual, scriptPath); });
+}
+
+void ToolInstaller::handleScriptDigest(const std::optional<QString>& actual, const QString& scriptPath)
+{
+    const QString expected = m_settings.installScriptSha256.trimmed().toLower();
+    if (actual != expected) {
+        m_console.appendToConsole(tr("Install script checksum mismatch: expected SHA-256 %1, got %2")
+                                      .arg(expected, actual.value_or(tr("an unreadable file"))));
+        m_console.appendToConsole(tr("✗ Installation failed"));
+        endInstallationWithError(
+            tr("Installation failed: the downloaded install script does not match its expected checksum"));
+        return;
+    }
+    m_console.appendToConsole(tr("Install script checksum verified"));
+    startVerifiedScript(scriptPath);
+}
+
+void ToolInstaller::startVerifiedScript(const QString& scriptPath)
+{
+    m_console.appendToConsole(tr("Running install script..."));
+    const QString commandLine = QStringLiteral("cd ") + shellQuoted(ToolLocation::binFolderPath()) +
+                                QStringLiteral(" && BINDIR=. sh ") + shellQuoted(scriptPath);
+    m_shell.runShellCommand(
+        commandLine, ShellRunner::OutputMode::Streamed, [this](int status) { handleScriptExit(status); },
+        [this](const QString& description) { handleStartFailure(description); });
+}
+
+void ToolInstaller::handleScriptExit(int status)
+{
+    m_download.reset();
+    m_console.appendToConsole(QString());
+    if (status != 0) {
+        failWithStatus(status);
+        return;
+    }
+    m_console.appendToConsole(tr("✓ Installation complete!"));
+    m_console.appendToConsole(tr("arduino-cli installed to ") + ToolLocation::arduinoCliPath());
+    // isInstalling stays up until the check has started, so the window goes straight from the
+    // progress display to the checking view.
+    QTimer::singleShot(recheckDelayMs, this, [this] {
+        checkArduinoCliInstallation();
+        m_state.setIsInstalling(false);
+    });
+}
+
+void ToolInstaller::handleStartFailure(const QString& description)
+{
+    m_console.appendToConsole(tr("Error running install script: ") + description);
+    endInstallationWithError(tr("Installation failed: ") + description);
+}
+
+void ToolInstaller::failWithStatus(int status)
+{
+    m_console.appendToConsole(tr("✗ Installation failed"));
+    endInstallationWithError(tr("Installation failed with exit code %1").arg(status));
+}
+
+void ToolInstaller::endInstallationWithError(const QString& message)
+{
+    m_download.reset();
+    m_state.setErrorMessage(message);
+    m_state.setShowError(true);
+    m_state.setIsInstalling(false);
+}

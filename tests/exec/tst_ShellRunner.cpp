@@ -4,7 +4,9 @@
 #include "exec/ShellQuoting.h"
 #include "exec/ShellRunner.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 class ShellRunnerTest : public QObject
@@ -49,6 +51,85 @@ private Q_SLOTS:
         QVERIFY(!failure->isEmpty());
         QTest::qWait(100);
         QVERIFY(!exited);
+    }
+
+    void decodesEachStreamStatefully_data()
+    {
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<QString>("transcript");
+        QTest::newRow("character split across two reads is joined")
+            << "printf 'caf\\xc3'; sleep 0.3; printf '\\xa9 ready\\n'" << "caf\né ready\n";
+        QTest::newRow("invalid byte becomes a replacement character")
+            << "printf 'ab\\xffcd\\n' >&2" << "ab\uFFFDcd\n";
+        QTest::newRow("sequence cut off by the end of the stream")
+            << "printf 'done\\xe2\\x82'" << "done\n\uFFFD\n";
+    }
+
+    void decodesEachStreamStatefully()
+    {
+        QFETCH(QString, commandLine);
+        QFETCH(QString, transcript);
+        m_state.setConsoleOutput(QString());
+        ShellRunner shell(m_console);
+        bool exited = false;
+        shell.runShellCommand(commandLine, ShellRunner::OutputMode::Streamed, [&](int) { exited = true; }, {});
+        QTRY_VERIFY(exited);
+        QCOMPARE(m_state.consoleOutput(), transcript);
+    }
+
+    void everythingWrittenBeforeExitIsShownBeforeTheExitContinuation()
+    {
+        m_state.setConsoleOutput(QString());
+        ShellRunner shell(m_console);
+        std::optional<int> status;
+        qsizetype shownAtExit = 0;
+        // 4 MB in one burst right before exit: the pipes still hold most of it when bash ends.
+        shell.runShellCommand(QStringLiteral("head -c 4000000 /dev/zero | tr '\\0' 'x'; exit 3"),
+                              ShellRunner::OutputMode::Streamed,
+                              [&](int s) {
+                                  status = s;
+                                  shownAtExit = m_state.consoleOutput().count(u'x');
+                              },
+                              {});
+        QTRY_VERIFY_WITH_TIMEOUT(status, 20000);
+        QCOMPARE(*status, 3);
+        QCOMPARE(shownAtExit, 4000000);
+    }
+
+    void runsDoNotBlockTheGuiThread()
+    {
+        ShellRunner shell(m_console);
+        bool exited = false;
+        QElapsedTimer timer;
+        timer.start();
+        shell.runShellCommand(QStringLiteral("sleep 1"), ShellRunner::OutputMode::NotCaptured,
+                              [&](int) { exited = true; }, {});
+        QVERIFY(timer.elapsed() < 500);
+        QVERIFY(!exited);
+        QTRY_VERIFY_WITH_TIMEOUT(exited, 10000);
+    }
+
+    void aRunEndedWithItsRunnerCallsNothingBack()
+    {
+        auto shell = std::make_unique<ShellRunner>(m_console);
+        bool calledBack = false;
+        shell->runShellCommand(QStringLiteral("sleep 30"), ShellRunner::OutputMode::Streamed,
+                               [&](int) { calledBack = true; }, [&](const QString&) { calledBack = true; });
+        QTest::qWait(200);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Destroyed while process")));
+        shell.reset();
+        QTest::qWait(100);
+        QVERIFY(!calledBack);
+    }
+
+    void signalEndIsReportedAsItsNumber()
+    {
+        ShellRunner shell(m_console);
+        std::optional<int> status;
+        shell.runShellCommand(QStringLiteral("kill -TERM $$"), ShellRunner::OutputMode::Streamed,
+                              [&](int s) { status = s; }, {});
+        QTRY_VERIFY(status);
+        QCOMPARE(*status, 15);
     }
 
     void quotingKeepsAWordWhole_data()

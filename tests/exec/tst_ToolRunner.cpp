@@ -147,6 +147,23 @@ private Q_SLOTS:
         QCOMPARE(result.error, std::optional<QString>(QStringLiteral("Command failed with exit code 3")));
     }
 
+    void droppingTheRunnerEndsItsRunsWithoutCallingBack()
+    {
+        FakeHome home;
+        home.writeTool(QStringLiteral("echo started; sleep 30"));
+        auto runner = std::make_unique<ToolRunner>(m_console);
+        bool called = false;
+        runner->runArduinoCli(ToolLocation::arduinoCliPath(), {},
+                              [&](std::optional<QString>, std::optional<QString>) { called = true; });
+        QTRY_VERIFY(m_state.consoleOutput().contains(QStringLiteral("started")));
+        QElapsedTimer timer;
+        timer.start();
+        runner.reset();
+        QTest::qWait(100);
+        QVERIFY(!called);
+        QVERIFY(timer.elapsed() < 5000);
+    }
+
     void runsDoNotBlockTheGuiThread()
     {
         FakeHome home;

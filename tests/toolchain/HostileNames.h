@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QString>
+
+// A folder name that runs commands if a path holding it reaches the shell unquoted: each of the
+// three ways would create a file named "pwned" in the shell's working folder. Its single quotes
+// are balanced and come last, so an unquoted line still parses and the commands really run.
+inline QString hostileFolderName()
+{
+    return QStringLiteral("my $(touch pwned) `touch pwned`; touch pwned; o'brien's home");
+}
+
+// True when a file named exactly "pwned" exists anywhere under `root`.
+inline bool somethingRanFromAName(const QString& root)
+{
+    QDirIterator it(root, {QStringLiteral("pwned")}, QDir::AllEntries | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    return it.hasNext();
+}
+
+// Sets an environment variable for the life of the object, and puts back what was there.
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable(const char* name, const QByteArray& value)
+        : m_name(name)
+        , m_previous(qgetenv(name))
+        , m_wasSet(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironmentVariable()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_previous);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_previous;
+    bool m_wasSet;
+};
+
+// Makes `path` the working folder for the life of the object: what a stray command creates
+// without a folder lands there, where the test can see it.
+class ScopedCurrentFolder
+{
+public:
+    explicit ScopedCurrentFolder(const QString& path)
+        : m_previous(QDir::currentPath())
+    {
+        QDir::setCurrent(path);
+    }
+    ~ScopedCurrentFolder() { QDir::setCurrent(m_previous); }
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+    QString m_previous;
+};

@@ -1,0 +1,305 @@
+#include "FakeHome.h"
+#include "HostileNames.h"
+#include "Transcript.h"
+#include "core/ConsoleLog.h"
+#include "core/WindowState.h"
+#include "exec/ShellQuoting.h"
+#include "exec/ShellRunner.h"
+#include "toolchain/ToolInstaller.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// What the stand-in curl puts in the file it is asked for.
+const QByteArray goodScript = "echo \"Installing to $BINDIR\"\n"
+                              "printf '#!/bin/sh\\necho stand-in\\n' > \"$BINDIR/arduino-cli\"\n"
+                              "chmod +x \"$BINDIR/arduino-cli\"\n"
+                              "echo 'arduino-cli installed'\n";
+const QByteArray failingScript = "echo 'unsupported platform' >&2\nexit 1\n";
+
+QString sha256Of(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// One installation in its own world: a home folder with a hostile name, a temporary folder with
+// one too, a stand-in curl first on PATH, and the scratch folder as working folder.
+struct InstallWorld
+{
+    explicit InstallWorld(const QString& shellPath = QString::fromLatin1(ShellRunner::defaultShellPath))
+        : home(hostileFolderName())
+        , tempFolder(scratch.path() + u'/' + hostileFolderName() + QStringLiteral(" tmp"))
+        , curlFolder(scratch.path() + QStringLiteral("/stand-ins"))
+        , curlArgumentsPath(scratch.path() + QStringLiteral("/curl-arguments"))
+        , path("PATH", QFile::encodeName(curlFolder) + ':' + qgetenv("PATH"))
+        , tmpdir("TMPDIR", QFile::encodeName(tempFolder))
+        , currentFolder(scratch.path())
+        , shell(console, shellPath)
+    {
+        QDir().mkpath(tempFolder);
+        state.setIsCheckingInstallation(false);
+        state.setConsoleOutput(QStringLiteral("an earlier line\n"));
+    }
+
+    // The stand-in curl records its arguments, then runs `scenario` with the -o file in $out.
+    void writeCurl(const QString& scenario) const
+    {
+        FakeHome::writeScript(
+            curlFolder + QStringLiteral("/curl"),
+            QStringLiteral("printf '%s\\n' \"$@\" > %1\n"
+                           "out=\n"
+                           "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n")
+                    .arg(shellQuoted(curlArgumentsPath)) +
+                scenario);
+    }
+
+    // A curl that delivers `script`.
+    void serve(const QByteArray& script) const
+    {
+        const QString source = scratch.path() + QStringLiteral("/served-install.sh");
+        QFile file(source);
+        if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
+            qFatal("cannot write the served script");
+        writeCurl(QStringLiteral("cp %1 \"$out\"").arg(shellQuoted(source)));
+    }
+
+    QStringList curlArguments() const
+    {
+        QFile file(curlArgumentsPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    QString expected(QString transcript) const
+    {
+        return transcript.replace(QStringLiteral("%HOME%"), home.path())
+            .replace(QStringLiteral("%URL%"), InstallerSettings().installScriptUrl);
+    }
+
+    QTemporaryDir scratch;
+    FakeHome home;
+    QString tempFolder;
+    QString curlFolder;
+    QString curlArgumentsPath;
+    ScopedEnvironmentVariable path;
+    ScopedEnvironmentVariable tmpdir;
+    ScopedCurrentFolder currentFolder;
+    WindowState state;
+    ConsoleLog console{state};
+    ShellRunner shell;
+};
+
+bool installationSettled(const WindowState& state)
+{
+    return !state.isInstalling() && !state.isCheckingInstallation();
+}
+
+} // namespace
+
+class ToolInstallerTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void presenceCheck_data()
+    {
+        QTest::addColumn<QString>("setup"); // "none", "tool", "plain file", "folder"
+        QTest::addColumn<bool>("present");
+        QTest::newRow("missing") << "none" << false;
+        QTest::newRow("executable") << "tool" << true;
+        QTest::newRow("non-executable file counts") << "plain file" << true;
+        QTest::newRow("folder counts") << "folder" << true;
+    }
+
+    void presenceCheck()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, present);
+        const FakeHome home(hostileFolderName());
+        if (setup == QStringLiteral("tool")) {
+            home.writeTool(QStringLiteral("exit 0"));
+        } else if (setup == QStringLiteral("plain file")) {
+            QDir().mkpath(home.binPath());
+            QFile file(home.toolPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (setup == QStringLiteral("folder")) {
+            QVERIFY(QDir().mkpath(home.toolPath()));
+        }
+        WindowState state;
+        state.setIsCheckingInstallation(false);
+        state.setArduinoCliInstalled(!present);
+        ConsoleLog console(state);
+        ShellRunner shell(console);
+        ToolInstaller installer(state, console, shell);
+
+        installer.checkArduinoCliInstallation();
+        // The answer comes from a worker: nothing of it is applied before the event loop runs.
+        QVERIFY(state.isCheckingInstallation());
+        QCOMPARE(state.arduinoCliInstalled(), !present);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.isCheckingInstallation(), 10000);
+        QCOMPARE(state.arduinoCliInstalled(), present);
+        QCOMPARE(maskTimestamps(state.consoleOutput()),
+                 present ? QStringLiteral("[T] arduino-cli found at ") + home.toolPath() + u'\n' : QString());
+    }
+
+    void installation_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("transcript");
+        QTest::addColumn<QString>("errorMessage"); // empty: no alert
+        QTest::addColumn<bool>("curlCalled");
+
+        const QString opening = QStringLiteral("[T] Starting arduino-cli installation...\n"
+                                               "[T] This may take a minute...\n");
+        const QString download = opening + QStringLiteral("[T] Created ~/bin directory\n"
+                                                          "[T] Downloading install script from %URL%\n");
+        const QString verified = download + QStringLiteral("[T] Install script checksum verified\n"
+                                                           "[T] Running install script...\n");
+
+        QTest::newRow("success") << "success"
+                                 << verified + "Installing to .\n"
+                                               "arduino-cli installed\n"
+                                               "[T] ✓ Installation complete!\n"
+                                               "[T] arduino-cli installed to %HOME%/bin/arduino-cli\n"
+                                               "[T] arduino-cli found at %HOME%/bin/arduino-cli\n"
+                                 << "" << true;
+        QTest::newRow("script exits 1")
+            << "script fails" << verified + "unsupported platform\n[T] ✗ Installation failed\n"
+            << "Installation failed with exit code 1" << true;
+        QTest::newRow("download exits 22")
+            << "download fails"
+            << download + "curl: (22) The requested URL returned error: 404\n"
+                          "[T] Downloading the install script failed with exit code 22\n"
+                          "[T] ✗ Installation failed\n"
+            << "Installation failed with exit code 22" << true;
+        QTest::newRow("checksum mismatch runs nothing")
+            << "checksum mismatch"
+            << download + "[T] Install script checksum mismatch: expected SHA-256 " +
+                   sha256Of("something else") + ", got " + sha256Of(goodScript) +
+                   "\n[T] ✗ Installation failed\n"
+            << "Installation failed: the downloaded install script does not match its expected checksum"
+            << true;
+        QTest::newRow("a file where bin should be")
+            << "bin is a file" << opening + "[T] Error creating directory: Not a directory\n"
+            << "Failed to create ~/bin directory" << false;
+    }
+
+    void installation()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QString, transcript);
+        QFETCH(QString, errorMessage);
+        QFETCH(bool, curlCalled);
+
+        InstallWorld world;
+        InstallerSettings settings;
+        settings.installScriptSha256 = sha256Of(goodScript).toUpper(); // case must not matter
+        if (scenario == QStringLiteral("success") || scenario == QStringLiteral("checksum mismatch")) {
+            world.serve(goodScript);
+        } else if (scenario == QStringLiteral("script fails")) {
+            world.serve(failingScript);
+            settings.installScriptSha256 = sha256Of(failingScript);
+        } else if (scenario == QStringLiteral("download fails")) {
+            world.writeCurl(
+                QStringLiteral("echo 'curl: (22) The requested URL returned error: 404' >&2\nexit 22"));
+        } else if (scenario == QStringLiteral("bin is a file")) {
+            QFile blocker(world.home.binPath());
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            world.serve(goodScript);
+        }
+        if (scenario == QStringLiteral("checksum mismatch"))
+            settings.installScriptSha256 = sha256Of("something else");
+        ToolInstaller installer(world.state, world.console, world.shell, settings);
+
+        // Time from the success lines to the end of the progress display.
+        QElapsedTimer sinceSuccess;
+        std::optional<qint64> progressShownFor;
+        bool checkingWhenProgressEnded = false;
+        QList<bool> installingChanges;
+        connect(&world.state, &WindowState::consoleOutputAppended, this, [&](const QString& tail) {
+            if (tail.contains(QStringLiteral("✓ Installation complete!")))
+                sinceSuccess.start();
+        });
+        connect(&world.state, &WindowState::isInstallingChanged, this, [&] {
+            installingChanges.append(world.state.isInstalling());
+            if (!world.state.isInstalling() && sinceSuccess.isValid()) {
+                progressShownFor = sinceSuccess.elapsed();
+                checkingWhenProgressEnded = world.state.isCheckingInstallation();
+            }
+        });
+
+        installer.installArduinoCli();
+        QTRY_VERIFY_WITH_TIMEOUT(installationSettled(world.state), 20000);
+        QVERIFY(!somethingRanFromAName(world.scratch.path()));
+        QVERIFY(!somethingRanFromAName(world.home.scratchPath()));
+        QCOMPARE(installingChanges, (QList<bool>{true, false}));
+
+        QCOMPARE(maskTimestamps(world.state.consoleOutput()), world.expected(transcript));
+        QCOMPARE(world.state.showError(), !errorMessage.isEmpty());
+        QCOMPARE(world.state.errorMessage(), errorMessage);
+        const bool succeeded = scenario == QStringLiteral("success");
+        QCOMPARE(world.state.arduinoCliInstalled(), succeeded);
+        QCOMPARE(QFileInfo::exists(world.home.toolPath()), succeeded);
+        if (succeeded) {
+            QVERIFY(progressShownFor);
+            QVERIFY2(*progressShownFor >= 950, qPrintable(QString::number(*progressShownFor)));
+            QVERIFY(checkingWhenProgressEnded);
+        }
+
+        const QStringList arguments = world.curlArguments();
+        if (curlCalled) {
+            QCOMPARE(arguments.size(), 8);
+            QCOMPARE(arguments.first(6), (QStringList{"--proto", "=https", "--tlsv1.2", "-fsSL",
+                                                      "--show-error", InstallerSettings().installScriptUrl}));
+            QCOMPARE(arguments[6], QStringLiteral("-o"));
+            QVERIFY2(arguments[7].startsWith(world.tempFolder + u'/'), qPrintable(arguments[7]));
+        } else {
+            QVERIFY(arguments.isEmpty());
+        }
+        // The downloaded script is gone, whatever happened.
+        QCOMPARE(QDir(world.tempFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
+
+    void missingShellEndsTheInstallationAtTheDownload()
+    {
+        InstallWorld world(QStringLiteral("/nonexistent/bash"));
+        world.serve(goodScript);
+        InstallerSettings settings;
+        settings.installScriptSha256 = sha256Of(goodScript);
+        ToolInstaller installer(world.state, world.console, world.shell, settings);
+
+        installer.installArduinoCli();
+        QTRY_VERIFY_WITH_TIMEOUT(!world.state.isInstalling(), 10000);
+
+        const QString prefix = QStringLiteral("Installation failed: ");
+        QVERIFY(world.state.showError());
+        QVERIFY(world.state.errorMessage().startsWith(prefix));
+        const QString description = world.state.errorMessage().mid(prefix.size());
+        QVERIFY(!description.isEmpty());
+        QCOMPARE(maskTimestamps(world.state.consoleOutput()),
+                 world.expected(QStringLiteral("[T] Starting arduino-cli installation...\n"
+                                               "[T] This may take a minute...\n"
+                                               "[T] Created ~/bin directory\n"
+                                               "[T] Downloading install script from %URL%\n"
+                                               "[T] Error running install script: ") +
+                                description + u'\n'));
+        QVERIFY(QFileInfo(world.home.binPath()).isDir());
+        QVERIFY(world.curlArguments().isEmpty());
+        QCOMPARE(QDir(world.tempFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+        QVERIFY(!world.state.isCheckingInstallation());
+    }
+};
+
+QTEST_GUILESS_MAIN(ToolInstallerTest)
+#include "tst_ToolInstaller.moc"
