@@ -21,8 +21,8 @@ int ioctl(int fd, unsigned long request, ...)
         *(void**)&real_ioctl = dlsym(RTLD_NEXT, "ioctl"); // the POSIX way around the cast warning
     const int saved_errno = errno;
     const int result = real_ioctl(fd, request, argument);
-    const int is_modem_request
-        = request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC;
+    const int is_modem_request =
+        request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC;
     if (result == 0 || !is_modem_request || (errno != ENOTTY && errno != EINVAL))
         return result;
     if (request == TIOCMGET && argument)

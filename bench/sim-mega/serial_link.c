@@ -14,8 +14,8 @@ int serial_link_open(serial_link* port, const char* link)
 {
     memset(port, 0, sizeof *port);
     port->master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (port->master < 0 || grantpt(port->master) != 0 || unlockpt(port->master) != 0
-        || ptsname_r(port->master, port->device, sizeof port->device) != 0) {
+    if (port->master < 0 || grantpt(port->master) != 0 || unlockpt(port->master) != 0 ||
+        ptsname_r(port->master, port->device, sizeof port->device) != 0) {
         perror("pseudo-terminal");
         return -1;
     }

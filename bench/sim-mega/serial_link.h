@@ -8,16 +8,21 @@
 typedef struct serial_link
 {
     int master;
-    char device[128];  // the pseudo-terminal's own path, /dev/pts/N
-    char link[4096];   // a stable name pointing at it, or empty
-    bool opened;       // whether some program holds the port open now
+    char device[128]; // the pseudo-terminal's own path, /dev/pts/N
+    char link[4096];  // a stable name pointing at it, or empty
+    bool opened;      // whether some program holds the port open now
 } serial_link;
 
 // Creates the pseudo-terminal in raw mode and, when `link` is given, a symbolic link to it.
 int serial_link_open(serial_link* port, const char* link);
 void serial_link_close(serial_link* port);
 
-typedef enum serial_event { SERIAL_NONE, SERIAL_OPENED, SERIAL_CLOSED } serial_event;
+typedef enum serial_event
+{
+    SERIAL_NONE,
+    SERIAL_OPENED,
+    SERIAL_CLOSED
+} serial_event;
 
 // Notices a program opening or closing the port. A pseudo-terminal master reports a hang-up while no
 // one holds the other end, which is the only sign of an open that it gives.

@@ -7,13 +7,12 @@
 #include "serial_link.h"
 
 #include <avr_uart.h>
+#include <getopt.h>
+#include <signal.h>
 #include <sim_avr.h>
 #include <sim_core.h>
 #include <sim_cycle_timers.h>
 #include <sim_irq.h>
-
-#include <getopt.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,10 +20,11 @@
 #include <time.h>
 #include <unistd.h>
 
-enum {
+enum
+{
     CPU_HZ = 16000000,
-    BOOTLOADER_ADDRESS = 0x3E000, // where BOOTRST sends the reset vector on a Mega 2560
-    SLICE_CYCLES = CPU_HZ / 1000, // run 1 ms of chip time between looks at the port
+    BOOTLOADER_ADDRESS = 0x3E000,  // where BOOTRST sends the reset vector on a Mega 2560
+    SLICE_CYCLES = CPU_HZ / 1000,  // run 1 ms of chip time between looks at the port
     MAX_LAG_NS = 50 * 1000 * 1000, // behind by more than this: stop trying to catch up
 };
 
@@ -131,7 +131,8 @@ static void service_port(board* b)
 
     uint8_t incoming[512];
     const size_t room = byte_queue_space(&b->to_chip);
-    const size_t received = serial_link_read(&b->port, incoming, room < sizeof incoming ? room : sizeof incoming);
+    const size_t received =
+        serial_link_read(&b->port, incoming, room < sizeof incoming ? room : sizeof incoming);
     for (size_t i = 0; i < received; ++i)
         byte_queue_push(&b->to_chip, incoming[i]);
     while (b->chip_accepts && b->to_chip.count > 0)
@@ -164,20 +165,37 @@ int main(int argc, char** argv)
     const char* link = NULL;
     const char* port_file = NULL;
     static const struct option options[] = {
-        {"flash", required_argument, NULL, 'f'},     {"bootloader", required_argument, NULL, 'b'},
-        {"link", required_argument, NULL, 'l'},      {"port-file", required_argument, NULL, 'p'},
-        {"verbose", no_argument, NULL, 'v'},         {"help", no_argument, NULL, 'h'},
+        {"flash", required_argument, NULL, 'f'},
+        {"bootloader", required_argument, NULL, 'b'},
+        {"link", required_argument, NULL, 'l'},
+        {"port-file", required_argument, NULL, 'p'},
+        {"verbose", no_argument, NULL, 'v'},
+        {"help", no_argument, NULL, 'h'},
         {NULL, 0, NULL, 0},
     };
     for (int option; (option = getopt_long(argc, argv, "f:b:l:p:vh", options, NULL)) != -1;) {
         switch (option) {
-        case 'f': b.flash_path = optarg; break;
-        case 'b': bootloader = optarg; break;
-        case 'l': link = optarg; break;
-        case 'p': port_file = optarg; break;
-        case 'v': b.verbose = true; break;
-        case 'h': usage(stdout); return 0;
-        default: usage(stderr); return 2;
+        case 'f':
+            b.flash_path = optarg;
+            break;
+        case 'b':
+            bootloader = optarg;
+            break;
+        case 'l':
+            link = optarg;
+            break;
+        case 'p':
+            port_file = optarg;
+            break;
+        case 'v':
+            b.verbose = true;
+            break;
+        case 'h':
+            usage(stdout);
+            return 0;
+        default:
+            usage(stderr);
+            return 2;
         }
     }
     if (!b.flash_path || optind != argc) {
@@ -201,8 +219,8 @@ int main(int argc, char** argv)
     b.avr->frequency = CPU_HZ;
     b.avr->sleep = sleep_in_pacing_loop;
     const size_t flash_size = b.avr->flashend + 1;
-    if (flash_store_load(b.flash_path, b.avr->flash, flash_size) != 0
-        || intel_hex_load(bootloader, b.avr->flash, flash_size) != 0)
+    if (flash_store_load(b.flash_path, b.avr->flash, flash_size) != 0 ||
+        intel_hex_load(bootloader, b.avr->flash, flash_size) != 0)
         return 1;
     b.avr->codeend = b.avr->flashend;
     b.avr->reset_pc = BOOTLOADER_ADDRESS;
@@ -212,7 +230,8 @@ int main(int argc, char** argv)
     b.uart_input = avr_io_getirq(b.avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_INPUT);
     avr_irq_register_notify(avr_io_getirq(b.avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT), on_uart_output,
                             &b);
-    avr_irq_register_notify(avr_io_getirq(b.avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUT_XON), on_uart_xon, &b);
+    avr_irq_register_notify(avr_io_getirq(b.avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUT_XON), on_uart_xon,
+                            &b);
     avr_irq_register_notify(avr_io_getirq(b.avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUT_XOFF), on_uart_xoff,
                             &b);
 
@@ -223,7 +242,8 @@ int main(int argc, char** argv)
         char temporary[4096];
         snprintf(temporary, sizeof temporary, "%s.partial", port_file);
         FILE* out = fopen(temporary, "w");
-        if (!out || fprintf(out, "%s\n", port_path) < 0 || fclose(out) != 0 || rename(temporary, port_file) != 0) {
+        if (!out || fprintf(out, "%s\n", port_path) < 0 || fclose(out) != 0 ||
+            rename(temporary, port_file) != 0) {
             perror(port_file);
             serial_link_close(&b.port);
             return 1;
