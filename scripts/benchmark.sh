@@ -6,7 +6,8 @@ BUILD_TYPE=Release
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 ensure_packages "${APP_PACKAGES[@]}"
-configure_and_build --target console-benchmark stream-generator startup-probe bare-window-probe >/dev/null
+configure_and_build --target console-benchmark console-append-benchmark stream-generator startup-probe \
+    bare-window-probe >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 MEGABYTES="${MEGABYTES:-50}"
@@ -16,6 +17,8 @@ echo "Machine: $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GiB, $(uname
 echo "Command: scripts/benchmark.sh   Date: $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo
 "$BUILD_DIR/benchmarks/console-benchmark" "$BUILD_DIR/benchmarks/stream-generator" "$MEGABYTES"
+echo
+"$BUILD_DIR/benchmarks/console-append-benchmark"
 
 # Start-up: process start until the window is ready, against a bare Qt window, alternating runs.
 probe_home="$(mktemp -d)"

@@ -1,10 +1,29 @@
 #include "app/ContentView.h"
 
 #include "app/SystemFolderChooser.h"
+#include "app/WindowAlerts.h"
+#include "ui/CheckingView.h"
+#include "ui/ConsolePanel.h"
+#include "ui/ToolMissingScreen.h"
+#include "ui/WorkflowPanel.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+namespace {
+
+ContentView::Screen screenFor(const WindowState& state)
+{
+    if (state.isCheckingInstallation())
+        return ContentView::Screen::Checking;
+    if (!state.arduinoCliInstalled())
+        return ContentView::Screen::ToolMissing;
+    return ContentView::Screen::Ready;
+}
+
+} // namespace
 
 ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent)
@@ -19,15 +38,83 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     , m_toolInstaller(m_state, m_console, m_shellRunner, std::move(dependencies.installerSettings))
     , m_coreInstaller(m_state, m_console, m_shellRunner)
 {
-    auto* column = new QVBoxLayout(this);
+    m_column = new QVBoxLayout(this);
+    m_column->setSpacing(20);
     auto* heading = new QLabel(tr("Vantrel Firmware Uploader"), this);
     QFont headingFont = heading->font();
     headingFont.setBold(true);
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.6);
     heading->setFont(headingFont);
     heading->setAlignment(Qt::AlignHCenter);
-    column->addWidget(heading);
-    column->addStretch();
+    heading->setContentsMargins(0, 8, 0, 0);
+    m_column->addWidget(heading);
+
+    m_screen = screenFor(m_state);
+    m_screenWidget = makeScreen(m_screen);
+    m_column->addWidget(m_screenWidget, 1);
+    for (const auto signal :
+         {&WindowState::isCheckingInstallationChanged, &WindowState::arduinoCliInstalledChanged})
+        connect(&m_state, signal, this, &ContentView::showScreen);
+
+    WindowAlerts::attach(*this);
+}
+
+void ContentView::showScreen()
+{
+    const Screen wanted = screenFor(m_state);
+    if (wanted == m_screen)
+        return;
+    m_screen = wanted;
+    // Each screen is made afresh when it is entered. The old one may be inside one of its own
+    // signal handlers right now, so it is only detached here and deleted once control returns.
+    QWidget* old = m_screenWidget;
+    m_column->removeWidget(old);
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+    m_screenWidget = makeScreen(m_screen);
+    m_column->addWidget(m_screenWidget, 1);
+}
+
+QWidget* ContentView::makeScreen(Screen screen)
+{
+    switch (screen) {
+    case Screen::Checking:
+        return new CheckingView(this);
+    case Screen::ToolMissing: {
+        auto* toolMissing = new ToolMissingScreen(m_state, this);
+        connect(toolMissing, &ToolMissingScreen::installRequested, this, &ContentView::installArduinoCli);
+        return toolMissing;
+    }
+    case Screen::Ready:
+        return makeReadyColumn();
+    }
+    return nullptr;
+}
+
+QWidget* ContentView::makeReadyColumn()
+{
+    // At the smallest window size the column is taller than the room below the heading: it
+    // scrolls then, rather than squeezing its buttons and pickers.
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* column = new QWidget(scroller);
+    auto* workflow = new WorkflowPanel(m_state, column);
+    auto* console = new ConsolePanel(m_state, column);
+    connect(workflow, &WorkflowPanel::browseRequested, this, &ContentView::selectHexDirectory);
+    connect(workflow, &WorkflowPanel::detectRequested, this, &ContentView::detectBoards);
+    connect(workflow, &WorkflowPanel::uploadRequested, this, &ContentView::uploadFirmware);
+    connect(console, &ConsolePanel::copyRequested, this, &ContentView::copyConsoleToClipboard);
+
+    auto* layout = new QVBoxLayout(column);
+    layout->setSpacing(20);
+    layout->addWidget(workflow);
+    layout->addWidget(console);
+    layout->addStretch();
+    scroller->setWidget(column);
+    return scroller;
 }
 
 void ContentView::showEvent(QShowEvent* event)

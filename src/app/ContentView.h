@@ -12,6 +12,8 @@
 
 #include <QWidget>
 
+class QVBoxLayout;
+
 // The window's content: owns the state and every operation for the life of the window, and
 // shows the checking view, the tool-missing screen or the ready column as the state says.
 class ContentView : public QWidget
@@ -43,6 +45,15 @@ public:
 
     FirmwareFolder& firmwareFolder() { return m_firmwareFolder; }
 
+    // What the content area shows, chosen from the flags in this order.
+    enum class Screen
+    {
+        Checking,
+        ToolMissing,
+        Ready
+    };
+    Screen screen() const { return m_screen; }
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -56,4 +67,12 @@ private:
     FirmwareFolder m_firmwareFolder;
     ToolInstaller m_toolInstaller;
     CoreInstaller m_coreInstaller;
+
+    void showScreen();
+    QWidget* makeScreen(Screen screen);
+    QWidget* makeReadyColumn();
+
+    QVBoxLayout* m_column{};
+    QWidget* m_screenWidget{};
+    Screen m_screen{Screen::Checking};
 };

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QGroupBox>
+
+class QPushButton;
+class TranscriptView;
+class WindowState;
+
+// The console transcript with a "Copy" button; follows new output to the end.
+class ConsolePanel : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    explicit ConsolePanel(const WindowState& state, QWidget* parent = nullptr);
+
+    TranscriptView& transcript() { return *m_transcript; }
+    QPushButton& copyButton() { return *m_copyButton; }
+
+Q_SIGNALS:
+    void copyRequested();
+
+private:
+    TranscriptView* m_transcript;
+    QPushButton* m_copyButton;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+class FilledButton;
+class QGroupBox;
+class WindowState;
+
+// Shown when arduino-cli is not in ~/bin: says so, offers to install it, shows the progress
+// and the installation's log.
+class ToolMissingScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ToolMissingScreen(const WindowState& state, QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    void installRequested();
+
+private:
+    void showInstallState();
+    void showLog();
+
+    const WindowState& m_state;
+    FilledButton* m_installButton;
+    QWidget* m_progressRow;
+    QGroupBox* m_log;
+};

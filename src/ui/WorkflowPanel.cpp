@@ -1,0 +1,243 @@
+#include "ui/WorkflowPanel.h"
+
+#include "core/WindowState.h"
+#include "ui/ButtonSpinner.h"
+#include "ui/ElidedLabel.h"
+#include "ui/FilledButton.h"
+#include "ui/SecondaryText.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int stepSpacing = 10;
+constexpr int stepInset = 10;
+constexpr int columnSpacing = 20;
+
+QGroupBox* makeStepBox(const QString& title, QWidget* parent, QVBoxLayout*& content)
+{
+    auto* box = new QGroupBox(title, parent);
+    content = new QVBoxLayout(box);
+    content->setSpacing(stepSpacing);
+    content->setContentsMargins(stepInset, stepInset, stepInset, stepInset);
+    content->setAlignment(Qt::AlignTop);
+    return box;
+}
+
+QFrame* makeDivider(QWidget* parent)
+{
+    auto* divider = new QFrame(parent);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    return divider;
+}
+
+// A picker row: its label, then the pop-up menu taking the rest of the width.
+QWidget* makePickerRow(const QString& label, QComboBox* picker, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* caption = new QLabel(label, row);
+    caption->setBuddy(picker);
+    layout->addWidget(caption);
+    layout->addWidget(picker, 1);
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    picker->setMinimumContentsLength(20);
+    return row;
+}
+
+} // namespace
+
+WorkflowPanel::WorkflowPanel(WindowState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    m_uploadButton = new FilledButton(QString(), this);
+    m_uploadButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_uploadSpinner = new ButtonSpinner(*m_uploadButton, QSize(20, 20), 0.8);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(columnSpacing);
+    column->addWidget(makeFirmwareStep());
+    column->addWidget(makeBoardStep());
+    column->addWidget(m_uploadButton);
+
+    connect(m_browseButton, &QPushButton::clicked, this, &WorkflowPanel::browseRequested);
+    connect(m_detectButton, &QPushButton::clicked, this, &WorkflowPanel::detectRequested);
+    connect(m_uploadButton, &QPushButton::clicked, this, &WorkflowPanel::uploadRequested);
+
+    // The pickers write the selection back; rows carry the file path or the board's id.
+    connect(m_filePicker, &QComboBox::currentIndexChanged, this, [this](int row) {
+        const QString path = m_filePicker->itemData(row).toString();
+        m_state.setSelectedHexFile(path.isEmpty() ? std::nullopt : std::optional<QString>(path));
+    });
+    connect(m_boardPicker, &QComboBox::currentIndexChanged, this, [this](int row) {
+        const QUuid id = m_boardPicker->itemData(row).toUuid();
+        std::optional<ArduinoBoard> chosen;
+        for (const ArduinoBoard& board : m_state.detectedBoards()) {
+            if (!id.isNull() && board.id == id)
+                chosen = board;
+        }
+        m_state.setSelectedBoard(chosen);
+    });
+
+    connect(&m_state, &WindowState::hexDirectoryChanged, this, &WorkflowPanel::showFolder);
+    connect(&m_state, &WindowState::hexFilesChanged, this, &WorkflowPanel::showFiles);
+    connect(&m_state, &WindowState::selectedHexFileChanged, this, &WorkflowPanel::showSelectedFile);
+    connect(&m_state, &WindowState::detectedBoardsChanged, this, &WorkflowPanel::showBoards);
+    connect(&m_state, &WindowState::selectedBoardChanged, this, &WorkflowPanel::showSelectedBoard);
+    for (const auto signal : {&WindowState::isDetectingChanged, &WindowState::isUploadingChanged,
+                              &WindowState::isInstallingCoreChanged, &WindowState::selectedHexFileChanged,
+                              &WindowState::selectedBoardChanged})
+        connect(&m_state, signal, this, &WorkflowPanel::showBusyState);
+
+    showFolder();
+    showFiles();
+    showBoards();
+    showBusyState();
+}
+
+bool WorkflowPanel::canUpload(const WindowState& state)
+{
+    return state.selectedHexFile().has_value() && state.selectedBoard().has_value() && !state.isUploading() &&
+           !state.isInstallingCore();
+}
+
+QWidget* WorkflowPanel::makeFirmwareStep()
+{
+    QVBoxLayout* content = nullptr;
+    QGroupBox* box = makeStepBox(tr("1. Select Firmware Location"), this, content);
+
+    m_folderText = new ElidedLabel(box);
+    m_browseButton = new QPushButton(tr("Browse..."), box);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(m_folderText, 1);
+    folderRow->addWidget(m_browseButton);
+    content->addLayout(folderRow);
+
+    m_fileDivider = makeDivider(box);
+    m_filePicker = new QComboBox(box);
+    m_filePicker->setAccessibleName(tr("Firmware file:"));
+    m_fileRow = makePickerRow(tr("Firmware file:"), m_filePicker, box);
+    content->addWidget(m_fileDivider);
+    content->addWidget(m_fileRow);
+    return box;
+}
+
+QWidget* WorkflowPanel::makeBoardStep()
+{
+    QVBoxLayout* content = nullptr;
+    QGroupBox* box = makeStepBox(tr("2. Detect Arduino Board"), this, content);
+
+    m_detectButton = new QPushButton(box);
+    m_detectSpinner = new ButtonSpinner(*m_detectButton, QSize(16, 16), 0.7);
+    m_boardCount = new QLabel(box);
+    m_boardCount->setTextFormat(Qt::PlainText);
+    SecondaryText::apply(*m_boardCount);
+    auto* detectRow = new QHBoxLayout;
+    detectRow->addWidget(m_detectButton);
+    detectRow->addStretch();
+    detectRow->addWidget(m_boardCount);
+    content->addLayout(detectRow);
+
+    m_boardDivider = makeDivider(box);
+    m_boardPicker = new QComboBox(box);
+    m_boardPicker->setAccessibleName(tr("Board:"));
+    m_boardRow = makePickerRow(tr("Board:"), m_boardPicker, box);
+    content->addWidget(m_boardDivider);
+    content->addWidget(m_boardRow);
+    return box;
+}
+
+void WorkflowPanel::showFolder()
+{
+    const std::optional<QString>& folder = m_state.hexDirectory();
+    if (folder) {
+        m_folderText->setText(*folder);
+        SecondaryText::reset(*m_folderText);
+    } else {
+        m_folderText->setText(tr("No directory selected"));
+        SecondaryText::apply(*m_folderText);
+    }
+}
+
+void WorkflowPanel::showFiles()
+{
+    {
+        const QSignalBlocker quiet(m_filePicker);
+        m_filePicker->clear();
+        m_filePicker->addItem(tr("Select a .hex file"));
+        for (const QString& path : m_state.hexFiles())
+            m_filePicker->addItem(QFileInfo(path).fileName(), path);
+    }
+    const bool shown = !m_state.hexFiles().isEmpty();
+    m_fileDivider->setVisible(shown);
+    m_fileRow->setVisible(shown);
+    showSelectedFile();
+}
+
+void WorkflowPanel::showSelectedFile()
+{
+    const std::optional<QString>& selected = m_state.selectedHexFile();
+    const int row = selected ? m_filePicker->findData(*selected) : 0;
+    const QSignalBlocker quiet(m_filePicker);
+    m_filePicker->setCurrentIndex(std::max(row, 0));
+}
+
+void WorkflowPanel::showBoards()
+{
+    const QList<ArduinoBoard>& boards = m_state.detectedBoards();
+    {
+        const QSignalBlocker quiet(m_boardPicker);
+        m_boardPicker->clear();
+        m_boardPicker->addItem(tr("Select a board"));
+        for (const ArduinoBoard& board : boards)
+            m_boardPicker->addItem(tr("%1 - %2").arg(board.port, board.name), board.id);
+    }
+    const bool shown = !boards.isEmpty();
+    m_boardCount->setText(tr("%1 board(s) found").arg(boards.size()));
+    m_boardCount->setVisible(shown);
+    m_boardDivider->setVisible(shown);
+    m_boardRow->setVisible(shown);
+    showSelectedBoard();
+}
+
+void WorkflowPanel::showSelectedBoard()
+{
+    const std::optional<ArduinoBoard>& selected = m_state.selectedBoard();
+    const int row = selected ? m_boardPicker->findData(selected->id) : 0;
+    const QSignalBlocker quiet(m_boardPicker);
+    m_boardPicker->setCurrentIndex(std::max(row, 0));
+}
+
+void WorkflowPanel::showBusyState()
+{
+    const bool detecting = m_state.isDetecting();
+    const bool uploading = m_state.isUploading();
+    const bool installingCore = m_state.isInstallingCore();
+
+    m_detectButton->setText(detecting ? tr("Detecting...") : tr("Detect Boards"));
+    m_detectSpinner->setRunning(detecting);
+    m_detectButton->setEnabled(!detecting && !uploading && !installingCore);
+
+    if (installingCore)
+        m_uploadButton->setText(tr("Installing AVR Core..."));
+    else if (uploading)
+        m_uploadButton->setText(tr("Uploading..."));
+    else
+        m_uploadButton->setText(tr("3. Upload Firmware"));
+    m_uploadSpinner->setRunning(uploading || installingCore);
+    m_uploadButton->setEnabled(canUpload(m_state));
+    m_uploadButton->updateGeometry();
+}

@@ -1,0 +1,134 @@
+#include "WindowDriver.h"
+
+#include "ui/ElidedLabel.h"
+#include "ui/TranscriptView.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+WindowDriver::WindowDriver(ContentView::Dependencies dependencies)
+    : m_window(std::move(dependencies))
+{
+    m_window.resize(720, 900);
+}
+
+void WindowDriver::show()
+{
+    m_window.show();
+    if (!QTest::qWaitForWindowExposed(&m_window))
+        qFatal("window not exposed");
+}
+
+bool WindowDriver::showsText(const QString& text)
+{
+    for (QLabel* label : m_window.findChildren<QLabel*>()) {
+        if (label->text() == text && label->isVisibleTo(&m_window))
+            return true;
+    }
+    for (ElidedLabel* label : m_window.findChildren<ElidedLabel*>()) {
+        if (label->text() == text && label->isVisibleTo(&m_window))
+            return true;
+    }
+    return false;
+}
+
+QPushButton* WindowDriver::button(const QString& text)
+{
+    for (QPushButton* button : m_window.findChildren<QPushButton*>()) {
+        if (button->text() == text && button->isVisibleTo(&m_window) &&
+            !qobject_cast<QMessageBox*>(button->window()))
+            return button;
+    }
+    return nullptr;
+}
+
+QComboBox* WindowDriver::picker(const QString& name)
+{
+    for (QComboBox* picker : m_window.findChildren<QComboBox*>()) {
+        if (picker->accessibleName() == name && picker->isVisibleTo(&m_window))
+            return picker;
+    }
+    return nullptr;
+}
+
+TranscriptView* WindowDriver::transcript(const QString& name)
+{
+    for (TranscriptView* view : m_window.findChildren<TranscriptView*>()) {
+        if (view->accessibleName() == name && view->isVisibleTo(&m_window))
+            return view;
+    }
+    return nullptr;
+}
+
+QMessageBox* WindowDriver::alert(const QString& title)
+{
+    for (QMessageBox* box : m_window.findChildren<QMessageBox*>()) {
+        if (box->windowTitle() == title && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+void WindowDriver::answer(const QString& title, const QString& button)
+{
+    QMessageBox* box = alert(title);
+    if (!box)
+        qFatal("no alert %s", qPrintable(title));
+    for (QAbstractButton* candidate : box->buttons()) {
+        if (candidate->text() == button) {
+            QTest::mouseClick(candidate, Qt::LeftButton);
+            return;
+        }
+    }
+    qFatal("no button %s in %s", qPrintable(button), qPrintable(title));
+}
+
+QStringList WindowDriver::rows(QComboBox* picker)
+{
+    QStringList rows;
+    for (int row = 0; picker && row < picker->count(); ++row)
+        rows << picker->itemText(row);
+    return rows;
+}
+
+void WindowDriver::choose(QComboBox* picker, const QString& row)
+{
+    const int target = picker->findText(row, Qt::MatchExactly);
+    if (target < 0)
+        qFatal("no row %s", qPrintable(row));
+    picker->setFocus();
+    while (picker->currentIndex() != target)
+        QTest::keyClick(picker, picker->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+}
+
+QString WindowDriver::saveScreenshot(const QString& name)
+{
+    QDir().mkpath(QStringLiteral(VANTREL_SCREENSHOT_DIR));
+    QImage image = m_window.grab().toImage();
+    QPainter painter(&image);
+    for (QMessageBox* box : m_window.findChildren<QMessageBox*>()) {
+        if (!box->isVisible())
+            continue;
+        // A window-modal alert drawn as a sheet at the top of the window, with a title bar,
+        // which the offscreen platform does not draw itself.
+        const QImage alert = box->grab().toImage();
+        const int titleHeight = box->fontMetrics().height() + 10;
+        const QRect frame((image.width() - alert.width()) / 2, 60, alert.width(),
+                          alert.height() + titleHeight);
+        painter.fillRect(frame.adjusted(-1, -1, 1, 1), QColor(0, 0, 0, 90));
+        painter.fillRect(QRect(frame.topLeft(), QSize(frame.width(), titleHeight)), QColor(0xdd, 0xdd, 0xdd));
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(frame.topLeft(), QSize(frame.width(), titleHeight)), Qt::AlignCenter,
+                         box->windowTitle());
+        painter.drawImage(frame.topLeft() + QPoint(0, titleHeight), alert);
+    }
+    painter.end();
+    const QString path = QStringLiteral(VANTREL_SCREENSHOT_DIR "/%1.png").arg(name);
+    image.save(path);
+    return path;
+}

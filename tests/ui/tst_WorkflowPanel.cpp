@@ -1,0 +1,308 @@
+#include "core/WindowState.h"
+#include "ui/ElidedLabel.h"
+#include "ui/FilledButton.h"
+#include "ui/WorkflowPanel.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QColor fillOf(QWidget& button)
+{
+    const QImage image = button.grab().toImage();
+    return image.pixelColor(4, image.height() / 2);
+}
+
+QStringList rowsOf(const QComboBox& picker)
+{
+    QStringList rows;
+    for (int row = 0; row < picker.count(); ++row)
+        rows << picker.itemText(row);
+    return rows;
+}
+
+} // namespace
+
+class WorkflowPanelTest : public QObject
+{
+    Q_OBJECT
+
+    struct Fixture
+    {
+        WindowState state;
+        WorkflowPanel panel{state};
+
+        Fixture()
+        {
+            panel.resize(560, 400);
+            panel.show();
+            if (!QTest::qWaitForWindowExposed(&panel))
+                qFatal("panel not exposed");
+        }
+
+        QPushButton& button(const QString& text)
+        {
+            for (QPushButton* candidate : panel.findChildren<QPushButton*>()) {
+                if (candidate->text() == text)
+                    return *candidate;
+            }
+            qFatal("no button %s", qPrintable(text));
+        }
+        FilledButton& uploadButton() { return *panel.findChild<FilledButton*>(); }
+        QPushButton& detectButton()
+        {
+            for (QPushButton* candidate : panel.findChildren<QPushButton*>()) {
+                if (candidate->text() == QStringLiteral("Detect Boards") ||
+                    candidate->text() == "Detecting...")
+                    return *candidate;
+            }
+            qFatal("no detect button");
+        }
+        QComboBox& picker(const QString& label)
+        {
+            for (QComboBox* candidate : panel.findChildren<QComboBox*>()) {
+                if (candidate->accessibleName() == label)
+                    return *candidate;
+            }
+            qFatal("no picker %s", qPrintable(label));
+        }
+        ElidedLabel& folderText() { return *panel.findChild<ElidedLabel*>(); }
+        QLabel* visibleLabel(const QString& text)
+        {
+            for (QLabel* label : panel.findChildren<QLabel*>()) {
+                if (label->text() == text && label->isVisibleTo(&panel))
+                    return label;
+            }
+            return nullptr;
+        }
+        bool shows(QWidget& widget) { return widget.isVisibleTo(&panel); }
+    };
+
+    static QList<ArduinoBoard> twoBoards()
+    {
+        return {ArduinoBoard::make("/dev/cu.usbmodem1101", "Arduino Mega 2560"),
+                ArduinoBoard::make("/dev/cu.usbserial-10", "USB Serial")};
+    }
+
+private Q_SLOTS:
+    void beforeAnyChoiceOnlyTheFixedControlsShow()
+    {
+        Fixture f;
+        const QStringList titles = [&] {
+            QStringList found;
+            for (QGroupBox* box : f.panel.findChildren<QGroupBox*>())
+                found << box->title();
+            return found;
+        }();
+        QCOMPARE(titles, QStringList({"1. Select Firmware Location", "2. Detect Arduino Board"}));
+        QCOMPARE(f.folderText().text(), QStringLiteral("No directory selected"));
+        QVERIFY(f.folderText().palette().color(QPalette::WindowText).alphaF() < 0.7);
+        QVERIFY(f.shows(f.button("Browse...")));
+        QVERIFY(f.button("Browse...").isEnabled());
+        QVERIFY(!f.shows(f.picker("Firmware file:")));
+        QVERIFY(!f.shows(f.picker("Board:")));
+        QVERIFY(!f.visibleLabel("Firmware file:"));
+        QVERIFY(f.detectButton().isEnabled());
+        QCOMPARE(f.detectButton().text(), QStringLiteral("Detect Boards"));
+        QCOMPARE(f.uploadButton().text(), QStringLiteral("3. Upload Firmware"));
+        QVERIFY(!f.uploadButton().isEnabled());
+        QCOMPARE(fillOf(f.uploadButton()), FilledButton::disabledFill());
+    }
+
+    void folderTextShowsThePathPlainlyInThePrimaryColour()
+    {
+        Fixture f;
+        f.state.setHexDirectory(QStringLiteral("/work/<b>firmware</b>"));
+        QCOMPARE(f.folderText().text(), QStringLiteral("/work/<b>firmware</b>"));
+        QCOMPARE(f.folderText().displayedText(), QStringLiteral("/work/<b>firmware</b>"));
+        QCOMPARE(f.folderText().palette().color(QPalette::WindowText).alphaF(), 1.0);
+        // A folder without images shows no file picker.
+        QVERIFY(!f.shows(f.picker("Firmware file:")));
+    }
+
+    void longPathIsElidedInTheMiddleAndBrowseStaysVisible()
+    {
+        Fixture f;
+        const QString path = QStringLiteral("/Users/operator/") + QString(40, u'x') +
+                             QStringLiteral("/deep/") + QString(40, u'y') + QStringLiteral("/firmware-final");
+        f.state.setHexDirectory(path);
+        QApplication::processEvents();
+        const QString shown = f.folderText().displayedText();
+        QVERIFY2(shown.contains(u'…'), qPrintable(shown));
+        QVERIFY(shown.startsWith(QStringLiteral("/Users/")));
+        QVERIFY(shown.endsWith(QStringLiteral("firmware-final")));
+        QCOMPARE(f.folderText().height(), f.folderText().fontMetrics().height());
+        QPushButton& browse = f.button("Browse...");
+        QVERIFY(browse.geometry().right() <= browse.parentWidget()->contentsRect().right());
+        QVERIFY(f.folderText().geometry().right() < browse.geometry().left());
+    }
+
+    void filePickerListsFileNamesAndStaysInStepWithTheState()
+    {
+        Fixture f;
+        const QStringList files{"/fw/<b>x<b>&amp;.hex", "/fw/blink.hex"};
+        f.state.setHexDirectory(QStringLiteral("/fw"));
+        f.state.setHexFiles(files);
+        QComboBox& picker = f.picker("Firmware file:");
+        QVERIFY(f.shows(picker));
+        QVERIFY(f.visibleLabel("Firmware file:"));
+        QCOMPARE(rowsOf(picker), QStringList({"Select a .hex file", "<b>x<b>&amp;.hex", "blink.hex"}));
+        QCOMPARE(picker.currentText(), QStringLiteral("Select a .hex file"));
+
+        // Operator picks a row: the state follows.
+        picker.setCurrentIndex(2);
+        QCOMPARE(f.state.selectedHexFile(), std::optional<QString>("/fw/blink.hex"));
+        // The state changes: the picker follows.
+        f.state.setSelectedHexFile(files.first());
+        QCOMPARE(picker.currentText(), QStringLiteral("<b>x<b>&amp;.hex"));
+        // "Select a .hex file" stands for no file.
+        picker.setCurrentIndex(0);
+        QCOMPARE(f.state.selectedHexFile(), std::nullopt);
+        // A list with its only file already chosen shows that file.
+        f.state.setHexFiles({"/other/only.hex"});
+        f.state.setSelectedHexFile(QStringLiteral("/other/only.hex"));
+        QCOMPARE(picker.currentText(), QStringLiteral("only.hex"));
+        QCOMPARE(picker.count(), 2);
+    }
+
+    void detectedBoardsShowTheCountAndThePicker()
+    {
+        Fixture f;
+        const QList<ArduinoBoard> boards = twoBoards();
+        f.state.setDetectedBoards(boards);
+        QVERIFY(f.visibleLabel("2 board(s) found"));
+        QComboBox& picker = f.picker("Board:");
+        QVERIFY(f.shows(picker));
+        QCOMPARE(rowsOf(picker), QStringList({"Select a board", "/dev/cu.usbmodem1101 - Arduino Mega 2560",
+                                              "/dev/cu.usbserial-10 - USB Serial"}));
+        QCOMPARE(picker.currentIndex(), 0);
+
+        picker.setCurrentIndex(2);
+        QCOMPARE(f.state.selectedBoard(), std::optional<ArduinoBoard>(boards.at(1)));
+        picker.setCurrentIndex(0);
+        QCOMPARE(f.state.selectedBoard(), std::nullopt);
+
+        // One board, selected by the detection: no plural form, already chosen.
+        const ArduinoBoard only = ArduinoBoard::make("/dev/cu.usbmodem9", "Mega");
+        f.state.setDetectedBoards({only});
+        f.state.setSelectedBoard(only);
+        QVERIFY(f.visibleLabel("1 board(s) found"));
+        QCOMPARE(picker.currentText(), QStringLiteral("/dev/cu.usbmodem9 - Mega"));
+
+        // Two records from the same line are told apart by their id.
+        const ArduinoBoard twin = ArduinoBoard::make("/dev/cu.usbmodem9", "Mega");
+        f.state.setDetectedBoards({only, twin});
+        f.state.setSelectedBoard(twin);
+        QCOMPARE(picker.currentIndex(), 2);
+
+        f.state.setDetectedBoards({});
+        QVERIFY(!f.shows(picker));
+        QVERIFY(!f.visibleLabel("0 board(s) found"));
+    }
+
+    void buttonsFollowTheFlags_data()
+    {
+        QTest::addColumn<bool>("file");
+        QTest::addColumn<bool>("board");
+        QTest::addColumn<bool>("detecting");
+        QTest::addColumn<bool>("uploading");
+        QTest::addColumn<bool>("installingCore");
+        QTest::addColumn<QString>("uploadText");
+        QTest::addColumn<bool>("uploadEnabled");
+        QTest::addColumn<bool>("uploadSpinner");
+        QTest::addColumn<QString>("detectText");
+        QTest::addColumn<bool>("detectEnabled");
+
+        QTest::newRow("nothing chosen") << false << false << false << false << false << "3. Upload Firmware"
+                                        << false << false << "Detect Boards" << true;
+        QTest::newRow("file only") << true << false << false << false << false << "3. Upload Firmware"
+                                   << false << false << "Detect Boards" << true;
+        QTest::newRow("board only") << false << true << false << false << false << "3. Upload Firmware"
+                                    << false << false << "Detect Boards" << true;
+        QTest::newRow("file and board") << true << true << false << false << false << "3. Upload Firmware"
+                                        << true << false << "Detect Boards" << true;
+        QTest::newRow("detecting does not block upload")
+            << true << true << true << false << false << "3. Upload Firmware" << true << false
+            << "Detecting..." << false;
+        QTest::newRow("uploading") << true << true << false << true << false << "Uploading..." << false
+                                   << true << "Detect Boards" << false;
+        QTest::newRow("installing core") << true << true << false << false << true << "Installing AVR Core..."
+                                         << false << true << "Detect Boards" << false;
+        QTest::newRow("core install wins over upload")
+            << true << true << false << true << true << "Installing AVR Core..." << false << true
+            << "Detect Boards" << false;
+    }
+
+    void buttonsFollowTheFlags()
+    {
+        QFETCH(bool, file);
+        QFETCH(bool, board);
+        QFETCH(bool, detecting);
+        QFETCH(bool, uploading);
+        QFETCH(bool, installingCore);
+        QFETCH(QString, uploadText);
+        QFETCH(bool, uploadEnabled);
+        QFETCH(bool, uploadSpinner);
+        QFETCH(QString, detectText);
+        QFETCH(bool, detectEnabled);
+
+        Fixture f;
+        const ArduinoBoard mega = ArduinoBoard::make("/dev/cu.usbmodem1", "Mega");
+        f.state.setHexFiles({"/fw/a.hex"});
+        if (file)
+            f.state.setSelectedHexFile(QStringLiteral("/fw/a.hex"));
+        f.state.setDetectedBoards({mega});
+        if (board)
+            f.state.setSelectedBoard(mega);
+        f.state.setIsDetecting(detecting);
+        f.state.setIsUploading(uploading);
+        f.state.setIsInstallingCore(installingCore);
+
+        FilledButton& upload = f.uploadButton();
+        QCOMPARE(upload.text(), uploadText);
+        QCOMPARE(upload.isEnabled(), uploadEnabled);
+        QCOMPARE(fillOf(upload), uploadEnabled ? FilledButton::enabledFill() : FilledButton::disabledFill());
+        QCOMPARE(!upload.icon().isNull(), uploadSpinner);
+        QCOMPARE(upload.width(), upload.parentWidget()->contentsRect().width());
+        QPushButton& detect = f.detectButton();
+        QCOMPARE(detect.text(), detectText);
+        QCOMPARE(detect.isEnabled(), detectEnabled);
+        QCOMPARE(!detect.icon().isNull(), detecting);
+        // Browse and the pickers stay usable whatever runs.
+        QVERIFY(f.button("Browse...").isEnabled());
+        QVERIFY(f.picker("Firmware file:").isEnabled());
+        QVERIFY(f.picker("Board:").isEnabled());
+    }
+
+    void clicksAskForTheOperations()
+    {
+        Fixture f;
+        const ArduinoBoard mega = ArduinoBoard::make("/dev/cu.usbmodem1", "Mega");
+        f.state.setHexFiles({"/fw/a.hex"});
+        f.state.setSelectedHexFile(QStringLiteral("/fw/a.hex"));
+        f.state.setDetectedBoards({mega});
+        f.state.setSelectedBoard(mega);
+        QSignalSpy browse(&f.panel, &WorkflowPanel::browseRequested);
+        QSignalSpy detect(&f.panel, &WorkflowPanel::detectRequested);
+        QSignalSpy upload(&f.panel, &WorkflowPanel::uploadRequested);
+        QTest::mouseClick(&f.button("Browse..."), Qt::LeftButton);
+        QTest::mouseClick(&f.detectButton(), Qt::LeftButton);
+        QTest::mouseClick(&f.uploadButton(), Qt::LeftButton);
+        QCOMPARE(browse.count(), 1);
+        QCOMPARE(detect.count(), 1);
+        QCOMPARE(upload.count(), 1);
+
+        // A disabled upload button does nothing when clicked.
+        f.state.setIsUploading(true);
+        QTest::mouseClick(&f.uploadButton(), Qt::LeftButton);
+        QCOMPARE(upload.count(), 1);
+    }
+};
+
+QTEST_MAIN(WorkflowPanelTest)
+#include "tst_WorkflowPanel.moc"
