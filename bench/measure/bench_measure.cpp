@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QTextStream>
 #include <QThread>
 #include <algorithm>
@@ -69,15 +70,33 @@ Measured uploadFromShell(BenchHome& home, const QString& image)
     return {seconds, 100 * (cpuSeconds(home.board().processId()) - cpuBefore) / seconds};
 }
 
+QPushButton* uploadButton(MainWindow& window)
+{
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("3. Upload Firmware") && button->isVisibleTo(&window))
+            return button;
+    }
+    return nullptr;
+}
+
+// Presses the window's upload button, as an operator would, and waits for the complete banner.
 Measured uploadThroughWindow(BenchHome& home, MainWindow& window, const QString& image)
 {
     WindowState& state = window.contentView().state();
+    QElapsedTimer ready;
+    ready.start();
+    while (state.isCheckingInstallation() && ready.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     state.setSelectedHexFile(image);
     state.setSelectedBoard(ArduinoBoard::make(home.boardPort(), QStringLiteral("Arduino Mega or Mega 2560")));
+    QCoreApplication::processEvents();
+    QPushButton* button = uploadButton(window);
+    if (!button || !button->isEnabled())
+        return {};
     const double cpuBefore = cpuSeconds(home.board().processId());
     QElapsedTimer clock;
     clock.start();
-    window.contentView().uploadFirmware();
+    button->click();
     if (!state.isUploading())
         return {};
     while (state.isUploading() && clock.elapsed() < 120000)
@@ -137,7 +156,7 @@ int main(int argc, char** argv)
     out << "Upload from a shell (s):           " << list(shellTimes) << "  median "
         << QString::number(median(shellTimes), 'f', 3) << "\n";
     if (windowTimes.isEmpty()) {
-        out << "Upload through the application: not measured (the application did not run an upload)\n";
+        out << "Upload through the application: not measured (the window did not run an upload)\n";
     } else {
         out << "Upload through the application (s): " << list(windowTimes) << "  median "
             << QString::number(median(windowTimes), 'f', 3) << "\n";
