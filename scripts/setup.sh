@@ -8,6 +8,8 @@ BUILD_DIR="${BUILD_DIR:-$REPO_ROOT/build}"
 
 # The application and its tests.
 APP_PACKAGES=(g++ cmake make qt6-base-dev libgl-dev fonts-dejavu-core)
+# The hardware-free bench: simulated Mega 2560, its bootloader, real avrdude, the test firmware's compiler.
+BENCH_PACKAGES=(libsimavr-dev libelf-dev pkg-config simavr arduino-core-avr avrdude gcc-avr avr-libc binutils-avr)
 
 missing_packages() {
     local package

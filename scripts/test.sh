@@ -2,7 +2,7 @@
 # Builds Vantrel Firmware Uploader and runs every test; exits non-zero when any fails.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-ensure_packages "${APP_PACKAGES[@]}"
+ensure_packages "${APP_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 configure_and_build
 
 # Widget tests draw on Qt's offscreen platform; no display is needed.
