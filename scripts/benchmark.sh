@@ -7,9 +7,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 ensure_packages "${APP_PACKAGES[@]}"
 configure_and_build --target console-benchmark console-append-benchmark stream-generator startup-probe \
-    bare-window-probe >/dev/null
+    startup-phases bare-window-probe >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 MEGABYTES="${MEGABYTES:-50}"
 RUNS="${RUNS:-15}"
 
@@ -28,7 +29,7 @@ mkdir -p "$probe_home/bin" && printf '#!/bin/sh\nexit 0\n' > "$probe_home/bin/ar
 time_until_ready() {
     local start end line
     start=$(date +%s%N)
-    { read -r line; end=$(date +%s%N); } < <(HOME="$probe_home" "$1")
+    { read -r line; end=$(date +%s%N); } < <(HOME="$probe_home" "$1" 2>/dev/null)
     wait
     echo $(( (end - start) / 1000 ))
 }
@@ -47,3 +48,4 @@ awk -v app="$app_median" -v bare="$bare_median" -v runs="$RUNS" 'BEGIN {
     printf "| bare Qt Widgets window (median of %s) | %.1f ms |\n", runs, bare / 1000
     printf "| ratio start-up / bare window (goal ≤ 1.3) | %.2f |\n", app / bare
 }'
+HOME="$probe_home" "$BUILD_DIR/benchmarks/startup-phases" 2>/dev/null
