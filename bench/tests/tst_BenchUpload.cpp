@@ -1,5 +1,6 @@
 #include "BenchHome.h"
 #include "SerialMonitor.h"
+#include "boards/UploadCommand.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,17 +14,10 @@ class BenchUploadTest : public QObject
 {
     Q_OBJECT
 
+    // Exactly the command line the application sends.
     static QStringList uploadArguments(const QString& port, const QString& image)
     {
-        return {QStringLiteral("upload"),
-                QStringLiteral("-v"),
-                QStringLiteral("-t"),
-                QStringLiteral("-p"),
-                port,
-                QStringLiteral("-i"),
-                image,
-                QStringLiteral("--fqbn"),
-                QStringLiteral("arduino:avr:mega:cpu=atmega2560")};
+        return UploadCommand::arguments(port, image);
     }
 
 private Q_SLOTS:
