@@ -25,7 +25,6 @@ StreamingProcess::StreamingProcess(const QString& program, const QStringList& ar
 
 StreamingProcess::~StreamingProcess()
 {
-    m_done = true;
     m_process.disconnect(this);
 }
 
