@@ -146,6 +146,14 @@ class MainWindowTest : public QObject
         driver.choose(driver.picker("Board:"), "/dev/cu.usbmodem1101 - serial   Arduino Mega 2560");
     }
 
+    // The ready window with a file and a board chosen: where every upload test starts.
+    static void launchReadyWithFileAndBoard(WindowDriver& driver)
+    {
+        launchReady(driver);
+        if (!QTest::currentTestFailed())
+            chooseFileAndBoard(driver);
+    }
+
     static ContentView::Dependencies chooserOf(const QString& folder)
     {
         ContentView::Dependencies dependencies;
@@ -363,10 +371,7 @@ private Q_SLOTS:
         home.writeTool(toolBody(upload));
         const FirmwareFolderFixture folder(home);
         WindowDriver driver(chooserOf(folder.path));
-        launchReady(driver);
-        if (QTest::currentTestFailed())
-            return;
-        chooseFileAndBoard(driver);
+        launchReadyWithFileAndBoard(driver);
         if (QTest::currentTestFailed())
             return;
         QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
@@ -394,10 +399,7 @@ private Q_SLOTS:
         home.writeTool(toolBody("echo 'Error: platform arduino:avr is not installed' >&2; exit 1"));
         const FirmwareFolderFixture folder(home);
         WindowDriver driver(chooserOf(folder.path));
-        launchReady(driver);
-        if (QTest::currentTestFailed())
-            return;
-        chooseFileAndBoard(driver);
+        launchReadyWithFileAndBoard(driver);
         if (QTest::currentTestFailed())
             return;
         QPushButton* upload = driver.button("3. Upload Firmware");
@@ -439,10 +441,7 @@ private Q_SLOTS:
         home.writeTool(toolBody("echo 'fork/exec avrdude: Bad CPU type in executable' >&2; exit 1"));
         const FirmwareFolderFixture folder(home);
         WindowDriver driver(chooserOf(folder.path));
-        launchReady(driver);
-        if (QTest::currentTestFailed())
-            return;
-        chooseFileAndBoard(driver);
+        launchReadyWithFileAndBoard(driver);
         if (QTest::currentTestFailed())
             return;
         QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
