@@ -5,6 +5,7 @@ set -euo pipefail
 
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$REPO_ROOT/build}"
+CONFIGURE_OPTIONS=()
 
 # The application and its tests.
 APP_PACKAGES=(g++ cmake make qt6-base-dev libgl-dev fonts-dejavu-core)
@@ -36,7 +37,15 @@ ensure_packages() {
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Extra configure options come in CONFIGURE_OPTIONS (an array); the configure step's own output is
+# kept in the build folder and shown only when it fails.
 configure_and_build() {
-    cmake -S "$REPO_ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+    mkdir -p "$BUILD_DIR"
+    if ! cmake -S "$REPO_ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+        "${CONFIGURE_OPTIONS[@]}" >"$BUILD_DIR/configure.log" 2>&1; then
+        cat "$BUILD_DIR/configure.log" >&2
+        echo "Configuring the build failed (log: $BUILD_DIR/configure.log)." >&2
+        exit 1
+    fi
     cmake --build "$BUILD_DIR" --parallel "$(nproc)" "$@"
 }

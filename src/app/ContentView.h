@@ -9,6 +9,7 @@
 #include "firmware/FirmwareFolder.h"
 #include "toolchain/CoreInstaller.h"
 #include "toolchain/ToolInstaller.h"
+#include "ui/TranscriptClipboard.h"
 
 #include <QWidget>
 
@@ -34,7 +35,7 @@ public:
     const WindowState& state() const { return m_state; }
 
     void appendToConsole(const QString& text) { m_console.appendToConsole(text); }
-    void copyConsoleToClipboard() { m_console.copyConsoleToClipboard(); }
+    void copyConsoleToClipboard() { copyTranscriptToClipboard(m_state.consoleOutput()); }
     void detectBoards() { m_boardDetection.detectBoards(); }
     void uploadFirmware() { m_firmwareUpload.uploadFirmware(); }
     void selectHexDirectory() { m_firmwareFolder.selectHexDirectory(); }

@@ -3,8 +3,6 @@
 #include "core/ConsoleText.h"
 #include "core/WindowState.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QLocale>
 
 ConsoleLog::ConsoleLog(WindowState& state, Clock clock)
@@ -23,11 +21,4 @@ void ConsoleLog::appendToConsole(const QString& text)
 void ConsoleLog::appendRawOutput(const QString& text)
 {
     m_state.appendConsoleOutput(ConsoleText::rawEntryFor(text));
-}
-
-void ConsoleLog::copyConsoleToClipboard() const
-{
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(m_state.consoleOutput());
 }

@@ -7,7 +7,7 @@
 class QString;
 class WindowState;
 
-// The two ways text reaches the transcript, and the clipboard copy of it.
+// The two ways text reaches the transcript.
 class ConsoleLog
 {
 public:
@@ -19,7 +19,6 @@ public:
     void appendToConsole(const QString& text);
     // The shell runner's output: line breaks at the ends trimmed, one "\n" added, no timestamp.
     void appendRawOutput(const QString& text);
-    void copyConsoleToClipboard() const;
 
 private:
     WindowState& m_state;

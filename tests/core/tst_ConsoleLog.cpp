@@ -2,8 +2,6 @@
 #include "core/ConsoleText.h"
 #include "core/WindowState.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QTest>
 
 namespace {
@@ -116,25 +114,7 @@ private Q_SLOTS:
         QFETCH(QString, entry);
         QCOMPARE(ConsoleText::rawEntryFor(chunk), entry);
     }
-
-    void copyPutsTheWholeTranscriptOnTheClipboard_data()
-    {
-        QTest::addColumn<QString>("transcript");
-        QTest::newRow("empty") << "";
-        QTest::newRow("entries") << "[3:07:42 PM] arduino-cli found at /home/x/bin/arduino-cli\nOK";
-    }
-
-    void copyPutsTheWholeTranscriptOnTheClipboard()
-    {
-        QFETCH(QString, transcript);
-        WindowState state;
-        state.setConsoleOutput(transcript);
-        ConsoleLog console(state);
-        QGuiApplication::clipboard()->setText(QStringLiteral("stale"));
-        console.copyConsoleToClipboard();
-        QCOMPARE(QGuiApplication::clipboard()->text(), transcript);
-    }
 };
 
-QTEST_MAIN(ConsoleLogTest)
+QTEST_GUILESS_MAIN(ConsoleLogTest)
 #include "tst_ConsoleLog.moc"

@@ -1,6 +1,6 @@
-#include "core/ConsoleLog.h"
 #include "core/WindowState.h"
 #include "ui/ConsolePanel.h"
+#include "ui/TranscriptClipboard.h"
 #include "ui/TranscriptView.h"
 
 #include <QClipboard>
@@ -129,12 +129,26 @@ private Q_SLOTS:
         QVERIFY(!view.isAtEnd());
     }
 
+    void copyPutsTheWholeTranscriptOnTheClipboard_data()
+    {
+        QTest::addColumn<QString>("transcript");
+        QTest::newRow("empty") << "";
+        QTest::newRow("entries") << "[3:07:42 PM] arduino-cli found at /home/x/bin/arduino-cli\nOK";
+    }
+
+    void copyPutsTheWholeTranscriptOnTheClipboard()
+    {
+        QFETCH(QString, transcript);
+        QGuiApplication::clipboard()->setText(QStringLiteral("stale"));
+        copyTranscriptToClipboard(transcript);
+        QCOMPARE(QGuiApplication::clipboard()->text(), transcript);
+    }
+
     void copyPutsExactlyTheTranscriptOnTheClipboard()
     {
         WindowState state;
-        ConsoleLog console(state);
         ConsolePanel panel(state);
-        connect(&panel, &ConsolePanel::copyRequested, &panel, [&] { console.copyConsoleToClipboard(); });
+        connect(&panel, &ConsolePanel::copyRequested, &panel, [&] { copyTranscriptToClipboard(state.consoleOutput()); });
         show(panel);
 
         QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
