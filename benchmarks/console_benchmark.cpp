@@ -4,7 +4,7 @@
 #include "app/MainWindow.h"
 #include "core/ConsoleLog.h"
 #include "core/WindowState.h"
-#include "exec/ToolRunner.h"
+#include "boards/LoggedToolRun.h"
 
 #include <QApplication>
 #include <QDir>
@@ -157,13 +157,12 @@ int main(int argc, char** argv)
     // Streaming through the runner into the console and its pane.
     state.setConsoleOutput(QString());
     drainEvents();
-    ToolRunner runner(console);
     StallProbe probe;
     bool done = false;
     probe.start();
     timer.restart();
-    runner.runArduinoCli(home.path() + QStringLiteral("/bin/arduino-cli"), {QString::number(megabytes)},
-                         [&](std::optional<QString>, std::optional<QString>) { done = true; });
+    const std::unique_ptr<ProcessRun> run = startLoggedToolRun({QString::number(megabytes)}, {}, console);
+    QObject::connect(run.get(), &ProcessRun::finished, run.get(), [&] { done = true; });
     waitUntil([&] { return done; }, 600000);
     drainEvents();
     const double streamSeconds = timer.nsecsElapsed() / 1e9;

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -28,15 +29,14 @@ ContentView::Screen screenFor(const WindowState& state)
 ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent)
     , m_console(m_state)
-    , m_toolRunner(m_console)
-    , m_shellRunner(m_console)
-    , m_boardDetection(m_state, m_console, m_toolRunner)
-    , m_firmwareUpload(m_state, m_console, m_toolRunner)
-    , m_firmwareFolder(m_state,
-                       dependencies.folderChooser ? std::move(dependencies.folderChooser)
-                                                  : systemFolderChooser(this))
-    , m_toolInstaller(m_state, m_console, m_shellRunner, std::move(dependencies.installerSettings))
-    , m_coreInstaller(m_state, m_console, m_shellRunner)
+    , m_shellLauncher(m_console)
+    , m_boardDetection(m_state, m_console, dependencies.timeLimits.detection)
+    , m_firmwareUpload(m_state, m_console, dependencies.timeLimits.upload)
+    , m_firmwareFolder(m_state, dependencies.folderChooser ? std::move(dependencies.folderChooser)
+                                                           : systemFolderChooser(this))
+    , m_toolInstaller(m_state, m_console, m_shellLauncher, std::move(dependencies.installerSettings),
+                      dependencies.timeLimits.toolInstallation)
+    , m_coreInstaller(m_state, m_console, m_shellLauncher, dependencies.timeLimits.coreInstallation)
 {
     m_column = new QVBoxLayout(this);
     m_column->setSpacing(20);
@@ -57,6 +57,19 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
         connect(&m_state, signal, this, &ContentView::showScreen);
 
     WindowAlerts::attach(*this);
+
+    // Escape stops whatever is busy, wherever the focus is in the window.
+    auto* cancelShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancelShortcut->setContext(Qt::WindowShortcut);
+    connect(cancelShortcut, &QShortcut::activated, this, &ContentView::cancelAll);
+}
+
+void ContentView::cancelAll()
+{
+    cancelDetection();
+    cancelUpload();
+    cancelCoreInstallation();
+    cancelToolInstallation();
 }
 
 void ContentView::showScreen()
@@ -84,6 +97,7 @@ QWidget* ContentView::makeScreen(Screen screen)
     case Screen::ToolMissing: {
         auto* toolMissing = new ToolMissingScreen(m_state, this);
         connect(toolMissing, &ToolMissingScreen::installRequested, this, &ContentView::installArduinoCli);
+        connect(toolMissing, &ToolMissingScreen::cancelRequested, this, &ContentView::cancelToolInstallation);
         return toolMissing;
     }
     case Screen::Ready:
@@ -106,6 +120,11 @@ QWidget* ContentView::makeReadyColumn()
     connect(workflow, &WorkflowPanel::browseRequested, this, &ContentView::selectHexDirectory);
     connect(workflow, &WorkflowPanel::detectRequested, this, &ContentView::detectBoards);
     connect(workflow, &WorkflowPanel::uploadRequested, this, &ContentView::uploadFirmware);
+    connect(workflow, &WorkflowPanel::cancelDetectionRequested, this, &ContentView::cancelDetection);
+    connect(workflow, &WorkflowPanel::cancelUploadRequested, this, [this] {
+        cancelUpload();
+        cancelCoreInstallation();
+    });
     connect(console, &ConsolePanel::copyRequested, this, &ContentView::copyConsoleToClipboard);
 
     auto* layout = new QVBoxLayout(column);

@@ -4,10 +4,10 @@
 #include "boards/FirmwareUpload.h"
 #include "core/ConsoleLog.h"
 #include "core/WindowState.h"
-#include "exec/ShellRunner.h"
-#include "exec/ToolRunner.h"
+#include "exec/TimeLimitSettings.h"
 #include "firmware/FirmwareFolder.h"
 #include "toolchain/CoreInstaller.h"
+#include "toolchain/ShellLauncher.h"
 #include "toolchain/ToolInstaller.h"
 #include "ui/TranscriptClipboard.h"
 
@@ -27,6 +27,7 @@ public:
         // Empty: the system's folder dialog.
         FirmwareFolder::FolderChooser folderChooser;
         InstallerSettings installerSettings;
+        TimeLimitSettings timeLimits;
     };
 
     explicit ContentView(Dependencies dependencies = {}, QWidget* parent = nullptr);
@@ -43,6 +44,12 @@ public:
     void installArduinoCli() { m_toolInstaller.installArduinoCli(); }
     void installAvrCore() { m_coreInstaller.installAvrCore(); }
     void reinstallAvrCore() { m_coreInstaller.reinstallAvrCore(); }
+    void cancelDetection() { m_boardDetection.cancel(); }
+    void cancelUpload() { m_firmwareUpload.cancel(); }
+    void cancelCoreInstallation() { m_coreInstaller.cancel(); }
+    void cancelToolInstallation() { m_toolInstaller.cancel(); }
+    // Escape: cancels whatever runs.
+    void cancelAll();
 
     FirmwareFolder& firmwareFolder() { return m_firmwareFolder; }
 
@@ -61,8 +68,7 @@ protected:
 private:
     WindowState m_state;
     ConsoleLog m_console;
-    ToolRunner m_toolRunner;
-    ShellRunner m_shellRunner;
+    ShellLauncher m_shellLauncher;
     BoardDetection m_boardDetection;
     FirmwareUpload m_firmwareUpload;
     FirmwareFolder m_firmwareFolder;

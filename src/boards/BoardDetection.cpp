@@ -1,17 +1,16 @@
 #include "boards/BoardDetection.h"
 
 #include "boards/BoardListParser.h"
+#include "boards/LoggedToolRun.h"
 #include "core/ConsoleLog.h"
 #include "core/WindowState.h"
-#include "exec/ToolLocation.h"
-#include "exec/ToolRunner.h"
+#include "exec/TimeLimitText.h"
+#include "exec/ToolResult.h"
 
-#include <QCoreApplication>
-
-BoardDetection::BoardDetection(WindowState& state, ConsoleLog& console, ToolRunner& runner)
+BoardDetection::BoardDetection(WindowState& state, ConsoleLog& console, RunLimits limits)
     : m_state(state)
     , m_console(console)
-    , m_runner(runner)
+    , m_limits(limits)
 {}
 
 void BoardDetection::detectBoards()
@@ -20,11 +19,34 @@ void BoardDetection::detectBoards()
     m_state.setIsDetecting(true);
     m_state.setDetectedBoards({});
     m_state.setSelectedBoard(std::nullopt);
-    m_console.appendToConsole(QCoreApplication::translate("BoardDetection", "Detecting Arduino boards..."));
-    m_runner.runArduinoCli(ToolLocation::arduinoCliPath(), {QStringLiteral("board"), QStringLiteral("list")},
-                           [this](std::optional<QString> output, std::optional<QString> error) {
-                               handleBoardListResult(output, error);
-                           });
+    m_console.appendToConsole(tr("Detecting Arduino boards..."));
+    m_run = startLoggedToolRun({QStringLiteral("board"), QStringLiteral("list")}, m_limits, m_console);
+    QObject::connect(m_run.get(), &ProcessRun::finished, m_run.get(),
+                     [this](const RunOutcome& outcome) { handleOutcome(outcome); });
+}
+
+void BoardDetection::cancel()
+{
+    if (m_run)
+        m_run->cancel();
+}
+
+void BoardDetection::handleOutcome(const RunOutcome& outcome)
+{
+    const std::unique_ptr<ProcessRun> run = std::move(m_run);
+    switch (outcome.kind) {
+    case RunOutcome::Kind::Cancelled:
+        m_state.setIsDetecting(false);
+        m_console.appendToConsole(tr("Board detection cancelled"));
+        return;
+    case RunOutcome::Kind::TimedOut:
+        handleBoardListResult(std::nullopt,
+                              tr("arduino-cli board list %1").arg(timeLimitText(outcome, m_limits)));
+        return;
+    default:
+        const ToolResult result = ToolResult::of(*run, outcome);
+        handleBoardListResult(result.output, result.error);
+    }
 }
 
 void BoardDetection::handleBoardListResult(const std::optional<QString>& output,
@@ -32,7 +54,7 @@ void BoardDetection::handleBoardListResult(const std::optional<QString>& output,
 {
     m_state.setIsDetecting(false);
     if (error) {
-        m_console.appendToConsole(QCoreApplication::translate("BoardDetection", "Error: ") + *error);
+        m_console.appendToConsole(tr("Error: ") + *error);
         m_state.setErrorMessage(*error);
         m_state.setShowError(true);
         return;
@@ -48,12 +70,10 @@ void BoardDetection::parseBoardList(const QString& output)
     const QList<ArduinoBoard> boards = BoardListParser::usbSerialBoards(output);
     m_state.setDetectedBoards(boards);
     if (boards.isEmpty()) {
-        m_console.appendToConsole(QCoreApplication::translate(
-            "BoardDetection", "No USB serial boards detected. Please check connection."));
+        m_console.appendToConsole(tr("No USB serial boards detected. Please check connection."));
         return;
     }
-    m_console.appendToConsole(
-        QCoreApplication::translate("BoardDetection", "Found %1 USB serial board(s)").arg(boards.size()));
+    m_console.appendToConsole(tr("Found %1 USB serial board(s)").arg(boards.size()));
     if (boards.size() == 1)
         m_state.setSelectedBoard(boards.first());
 }

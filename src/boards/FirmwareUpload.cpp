@@ -1,18 +1,18 @@
 #include "boards/FirmwareUpload.h"
 
+#include "boards/LoggedToolRun.h"
 #include "boards/UploadCommand.h"
 #include "core/ConsoleLog.h"
 #include "core/WindowState.h"
-#include "exec/ToolLocation.h"
-#include "exec/ToolRunner.h"
+#include "exec/TimeLimitText.h"
+#include "exec/ToolResult.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
-FirmwareUpload::FirmwareUpload(WindowState& state, ConsoleLog& console, ToolRunner& runner)
+FirmwareUpload::FirmwareUpload(WindowState& state, ConsoleLog& console, RunLimits limits)
     : m_state(state)
     , m_console(console)
-    , m_runner(runner)
+    , m_limits(limits)
 {}
 
 void FirmwareUpload::uploadFirmware()
@@ -26,16 +26,50 @@ void FirmwareUpload::uploadFirmware()
         return;
 
     m_state.setIsUploading(true);
-    m_console.appendToConsole(QCoreApplication::translate("FirmwareUpload", "\n=== Starting Upload ==="));
-    m_console.appendToConsole(QCoreApplication::translate("FirmwareUpload", "Port: ") + board->port);
-    m_console.appendToConsole(QCoreApplication::translate("FirmwareUpload", "Firmware: ") +
-                              QFileInfo(*image).fileName());
-    m_console.appendToConsole(QCoreApplication::translate("FirmwareUpload", "Board: ") +
-                              UploadCommand::boardIdentifier.toString());
-    m_runner.runArduinoCli(ToolLocation::arduinoCliPath(), UploadCommand::arguments(board->port, *image),
-                           [this](std::optional<QString> output, std::optional<QString> error) {
-                               handleUploadResult(output, error);
-                           });
+    m_console.appendToConsole(tr("\n=== Starting Upload ==="));
+    m_console.appendToConsole(tr("Port: ") + board->port);
+    m_console.appendToConsole(tr("Firmware: ") + QFileInfo(*image).fileName());
+    m_console.appendToConsole(tr("Board: ") + UploadCommand::boardIdentifier.toString());
+    m_run = startLoggedToolRun(UploadCommand::arguments(board->port, *image), m_limits, m_console);
+    QObject::connect(m_run.get(), &ProcessRun::finished, m_run.get(),
+                     [this](const RunOutcome& outcome) { handleOutcome(outcome); });
+}
+
+void FirmwareUpload::cancel()
+{
+    if (m_run)
+        m_run->cancel();
+}
+
+void FirmwareUpload::handleOutcome(const RunOutcome& outcome)
+{
+    const std::unique_ptr<ProcessRun> run = std::move(m_run);
+    switch (outcome.kind) {
+    case RunOutcome::Kind::Cancelled:
+        m_state.setIsUploading(false);
+        m_console.appendToConsole(tr("\n=== Upload Cancelled ==="));
+        return;
+    case RunOutcome::Kind::TimedOut:
+        reportTimeout(outcome);
+        return;
+    default:
+        const ToolResult result = ToolResult::of(*run, outcome);
+        handleUploadResult(result.output, result.error);
+    }
+}
+
+void FirmwareUpload::reportTimeout(const RunOutcome& outcome)
+{
+    m_state.setIsUploading(false);
+    m_console.appendToConsole(tr("\n=== Upload Timed Out ==="));
+    m_console.appendToConsole(
+        tr("arduino-cli %1, so the upload was stopped.").arg(timeLimitText(outcome, m_limits)));
+    m_state.setErrorMessage(tr(
+        "The board did not answer, so the upload was stopped.\n\n"
+        "Check that the chosen port is the board's, that the USB cable is plugged in firmly and carries "
+        "data, "
+        "and that the board is an Arduino Mega 2560. Then press the board's reset button and upload again."));
+    m_state.setShowError(true);
 }
 
 void FirmwareUpload::handleUploadResult(const std::optional<QString>& output,
@@ -45,11 +79,11 @@ void FirmwareUpload::handleUploadResult(const std::optional<QString>& output,
     if (output)
         m_console.appendToConsole(*output);
     if (!error) {
-        m_console.appendToConsole(QCoreApplication::translate("FirmwareUpload", "\n=== Upload Complete ==="));
+        m_console.appendToConsole(tr("\n=== Upload Complete ==="));
         return;
     }
-    m_console.appendToConsole(QCoreApplication::translate("FirmwareUpload", "\n=== Upload Failed ==="));
-    m_console.appendToConsole(QCoreApplication::translate("FirmwareUpload", "Error: ") + *error);
+    m_console.appendToConsole(tr("\n=== Upload Failed ==="));
+    m_console.appendToConsole(tr("Error: ") + *error);
 
     switch (UploadCommand::classify(*error)) {
     case UploadCommand::Failure::CoreMissing:
@@ -59,7 +93,7 @@ void FirmwareUpload::handleUploadResult(const std::optional<QString>& output,
         m_state.setShowArchitectureError(true);
         break;
     case UploadCommand::Failure::Other:
-        m_state.setErrorMessage(QCoreApplication::translate("FirmwareUpload", "Upload failed: ") + *error);
+        m_state.setErrorMessage(tr("Upload failed: ") + *error);
         m_state.setShowError(true);
         break;
     }

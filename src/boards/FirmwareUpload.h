@@ -1,24 +1,34 @@
 #pragma once
 
-#include <QString>
+#include "exec/ProcessRun.h"
 
+#include <QCoreApplication>
+#include <QString>
+#include <memory>
 #include <optional>
 
 class ConsoleLog;
-class ToolRunner;
 class WindowState;
 
 // Uploads the chosen image to the chosen board as a Mega 2560 and classifies the outcome.
 class FirmwareUpload
 {
+    Q_DECLARE_TR_FUNCTIONS(FirmwareUpload)
+
 public:
-    FirmwareUpload(WindowState& state, ConsoleLog& console, ToolRunner& runner);
+    FirmwareUpload(WindowState& state, ConsoleLog& console, RunLimits limits);
 
     void uploadFirmware();
+    // Stops a running upload and everything the tool started; no alert follows.
+    void cancel();
     void handleUploadResult(const std::optional<QString>& output, const std::optional<QString>& error);
 
 private:
+    void handleOutcome(const RunOutcome& outcome);
+    void reportTimeout(const RunOutcome& outcome);
+
     WindowState& m_state;
     ConsoleLog& m_console;
-    ToolRunner& m_runner;
+    RunLimits m_limits;
+    std::unique_ptr<ProcessRun> m_run;
 };

@@ -10,8 +10,7 @@ class Utf8StreamDecoder : public QStringDecoder
 public:
     Utf8StreamDecoder()
         : QStringDecoder(QStringConverter::Utf8)
-    {
-    }
+    {}
 
     // Ends the stream. Qt's decoder would keep a sequence the stream stopped in the middle of
     // silently; it becomes U+FFFD here instead, so even a broken last byte shows.

@@ -3,14 +3,59 @@
 #include "core/ConsoleLog.h"
 #include "core/WindowState.h"
 #include "exec/ShellQuoting.h"
-#include "exec/ShellRunner.h"
+#include "exec/TimeLimitText.h"
 #include "exec/ToolLocation.h"
+#include "toolchain/ShellLauncher.h"
 
-CoreInstaller::CoreInstaller(WindowState& state, ConsoleLog& console, ShellRunner& shell)
+CoreInstaller::CoreInstaller(WindowState& state, ConsoleLog& console, const ShellLauncher& shell,
+                             RunLimits limits)
     : m_state(state)
     , m_console(console)
     , m_shell(shell)
+    , m_limits(limits)
 {}
+
+void CoreInstaller::runStep(const QString& arguments, ExitContinuation onExit,
+                            StartFailureContinuation onStartFailure)
+{
+    m_run = m_shell.start(toolCommand(arguments), m_limits);
+    QObject::connect(m_run.get(), &ProcessRun::finished, m_run.get(),
+                     [this, onExit = std::move(onExit),
+                      onStartFailure = std::move(onStartFailure)](const RunOutcome& outcome) {
+                         const std::unique_ptr<ProcessRun> finished = std::move(m_run);
+                         switch (outcome.kind) {
+                         case RunOutcome::Kind::Cancelled:
+                         case RunOutcome::Kind::TimedOut:
+                             endChain(outcome);
+                             return;
+                         case RunOutcome::Kind::FailedToStart:
+                             onStartFailure(outcome.reason);
+                             return;
+                         default:
+                             onExit(outcome.status());
+                         }
+                     });
+}
+
+void CoreInstaller::cancel()
+{
+    if (m_run)
+        m_run->cancel();
+}
+
+void CoreInstaller::endChain(const RunOutcome& outcome)
+{
+    m_console.appendToConsole(QString());
+    if (outcome.kind == RunOutcome::Kind::Cancelled) {
+        m_console.appendToConsole(tr("✗ AVR Core installation cancelled"));
+    } else {
+        m_console.appendToConsole(tr("✗ AVR Core installation timed out"));
+        raiseError(tr("Installing the AVR core was stopped: arduino-cli %1. "
+                      "Check the network connection and try again.")
+                       .arg(timeLimitText(outcome, m_limits)));
+    }
+    m_state.setIsInstallingCore(false);
+}
 
 QString CoreInstaller::toolCommand(const QString& arguments)
 {
@@ -23,8 +68,8 @@ void CoreInstaller::installAvrCore()
     m_console.appendToConsole(tr("\n=== Installing Arduino AVR Core ==="));
     m_console.appendToConsole(tr("Updating package index..."));
     m_console.appendToConsole(QString());
-    m_shell.runShellCommand(
-        toolCommand(QStringLiteral("core update-index")), ShellRunner::OutputMode::Streamed,
+    runStep(
+        QStringLiteral("core update-index"),
         [this](int status) {
             m_console.appendToConsole(QString());
             if (status != 0) {
@@ -45,8 +90,8 @@ void CoreInstaller::installAvrCore()
 
 void CoreInstaller::runCoreInstall()
 {
-    m_shell.runShellCommand(
-        toolCommand(QStringLiteral("core install arduino:avr")), ShellRunner::OutputMode::Streamed,
+    runStep(
+        QStringLiteral("core install arduino:avr"),
         [this](int status) {
             m_console.appendToConsole(QString());
             if (status != 0) {
@@ -74,8 +119,8 @@ void CoreInstaller::reinstallAvrCore()
     m_console.appendToConsole(QString());
     // The uninstall's status is not judged: with no core installed it fails, and the tool's own
     // message is already in the console.
-    m_shell.runShellCommand(
-        toolCommand(QStringLiteral("core uninstall arduino:avr")), ShellRunner::OutputMode::Streamed,
+    runStep(
+        QStringLiteral("core uninstall arduino:avr"),
         [this](int) {
             m_console.appendToConsole(QString());
             m_console.appendToConsole(tr("Old version uninstalled"));

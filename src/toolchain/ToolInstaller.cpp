@@ -3,10 +3,11 @@
 #include "core/ConsoleLog.h"
 #include "core/WindowState.h"
 #include "exec/ShellQuoting.h"
-#include "exec/ShellRunner.h"
+#include "exec/TimeLimitText.h"
 #include "exec/ToolLocation.h"
 #include "toolchain/FileDigest.h"
 #include "toolchain/FolderCreation.h"
+#include "toolchain/ShellLauncher.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,14 +32,62 @@ template <typename Work, typename Apply> void inBackground(QObject* context, Wor
 }
 } // namespace
 
-ToolInstaller::ToolInstaller(WindowState& state, ConsoleLog& console, ShellRunner& shell,
-                             InstallerSettings settings, QObject* parent)
+ToolInstaller::ToolInstaller(WindowState& state, ConsoleLog& console, const ShellLauncher& shell,
+                             InstallerSettings settings, RunLimits limits, QObject* parent)
     : QObject(parent)
     , m_state(state)
     , m_console(console)
     , m_shell(shell)
     , m_settings(std::move(settings))
+    , m_limits(limits)
 {}
+
+void ToolInstaller::runStep(const QString& commandLine, ExitContinuation onExit)
+{
+    m_run = m_shell.start(commandLine, m_limits);
+    connect(m_run.get(), &ProcessRun::finished, this,
+            [this, onExit = std::move(onExit)](const RunOutcome& outcome) {
+                const std::unique_ptr<ProcessRun> finished = std::move(m_run);
+                switch (outcome.kind) {
+                case RunOutcome::Kind::Cancelled:
+                case RunOutcome::Kind::TimedOut:
+                    endInstallationEarly(outcome);
+                    return;
+                case RunOutcome::Kind::FailedToStart:
+                    handleStartFailure(outcome.reason);
+                    return;
+                default:
+                    onExit(outcome.status());
+                }
+            });
+}
+
+void ToolInstaller::cancel()
+{
+    if (m_run) {
+        m_run->cancel();
+        return;
+    }
+    // Between the download and the script the checksum is being computed: nothing runs, so the
+    // chain itself ends. Once the script succeeded there is nothing left to cancel.
+    if (m_download)
+        endInstallationEarly({RunOutcome::Kind::Cancelled, 0, RunOutcome::Limit::None, {}});
+}
+
+void ToolInstaller::endInstallationEarly(const RunOutcome& outcome)
+{
+    ++m_attempt;
+    m_download.reset();
+    m_console.appendToConsole(QString());
+    if (outcome.kind == RunOutcome::Kind::Cancelled) {
+        m_console.appendToConsole(tr("✗ Installation cancelled"));
+        m_state.setIsInstalling(false);
+        return;
+    }
+    m_console.appendToConsole(tr("✗ Installation timed out"));
+    endInstallationWithError(
+        tr("Installation failed: the installer %1").arg(timeLimitText(outcome, m_limits)));
+}
 
 void ToolInstaller::checkArduinoCliInstallation()
 {
@@ -89,10 +138,7 @@ void ToolInstaller::runInstallScript()
     const QString commandLine = QStringLiteral("curl --proto '=https' --tlsv1.2 -fsSL --show-error ") +
                                 shellQuoted(m_settings.installScriptUrl) + QStringLiteral(" -o ") +
                                 shellQuoted(scriptPath);
-    m_shell.runShellCommand(
-        commandLine, ShellRunner::OutputMode::Streamed,
-        [this, scriptPath](int status) { handleDownloadExit(status, scriptPath); },
-        [this](const QString& description) { handleStartFailure(description); });
+    runStep(commandLine, [this, scriptPath](int status) { handleDownloadExit(status, scriptPath); });
 }
 
 void ToolInstaller::handleDownloadExit(int status, const QString& scriptPath)
@@ -105,7 +151,10 @@ void ToolInstaller::handleDownloadExit(int status, const QString& scriptPath)
     }
     inBackground(
         this, [scriptPath] { return sha256OfFile(scriptPath); },
-        [this, scriptPath](const std::optional<QString>& actual) { handleScriptDigest(actual, scriptPath); });
+        [this, scriptPath, attempt = m_attempt](const std::optional<QString>& actual) {
+            if (attempt == m_attempt)
+                handleScriptDigest(actual, scriptPath);
+        });
 }
 
 void ToolInstaller::handleScriptDigest(const std::optional<QString>& actual, const QString& scriptPath)
@@ -128,9 +177,7 @@ void ToolInstaller::startVerifiedScript(const QString& scriptPath)
     m_console.appendToConsole(tr("Running install script..."));
     const QString commandLine = QStringLiteral("cd ") + shellQuoted(ToolLocation::binFolderPath()) +
                                 QStringLiteral(" && BINDIR=. sh ") + shellQuoted(scriptPath);
-    m_shell.runShellCommand(
-        commandLine, ShellRunner::OutputMode::Streamed, [this](int status) { handleScriptExit(status); },
-        [this](const QString& description) { handleStartFailure(description); });
+    runStep(commandLine, [this](int status) { handleScriptExit(status); });
 }
 
 void ToolInstaller::handleScriptExit(int status)

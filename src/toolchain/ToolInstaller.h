@@ -1,13 +1,15 @@
 #pragma once
 
+#include "exec/ProcessRun.h"
 #include "toolchain/InstallerSettings.h"
 
 #include <QObject>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 class ConsoleLog;
-class ShellRunner;
+class ShellLauncher;
 class WindowState;
 
 // Tells whether arduino-cli is in ~/bin, and installs it there with the publisher's script.
@@ -17,14 +19,21 @@ class ToolInstaller : public QObject
     Q_OBJECT
 
 public:
-    ToolInstaller(WindowState& state, ConsoleLog& console, ShellRunner& shell,
-                  InstallerSettings settings = {}, QObject* parent = nullptr);
+    ToolInstaller(WindowState& state, ConsoleLog& console, const ShellLauncher& shell,
+                  InstallerSettings settings = {}, RunLimits limits = {}, QObject* parent = nullptr);
 
     void checkArduinoCliInstallation();
     void installArduinoCli();
     void runInstallScript();
+    // Stops the installation at whatever step it is; the temporary files go, the tool stays missing.
+    void cancel();
 
 private:
+    using ExitContinuation = std::function<void(int status)>;
+
+    // Runs one shell step; a cancelled or timed-out step ends the installation instead.
+    void runStep(const QString& commandLine, ExitContinuation onExit);
+    void endInstallationEarly(const RunOutcome& outcome);
     void handleDownloadExit(int status, const QString& scriptPath);
     void handleScriptDigest(const std::optional<QString>& actual, const QString& scriptPath);
     void startVerifiedScript(const QString& scriptPath);
@@ -35,8 +44,12 @@ private:
 
     WindowState& m_state;
     ConsoleLog& m_console;
-    ShellRunner& m_shell;
+    const ShellLauncher& m_shell;
     InstallerSettings m_settings;
+    RunLimits m_limits;
+    std::unique_ptr<ProcessRun> m_run;
+    // Counts installations, so a checksum result that arrives after a cancel is dropped.
+    int m_attempt = 0;
     // The downloaded script's folder: lives from the download to the end of the chain.
     std::unique_ptr<QTemporaryDir> m_download;
 };

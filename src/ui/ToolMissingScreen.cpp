@@ -9,6 +9,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 ToolMissingScreen::ToolMissingScreen(const WindowState& state, QWidget* parent)
@@ -16,6 +17,7 @@ ToolMissingScreen::ToolMissingScreen(const WindowState& state, QWidget* parent)
     , m_state(state)
     , m_installButton(new FilledButton(tr("Install Arduino CLI"), this))
     , m_progressRow(new QWidget(this))
+    , m_cancelButton(new QPushButton(tr("Cancel"), m_progressRow))
     , m_log(new QGroupBox(tr("Installation Log"), this))
 {
     auto* title = new QLabel(tr("Arduino CLI Not Found"), this);
@@ -37,6 +39,8 @@ ToolMissingScreen::ToolMissingScreen(const WindowState& state, QWidget* parent)
     progress->setSpacing(10);
     progress->addWidget(new Spinner(m_progressRow), 0, Qt::AlignHCenter);
     progress->addWidget(progressText, 0, Qt::AlignHCenter);
+    m_cancelButton->setAccessibleName(tr("Cancel installation"));
+    progress->addWidget(m_cancelButton, 0, Qt::AlignHCenter);
 
     // The log keeps its place while lines arrive: the operator scrolls it by hand.
     auto* logView = new TranscriptView(m_state, TranscriptView::Scrolling::StayPut, m_log);
@@ -56,6 +60,7 @@ ToolMissingScreen::ToolMissingScreen(const WindowState& state, QWidget* parent)
     stack->addStretch();
 
     connect(m_installButton, &QPushButton::clicked, this, &ToolMissingScreen::installRequested);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ToolMissingScreen::cancelRequested);
     connect(&m_state, &WindowState::isInstallingChanged, this, &ToolMissingScreen::showInstallState);
     connect(&m_state, &WindowState::consoleOutputChanged, this, &ToolMissingScreen::showLog);
     showInstallState();

@@ -4,6 +4,7 @@
 
 class FilledButton;
 class QGroupBox;
+class QPushButton;
 class WindowState;
 
 // Shown when arduino-cli is not in ~/bin: says so, offers to install it, shows the progress
@@ -17,6 +18,7 @@ public:
 
 Q_SIGNALS:
     void installRequested();
+    void cancelRequested();
 
 private:
     void showInstallState();
@@ -25,5 +27,6 @@ private:
     const WindowState& m_state;
     FilledButton* m_installButton;
     QWidget* m_progressRow;
+    QPushButton* m_cancelButton;
     QGroupBox* m_log;
 };

@@ -65,17 +65,24 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QWidget* parent)
     m_uploadButton = new FilledButton(QString(), this);
     m_uploadButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_uploadSpinner = new ButtonSpinner(*m_uploadButton, QSize(20, 20), 0.8);
+    m_cancelUploadButton = new QPushButton(tr("Cancel"), this);
+    m_cancelUploadButton->setAccessibleName(tr("Cancel upload"));
+    auto* uploadRow = new QHBoxLayout;
+    uploadRow->addWidget(m_uploadButton, 1);
+    uploadRow->addWidget(m_cancelUploadButton);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(columnSpacing);
     column->addWidget(makeFirmwareStep());
     column->addWidget(makeBoardStep());
-    column->addWidget(m_uploadButton);
+    column->addLayout(uploadRow);
 
     connect(m_browseButton, &QPushButton::clicked, this, &WorkflowPanel::browseRequested);
     connect(m_detectButton, &QPushButton::clicked, this, &WorkflowPanel::detectRequested);
     connect(m_uploadButton, &QPushButton::clicked, this, &WorkflowPanel::uploadRequested);
+    connect(m_cancelDetectionButton, &QPushButton::clicked, this, &WorkflowPanel::cancelDetectionRequested);
+    connect(m_cancelUploadButton, &QPushButton::clicked, this, &WorkflowPanel::cancelUploadRequested);
 
     // The pickers write the selection back; rows carry the file path or the board's id.
     connect(m_filePicker, &QComboBox::currentIndexChanged, this, [this](int row) {
@@ -145,8 +152,11 @@ QWidget* WorkflowPanel::makeBoardStep()
     m_boardCount = new QLabel(box);
     m_boardCount->setTextFormat(Qt::PlainText);
     SecondaryText::apply(*m_boardCount);
+    m_cancelDetectionButton = new QPushButton(tr("Cancel"), box);
+    m_cancelDetectionButton->setAccessibleName(tr("Cancel detection"));
     auto* detectRow = new QHBoxLayout;
     detectRow->addWidget(m_detectButton);
+    detectRow->addWidget(m_cancelDetectionButton);
     detectRow->addStretch();
     detectRow->addWidget(m_boardCount);
     content->addLayout(detectRow);
@@ -230,6 +240,7 @@ void WorkflowPanel::showBusyState()
     m_detectButton->setText(detecting ? tr("Detecting...") : tr("Detect Boards"));
     m_detectSpinner->setRunning(detecting);
     m_detectButton->setEnabled(!detecting && !uploading && !installingCore);
+    m_cancelDetectionButton->setVisible(detecting);
 
     if (installingCore)
         m_uploadButton->setText(tr("Installing AVR Core..."));
@@ -238,6 +249,9 @@ void WorkflowPanel::showBusyState()
     else
         m_uploadButton->setText(tr("3. Upload Firmware"));
     m_uploadSpinner->setRunning(uploading || installingCore);
+    m_cancelUploadButton->setVisible(uploading || installingCore);
+    m_cancelUploadButton->setAccessibleName(installingCore ? tr("Cancel AVR core installation")
+                                                           : tr("Cancel upload"));
     m_uploadButton->setEnabled(canUpload(m_state));
     m_uploadButton->updateGeometry();
 }

@@ -27,6 +27,9 @@ Q_SIGNALS:
     void browseRequested();
     void detectRequested();
     void uploadRequested();
+    // "Cancel" beside the busy button: the detection, or the upload or core installation.
+    void cancelDetectionRequested();
+    void cancelUploadRequested();
 
 private:
     QWidget* makeFirmwareStep();
@@ -46,10 +49,12 @@ private:
     QComboBox* m_filePicker{};
     QPushButton* m_detectButton{};
     ButtonSpinner* m_detectSpinner{};
+    QPushButton* m_cancelDetectionButton{};
     QLabel* m_boardCount{};
     QFrame* m_boardDivider{};
     QWidget* m_boardRow{};
     QComboBox* m_boardPicker{};
     FilledButton* m_uploadButton{};
     ButtonSpinner* m_uploadSpinner{};
+    QPushButton* m_cancelUploadButton{};
 };

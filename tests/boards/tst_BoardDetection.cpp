@@ -3,7 +3,6 @@
 #include "boards/BoardDetection.h"
 #include "core/ConsoleLog.h"
 #include "core/WindowState.h"
-#include "exec/ToolRunner.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -18,8 +17,7 @@ class BoardDetectionTest : public QObject
 
     WindowState m_state;
     ConsoleLog m_console{m_state};
-    ToolRunner m_runner{m_console};
-    BoardDetection m_detection{m_state, m_console, m_runner};
+    BoardDetection m_detection{m_state, m_console, RunLimits{}};
 
     // Starts a detection and waits for its result to be handled.
     void detectAndWait()

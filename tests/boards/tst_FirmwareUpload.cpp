@@ -3,7 +3,6 @@
 #include "boards/FirmwareUpload.h"
 #include "core/ConsoleLog.h"
 #include "core/WindowState.h"
-#include "exec/ToolRunner.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -34,8 +33,7 @@ class FirmwareUploadTest : public QObject
 
     WindowState m_state;
     ConsoleLog m_console{m_state};
-    ToolRunner m_runner{m_console};
-    FirmwareUpload m_upload{m_state, m_console, m_runner};
+    FirmwareUpload m_upload{m_state, m_console, RunLimits{}};
 
     void uploadAndWait()
     {

@@ -1,9 +1,10 @@
 #include "FakeHome.h"
+#include "EnvironmentGuards.h"
 #include "HostileNames.h"
 #include "Transcript.h"
 #include "core/ConsoleLog.h"
 #include "core/WindowState.h"
-#include "exec/ShellRunner.h"
+#include "toolchain/ShellLauncher.h"
 #include "toolchain/CoreInstaller.h"
 
 #include <QTest>
@@ -107,8 +108,8 @@ private Q_SLOTS:
         home.writeTool(standInTool(uninstallStatus, updateStatus, installStatus));
         WindowState state;
         ConsoleLog console(state);
-        ShellRunner shell(console);
-        CoreInstaller installer(state, console, shell);
+        ShellLauncher shell(console);
+        CoreInstaller installer(state, console, shell, RunLimits{});
         QList<bool> flagChanges;
         connect(&state, &WindowState::isInstallingCoreChanged, this,
                 [&] { flagChanges.append(state.isInstallingCore()); });
@@ -133,8 +134,8 @@ private Q_SLOTS:
         const FakeHome home(hostileFolderName()); // nothing in ~/bin
         WindowState state;
         ConsoleLog console(state);
-        ShellRunner shell(console);
-        CoreInstaller installer(state, console, shell);
+        ShellLauncher shell(console);
+        CoreInstaller installer(state, console, shell, RunLimits{});
 
         installer.installAvrCore();
         QTRY_VERIFY_WITH_TIMEOUT(!state.isInstallingCore(), 20000);
@@ -155,8 +156,8 @@ private Q_SLOTS:
         home.writeTool(standInTool(0, 0, 0));
         WindowState state;
         ConsoleLog console(state);
-        ShellRunner shell(console, QStringLiteral("/nonexistent/bash"));
-        CoreInstaller installer(state, console, shell);
+        ShellLauncher shell(console, QStringLiteral("/nonexistent/bash"));
+        CoreInstaller installer(state, console, shell, RunLimits{});
 
         installer.reinstallAvrCore();
         QTRY_VERIFY_WITH_TIMEOUT(!state.isInstallingCore(), 10000);

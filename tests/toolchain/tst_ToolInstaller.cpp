@@ -1,10 +1,11 @@
 #include "FakeHome.h"
+#include "EnvironmentGuards.h"
 #include "HostileNames.h"
 #include "Transcript.h"
 #include "core/ConsoleLog.h"
 #include "core/WindowState.h"
 #include "exec/ShellQuoting.h"
-#include "exec/ShellRunner.h"
+#include "toolchain/ShellLauncher.h"
 #include "toolchain/ToolInstaller.h"
 
 #include <QCryptographicHash>
@@ -32,7 +33,7 @@ QString sha256Of(const QByteArray& bytes)
 // one too, a stand-in curl first on PATH, and the scratch folder as working folder.
 struct InstallWorld
 {
-    explicit InstallWorld(const QString& shellPath = QString::fromLatin1(ShellRunner::defaultShellPath))
+    explicit InstallWorld(const QString& shellPath = QString::fromLatin1(ToolCommands::defaultShellPath))
         : home(hostileFolderName())
         , tempFolder(scratch.path() + u'/' + hostileFolderName() + QStringLiteral(" tmp"))
         , curlFolder(scratch.path() + QStringLiteral("/stand-ins"))
@@ -93,7 +94,7 @@ struct InstallWorld
     ScopedCurrentFolder currentFolder;
     WindowState state;
     ConsoleLog console{state};
-    ShellRunner shell;
+    ShellLauncher shell;
 };
 
 bool installationSettled(const WindowState& state)
@@ -138,7 +139,7 @@ private Q_SLOTS:
         state.setIsCheckingInstallation(false);
         state.setArduinoCliInstalled(!present);
         ConsoleLog console(state);
-        ShellRunner shell(console);
+        ShellLauncher shell(console);
         ToolInstaller installer(state, console, shell);
 
         installer.checkArduinoCliInstallation();

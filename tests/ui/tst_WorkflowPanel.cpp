@@ -53,6 +53,15 @@ class WorkflowPanelTest : public QObject
             }
             qFatal("no button %s", qPrintable(text));
         }
+        // The shown button of that accessible name, or null.
+        QPushButton* visibleButton(const QString& name)
+        {
+            for (QPushButton* candidate : panel.findChildren<QPushButton*>()) {
+                if (candidate->accessibleName() == name && candidate->isVisibleTo(&panel))
+                    return candidate;
+            }
+            return nullptr;
+        }
         FilledButton& uploadButton() { return *panel.findChild<FilledButton*>(); }
         QPushButton& detectButton()
         {
@@ -268,7 +277,19 @@ private Q_SLOTS:
         QCOMPARE(upload.isEnabled(), uploadEnabled);
         QCOMPARE(fillOf(upload), uploadEnabled ? FilledButton::enabledFill() : FilledButton::disabledFill());
         QCOMPARE(!upload.icon().isNull(), uploadSpinner);
-        QCOMPARE(upload.width(), upload.parentWidget()->contentsRect().width());
+        // While the upload or the core installation runs, "Cancel" stands beside the button and
+        // the two share the width; otherwise the button has it all.
+        QPushButton* cancelUpload = f.visibleButton("Cancel upload");
+        QPushButton* cancelCore = f.visibleButton("Cancel AVR core installation");
+        QCOMPARE(cancelUpload != nullptr, uploading && !installingCore);
+        QCOMPARE(cancelCore != nullptr, installingCore);
+        QPushButton* cancel = cancelUpload ? cancelUpload : cancelCore;
+        const int fullWidth = upload.parentWidget()->contentsRect().width();
+        if (cancel)
+            QCOMPARE(cancel->geometry().right(), upload.parentWidget()->contentsRect().right());
+        else
+            QCOMPARE(upload.width(), fullWidth);
+        QCOMPARE(f.visibleButton("Cancel detection") != nullptr, detecting);
         QPushButton& detect = f.detectButton();
         QCOMPARE(detect.text(), detectText);
         QCOMPARE(detect.isEnabled(), detectEnabled);

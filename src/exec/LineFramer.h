@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One line of a tool's output. A line ended by a lone carriage return is being redrawn: the
+// next line replaces it, as on a terminal (download progress does this).
+struct FramedLine
+{
+    enum class End
+    {
+        LineBreak, // "\n" or "\r\n"
+        Redraw,    // a lone "\r"
+        EndOfStream,
+    };
+
+    QString text;
+    End end = End::LineBreak;
+
+    friend bool operator==(const FramedLine&, const FramedLine&) = default;
+};
+
+// Cuts decoded text into lines, whatever the chunk boundaries: a "\r\n" split across two
+// chunks is one line break, and a "\r" is only known to be lone once the next text arrives.
+class LineFramer
+{
+public:
+    QList<FramedLine> feed(QStringView text);
+    // The unterminated rest, if any, at the end of the stream.
+    QList<FramedLine> finish();
+
+private:
+    QString m_partial;
+    bool m_pendingCarriageReturn = false;
+};

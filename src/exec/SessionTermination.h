@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+#include <sys/types.h>
+
+class QProcess;
+
+// Ends every process of a session without blocking the thread it lives on: SIGTERM to all of
+// them, a grace period, then SIGKILL to whatever is left; `over` once none is alive. Destroyed
+// earlier (the application quitting), it finishes the job on the spot, so nothing outlives it.
+class SessionTermination : public QObject
+{
+    Q_OBJECT
+
+public:
+    SessionTermination(pid_t session, std::chrono::milliseconds grace, QObject* parent);
+    ~SessionTermination() override;
+
+    void start();
+    bool isOver() const { return m_over; }
+
+    // Hands the tool's own process to this termination, which keeps it until it has been reaped,
+    // and deletes itself once the session is gone. For a run whose owner went away mid-run.
+    void adoptAndDeleteWhenOver(QProcess* process);
+
+Q_SIGNALS:
+    void over();
+
+private:
+    void check();
+    void endNow();
+
+    pid_t m_session;
+    std::chrono::milliseconds m_grace;
+    QTimer m_poll;
+    QTimer m_graceTimer;
+    QPointer<QProcess> m_adopted;
+    bool m_over = false;
+    bool m_killed = false;
+};

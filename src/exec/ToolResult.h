@@ -1,0 +1,20 @@
+#pragma once
+
+#include "exec/ProcessRun.h"
+
+#include <QString>
+#include <optional>
+
+// What a finished run of arduino-cli comes to for the operations that read it: its output, and
+// on failure an error text (a present error means failure). Cancelled and timed-out runs are
+// the operations' own business and never reach here.
+struct ToolResult
+{
+    std::optional<QString> output;
+    std::optional<QString> error;
+
+    // Success gives the standard output. A failure gives what the tool wrote on standard error,
+    // or "Command failed with exit code N" when it wrote nothing there (N is the signal number
+    // for a tool ended by a signal); a start failure gives the system's reason and no output.
+    static ToolResult of(const ProcessRun& run, const RunOutcome& outcome);
+};

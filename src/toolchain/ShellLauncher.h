@@ -1,0 +1,23 @@
+#pragma once
+
+#include "exec/ProcessRun.h"
+#include "exec/ToolCommands.h"
+
+#include <memory>
+
+class ConsoleLog;
+
+// Starts shell command lines for the installers, their output appended raw to the console as
+// it arrives. The caller keeps each run and connects to its `finished`.
+class ShellLauncher
+{
+public:
+    explicit ShellLauncher(ConsoleLog& console,
+                           QString shellPath = QString::fromLatin1(ToolCommands::defaultShellPath));
+
+    std::unique_ptr<ProcessRun> start(const QString& commandLine, const RunLimits& limits) const;
+
+private:
+    ConsoleLog& m_console;
+    QString m_shellPath;
+};

@@ -1,0 +1,165 @@
+#include "EnvironmentGuards.h"
+#include "FakeHome.h"
+#include "Transcript.h"
+#include "boards/LoggedToolRun.h"
+#include "core/ConsoleLog.h"
+#include "core/WindowState.h"
+#include "exec/ToolLocation.h"
+#include "exec/ToolResult.h"
+
+#include <QTest>
+
+namespace {
+
+struct Result
+{
+    std::optional<RunOutcome> outcome;
+    ToolResult tool;
+    QString consoleAtCompletion;
+};
+
+} // namespace
+
+class LoggedToolRunTest : public QObject
+{
+    Q_OBJECT
+
+    // Runs the stand-in tool (written from `body`) and waits for its outcome.
+    Result run(const QString& body, const QStringList& arguments = {})
+    {
+        FakeHome home;
+        home.writeTool(body);
+        m_state.setConsoleOutput(QString());
+        Result result;
+        const std::unique_ptr<ProcessRun> run = startLoggedToolRun(arguments, {}, m_console);
+        connect(run.get(), &ProcessRun::finished, this, [&](const RunOutcome& outcome) {
+            result.outcome = outcome;
+            result.tool = ToolResult::of(*run, outcome);
+            result.consoleAtCompletion = m_state.consoleOutput();
+        });
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(result.outcome.has_value(), 20000); }();
+        return result;
+    }
+
+    WindowState m_state;
+    ConsoleLog m_console{m_state};
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void locatesTheToolInTheHomeFolderAtEveryUse()
+    {
+        const FakeHome first;
+        QCOMPARE(ToolLocation::arduinoCliPath(), first.path() + QStringLiteral("/bin/arduino-cli"));
+        const FakeHome second(QStringLiteral("operator"));
+        QCOMPARE(ToolLocation::arduinoCliPath(), second.path() + QStringLiteral("/bin/arduino-cli"));
+        QCOMPARE(ToolLocation::binFolderPath(), second.path() + QStringLiteral("/bin"));
+    }
+
+    void results_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("error"); // "<none>" for an absent error
+        QTest::addColumn<QString>("transcript");
+        const QString none = QStringLiteral("<none>");
+
+        QTest::newRow("lines on stdout, exit 0") << "echo 'first line'; sleep 0.3; echo 'second line'"
+                                                 << "first line\nsecond line\n"
+                                                 << none << "[T] first line\n[T] second line\n";
+        QTest::newRow("exit 2 without stderr") << "echo partial; exit 2"
+                                               << "partial\n"
+                                               << "Command failed with exit code 2"
+                                               << "[T] partial\n";
+        QTest::newRow("exit 1 with multi-line stderr returned exactly")
+            << "printf 'Error: bad\\n  worse\\n' >&2; exit 1"
+            << ""
+            << "Error: bad\n  worse\n"
+            << "[T] Error: bad\n  worse\n";
+        QTest::newRow("stderr on success is shown, not reported") << "echo 'warning: old index' >&2; exit 0"
+                                                                  << "" << none << "[T] warning: old index\n";
+        QTest::newRow("character split across two reads is joined")
+            << "printf 'caf\\xc3'; sleep 0.3; printf '\\xa9 ready\\n'"
+            << "café ready\n"
+            << none << "[T] caf\n[T] é ready\n";
+        QTest::newRow("sequence cut off by the end of the stream")
+            << "printf 'done\\xe2\\x82'"
+            << "done\uFFFD" << none << "[T] done\n\uFFFD";
+        QTest::newRow("short chunks join without timestamps")
+            << "printf 'OK'; sleep 0.3; printf '\\n\\n'; sleep 0.3; echo 'next line'"
+            << "OK\n\nnext line\n"
+            << none << "OK[T] next line\n";
+        QTest::newRow("killed by a signal") << "echo started; kill -KILL $$"
+                                            << "started\n"
+                                            << "Command failed with exit code 9"
+                                            << "[T] started\n";
+        QTest::newRow("exit 255") << "exit 255"
+                                  << ""
+                                  << "Command failed with exit code 255"
+                                  << "";
+    }
+
+    void results()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, output);
+        QFETCH(QString, error);
+        QFETCH(QString, transcript);
+        const Result result = run(body);
+        QCOMPARE(result.tool.output, std::optional<QString>(output));
+        QCOMPARE(result.tool.error,
+                 error == QStringLiteral("<none>") ? std::nullopt : std::optional<QString>(error));
+        QCOMPARE(maskTimestamps(result.consoleAtCompletion), transcript);
+    }
+
+    void missingToolIsAStartFailure()
+    {
+        FakeHome home; // nothing in ~/bin
+        m_state.setConsoleOutput(QString());
+        std::optional<ToolResult> result;
+        const std::unique_ptr<ProcessRun> run =
+            startLoggedToolRun({QStringLiteral("board"), QStringLiteral("list")}, {}, m_console);
+        connect(run.get(), &ProcessRun::finished, this,
+                [&](const RunOutcome& outcome) { result = ToolResult::of(*run, outcome); });
+        QTRY_VERIFY(result);
+        QVERIFY(!result->output);
+        QVERIFY2(result->error && result->error->contains(QStringLiteral("No such file")),
+                 qPrintable(*result->error));
+        QVERIFY(m_state.consoleOutput().isEmpty());
+    }
+
+    void theToolSpeaksEnglishWhateverTheDesktopLanguage()
+    {
+        // Only the tool's language is pinned; the rest of the environment is the application's.
+        const ScopedEnvironmentVariable language("LANG", "de_DE.UTF-8");
+        const ScopedEnvironmentVariable probe("VANTREL_PROBE", "kept");
+        const Result result =
+            run(QStringLiteral("printf '%s %s %s' \"$ARDUINO_LOCALE\" \"$LANG\" \"$VANTREL_PROBE\""));
+        QCOMPARE(result.tool.output, std::optional<QString>(QStringLiteral("en de_DE.UTF-8 kept")));
+    }
+
+    void argumentsArriveAsOneWordEach()
+    {
+        const QStringList arguments{QStringLiteral("upload"),
+                                    QStringLiteral("/tmp/my firmware/it's \"v2\".hex"),
+                                    QStringLiteral("$(touch pwned)"), QString()};
+        const Result result = run(QStringLiteral("printf '<%s>\\n' \"$#\" \"$@\""), arguments);
+        QCOMPARE(result.tool.output,
+                 std::optional<QString>(QStringLiteral("<4>\n<upload>\n</tmp/my firmware/it's \"v2\".hex>\n"
+                                                       "<$(touch pwned)>\n<>\n")));
+    }
+
+    void everythingWrittenBeforeExitIsLoggedBeforeTheOutcome()
+    {
+        // 4 MB in one burst right before exit: the pipes still hold most of it when the process ends.
+        const Result result = run(QStringLiteral("head -c 4000000 /dev/zero | tr '\\0' 'x'; echo; exit 3"));
+        QVERIFY(result.tool.output);
+        QCOMPARE(result.tool.output->size(), 4000001);
+        QCOMPARE(result.consoleAtCompletion.count(u'x'), 4000000);
+        QCOMPARE(result.tool.error,
+                 std::optional<QString>(QStringLiteral("Command failed with exit code 3")));
+    }
+};
+
+QTEST_GUILESS_MAIN(LoggedToolRunTest)
+#include "tst_LoggedToolRun.moc"
