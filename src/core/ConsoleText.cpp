@@ -1,6 +1,8 @@
 #include "core/ConsoleText.h"
 
+#include <QList>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace ConsoleText {
 
@@ -27,6 +29,87 @@ QString trimmedBy(QStringView text, Predicate drop)
     while (end > begin && drop(text[end - 1]))
         --end;
     return text.sliced(begin, end - begin).toString();
+}
+
+bool isComma(QChar c)
+{
+    return QStringView(u",\u060C\u3001\uFF0C\uFE50\uFE51").contains(c);
+}
+
+bool isZoneFrame(QChar c)
+{
+    return isBlank(c) || isComma(c);
+}
+
+bool isOpening(QChar c)
+{
+    return c.category() == QChar::Punctuation_Open;
+}
+
+bool isClosing(QChar c)
+{
+    return c.category() == QChar::Punctuation_Close;
+}
+
+// Marks the characters of a QLocale format that are literal text in quotes, the quotes included.
+QList<bool> quotedMask(QStringView format)
+{
+    QList<bool> quoted(format.size());
+    bool inside = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const bool quote = format[i] == u'\'';
+        if (quote)
+            inside = !inside;
+        quoted[i] = inside || quote;
+    }
+    return quoted;
+}
+
+// Removes the first time-zone field (an unquoted run of 't') with what only frames it: the blanks and
+// commas beside it and the brackets around it, as in "H:mm:ss (t)" or "HH:mm:ss, t". Returns false
+// when the format has no zone left.
+bool removeTimeZone(QString& format)
+{
+    const QList<bool> quoted = quotedMask(format);
+    const auto unquotedIs = [&](qsizetype i, bool (*test)(QChar)) {
+        return i >= 0 && i < format.size() && !quoted[i] && test(format[i]);
+    };
+    const auto isZone = [](QChar c) { return c == u't'; };
+    qsizetype begin = 0;
+    while (begin < format.size() && !unquotedIs(begin, isZone))
+        ++begin;
+    if (begin == format.size())
+        return false;
+    qsizetype end = begin;
+    while (unquotedIs(end, isZone))
+        ++end;
+    for (;;) {
+        while (unquotedIs(begin - 1, isZoneFrame))
+            --begin;
+        while (unquotedIs(end, isZoneFrame))
+            ++end;
+        if (!unquotedIs(begin - 1, isOpening) || !unquotedIs(end, isClosing))
+            break;
+        --begin;
+        ++end;
+    }
+    // A zone between two fields leaves one of its blanks behind so they stay apart.
+    const QStringView removed = QStringView(format).sliced(begin, end - begin);
+    const auto blank = std::find_if(removed.begin(), removed.end(), isBlank);
+    const bool between = begin > 0 && end < format.size();
+    format.replace(begin, end - begin, between && blank != removed.end() ? QString(*blank) : QString());
+    return true;
+}
+
+// Qt prints CLDR's flexible day period 'B' (zh_TW) as a letter; its AM/PM text is the nearest it knows.
+QString withDayPeriodQtKnows(QString format)
+{
+    const QList<bool> quoted = quotedMask(format);
+    for (qsizetype i = format.size() - 1; i >= 0; --i) {
+        if (!quoted[i] && format[i] == u'B')
+            format.replace(i, 1, QStringLiteral("AP"));
+    }
+    return format;
 }
 
 } // namespace
@@ -69,18 +152,10 @@ QString rawEntryFor(const QString& text)
 
 QString timeOfDayFormat(const QLocale& locale)
 {
-    // Drop every unquoted 't' (time zone) together with the blanks that separated it.
-    const QString format = locale.timeFormat(QLocale::LongFormat);
-    QString result;
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == u'\'')
-            quoted = !quoted;
-        if (!quoted && c == u't')
-            continue;
-        result += c;
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    while (removeTimeZone(format)) {
     }
-    return result.trimmed();
+    return withDayPeriodQtKnows(format);
 }
 
 } // namespace ConsoleText

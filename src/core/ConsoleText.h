@@ -22,7 +22,8 @@ QString entryFor(const QString& text, const QString& timeOfDay);
 // What appendRawOutput adds for a raw chunk of shell output: empty when nothing is left.
 QString rawEntryFor(const QString& text);
 
-// The locale's long time format without its time-zone part: en_US gives "h:mm:ss AP".
+// The locale's long time format without its time-zone part and the brackets, commas and blanks that
+// only framed it: en_US gives "h:mm:ss AP", ca_ES "H:mm:ss" (not "H:mm:ss ()").
 QString timeOfDayFormat(const QLocale& locale);
 
 } // namespace ConsoleText

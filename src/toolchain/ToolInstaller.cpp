@@ -112,15 +112,20 @@ void ToolInstaller::installArduinoCli()
     m_console.appendToConsole(tr("This may take a minute..."));
     m_console.appendToConsole(QString());
 
-    if (const std::optional<QString> reason = createFolderPath(ToolLocation::binFolderPath())) {
-        m_console.appendToConsole(tr("Error creating directory: ") + *reason);
-        m_state.setIsInstalling(false);
-        m_state.setErrorMessage(tr("Failed to create ~/bin directory"));
-        m_state.setShowError(true);
-        return;
-    }
-    m_console.appendToConsole(tr("Created ~/bin directory"));
-    runInstallScript();
+    // Like the presence check, this touches the home folder, which may sit on a slow or hung mount.
+    inBackground(
+        this, [folder = ToolLocation::binFolderPath()] { return createFolderPath(folder); },
+        [this](const std::optional<QString>& reason) {
+            if (reason) {
+                m_console.appendToConsole(tr("Error creating directory: ") + *reason);
+                m_state.setIsInstalling(false);
+                m_state.setErrorMessage(tr("Failed to create ~/bin directory"));
+                m_state.setShowError(true);
+                return;
+            }
+            m_console.appendToConsole(tr("Created ~/bin directory"));
+            runInstallScript();
+        });
 }
 
 void ToolInstaller::runInstallScript()

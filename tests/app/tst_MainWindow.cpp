@@ -404,13 +404,18 @@ private Q_SLOTS:
             return;
         QPushButton* upload = driver.button("3. Upload Firmware");
 
-        // Cancel: the alert closes, nothing is installed, and the core flag is down.
+        // Cancel: the alert closes, nothing is installed, and the core flag is down. The flag is
+        // raised first so that Cancel has something to clear.
         QTest::mouseClick(upload, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Arduino AVR Core Required"), waitMs);
         const QString before = driver.state().consoleOutput();
+        driver.state().setIsInstallingCore(true);
+        QVERIFY(!upload->isEnabled());
         driver.answer("Arduino AVR Core Required", "Cancel");
         QVERIFY(!driver.state().showCoreInstallAlert());
         QVERIFY(!driver.state().isInstallingCore());
+        QVERIFY(upload->isEnabled());
+        QCOMPARE(upload->text(), QStringLiteral("3. Upload Firmware"));
         QVERIFY(!driver.alert("Arduino AVR Core Required"));
         QTest::qWait(300);
         QCOMPARE(driver.state().consoleOutput(), before);
@@ -464,9 +469,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(driver.visible<ToolMissingScreen>(), waitMs);
         driver.state().setShowArchitectureError(true);
         QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Architecture Mismatch"), waitMs);
+        // Unlike the core alert's Cancel, this one leaves the core flag as it finds it.
+        driver.state().setIsInstallingCore(true);
         driver.answer("Architecture Mismatch", "Cancel");
         QVERIFY(!driver.state().showArchitectureError());
-        QVERIFY(!driver.state().isInstallingCore());
+        QVERIFY(driver.state().isInstallingCore());
         QTest::qWait(200);
         QCOMPARE(driver.state().consoleOutput(), QString());
     }

@@ -6,7 +6,61 @@
 
 namespace {
 const QTime fixedTime(15, 7, 42);
+
+// The format with its quoted literal text taken out, leaving only the field letters and separators.
+QString unquoted(const QString& format)
+{
+    QString result;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted)
+            result += c;
+    }
+    return result;
 }
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// An opening bracket of any script followed, after nothing but blanks, by a closing one.
+bool hasEmptyBrackets(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].category() != QChar::Punctuation_Open)
+            continue;
+        qsizetype next = i + 1;
+        while (next < text.size() && text[next].isSpace())
+            ++next;
+        if (next < text.size() && text[next].category() == QChar::Punctuation_Close)
+            return true;
+    }
+    return false;
+}
+
+bool hasBalancedBrackets(const QString& text)
+{
+    const auto count = [&](QChar::Category category) {
+        return std::count_if(text.begin(), text.end(), [&](QChar c) { return c.category() == category; });
+    };
+    return count(QChar::Punctuation_Open) == count(QChar::Punctuation_Close);
+}
+
+// A blank or a punctuation mark left dangling at either end. The locale's own words may end in one:
+// a day period (pa_IN "ਬਾ.ਦੁ.", bo_IN "ཕྱི་དྲོ་") or an abbreviation after a letter (bg_BG "15:07:42 ч.").
+bool hasLooseEnd(QString text, const QLocale& locale)
+{
+    text.replace(locale.pmText(), QStringLiteral("PM"), Qt::CaseInsensitive);
+    const auto loose = [](QChar c) { return c.isSpace() || c.isPunct(); };
+    if (text.isEmpty() || loose(text.front()))
+        return true;
+    const bool abbreviation = text.size() > 1 && text.back() == u'.' && text[text.size() - 2].isLetter();
+    return loose(text.back()) && !abbreviation;
+}
+} // namespace
 
 class ConsoleLogTest : public QObject
 {
@@ -78,6 +132,78 @@ private Q_SLOTS:
         QString shown = locale.toString(fixedTime, ConsoleText::timeOfDayFormat(locale));
         shown.replace(QChar(0x202F), u' ');
         QCOMPARE(shown, expected);
+    }
+
+    void timeFormatDropsTheTimeZoneWithItsFrame_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("parentheses, ca_ES") << QLocale(QLocale::Catalan, QLocale::Spain) << "15:07:42";
+        QTest::newRow("comma, be_BY") << QLocale(QLocale::Belarusian, QLocale::Belarus) << "15:07:42";
+        QTest::newRow("comma after the day period, sq_AL")
+            << QLocale(QLocale::Albanian, QLocale::Albania) << "3:07:42 E PASDITES";
+        QTest::newRow("square brackets, zh_HK")
+            << QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::HongKong) << "下午3:07:42";
+        QTest::newRow("flexible day period, zh_TW")
+            << QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan) << "下午3:07:42";
+        QTest::newRow("zone first, zh_CN") << QLocale(QLocale::Chinese, QLocale::China) << "15:07:42";
+        QTest::newRow("own abbreviation kept, bg_BG")
+            << QLocale(QLocale::Bulgarian, QLocale::Bulgaria) << "15:07:42 ч.";
+        QTest::newRow("own words kept, nds_DE")
+            << QLocale(QLocale::LowGerman, QLocale::Germany) << "Klock 15.07:42";
+    }
+
+    void timeFormatDropsTheTimeZoneWithItsFrame()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, expected);
+        QString shown = locale.toString(fixedTime, ConsoleText::timeOfDayFormat(locale));
+        shown.replace(QChar(0x202F), u' ');
+        QCOMPARE(shown, expected);
+    }
+
+    void timeFormatInEveryLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        const QList<QLocale> locales =
+            QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        QVERIFY(!locales.isEmpty());
+        for (const QLocale& locale : locales) {
+            // zh_HK comes in two scripts, so the script code keeps the row names apart.
+            const QString name = locale.name() + u'/' + QLocale::scriptToCode(locale.script());
+            QTest::newRow(qPrintable(name)) << locale;
+        }
+    }
+
+    void timeFormatInEveryLocale()
+    {
+        QFETCH(QLocale, locale);
+        const QString format = ConsoleText::timeOfDayFormat(locale);
+        const QString stamp = locale.toString(fixedTime, format);
+        const QByteArray shown = ("format \"" + format + "\" gives \"" + stamp + '"').toUtf8();
+
+        // Only fields Qt knows are left, so no pattern letter (ASCII, unquoted) is printed as it stands.
+        const QString fields = unquoted(format);
+        QVERIFY2(
+            std::all_of(fields.begin(), fields.end(),
+                        [](QChar c) { return !isAsciiLetter(c) || QStringView(u"hHmsaApPz").contains(c); }),
+            shown.constData());
+        QVERIFY2(fields.contains(u'h', Qt::CaseInsensitive) && fields.contains(u'm') && fields.contains(u's'),
+                 shown.constData());
+        // A 12-hour locale keeps its day period ('B' is CLDR's flexible one).
+        const QString longFields = unquoted(locale.timeFormat(QLocale::LongFormat));
+        if (longFields.contains(u'a', Qt::CaseInsensitive) || longFields.contains(u'B'))
+            QVERIFY2(stamp.contains(locale.pmText(), Qt::CaseInsensitive), shown.constData());
+
+        // Minutes and seconds in the locale's own digits; the hour in its 24- or 12-hour form.
+        QVERIFY2(stamp.contains(locale.toString(7)) && stamp.contains(locale.toString(42)),
+                 shown.constData());
+        QVERIFY2(stamp.contains(locale.toString(15)) || stamp.contains(locale.toString(3)),
+                 shown.constData());
+
+        QVERIFY2(!hasEmptyBrackets(stamp), shown.constData());
+        QVERIFY2(hasBalancedBrackets(stamp), shown.constData());
+        QVERIFY2(!hasLooseEnd(stamp, locale), shown.constData());
     }
 
     void consecutiveEntriesJoinAsTheRulesSay()

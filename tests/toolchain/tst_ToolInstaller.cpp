@@ -12,7 +12,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <memory>
 
 namespace {
@@ -166,13 +169,15 @@ private Q_SLOTS:
         const QString verified = download + QStringLiteral("[T] Install script checksum verified\n"
                                                            "[T] Running install script...\n");
 
-        QTest::newRow("success") << "success"
-                                 << verified + "Installing to .\n"
-                                               "arduino-cli installed\n"
-                                               "[T] ✓ Installation complete!\n"
-                                               "[T] arduino-cli installed to %HOME%/bin/arduino-cli\n"
-                                               "[T] arduino-cli found at %HOME%/bin/arduino-cli\n"
-                                 << "" << true;
+        const QString installed =
+            verified + QStringLiteral("Installing to .\n"
+                                      "arduino-cli installed\n"
+                                      "[T] ✓ Installation complete!\n"
+                                      "[T] arduino-cli installed to %HOME%/bin/arduino-cli\n"
+                                      "[T] arduino-cli found at %HOME%/bin/arduino-cli\n");
+
+        QTest::newRow("success") << "success" << installed << "" << true;
+        QTest::newRow("bin already there is no error") << "bin exists" << installed << "" << true;
         QTest::newRow("script exits 1")
             << "script fails" << verified + "unsupported platform\n[T] ✗ Installation failed\n"
             << "Installation failed with exit code 1" << true;
@@ -212,6 +217,12 @@ private Q_SLOTS:
         } else if (scenario == QStringLiteral("download fails")) {
             world.writeCurl(
                 QStringLiteral("echo 'curl: (22) The requested URL returned error: 404' >&2\nexit 22"));
+        } else if (scenario == QStringLiteral("bin exists")) {
+            // With something of the operator's in it, which must stay.
+            QVERIFY(QDir().mkpath(world.home.binPath()));
+            QFile keep(world.home.binPath() + QStringLiteral("/keep.txt"));
+            QVERIFY(keep.open(QIODevice::WriteOnly));
+            world.serve(goodScript);
         } else if (scenario == QStringLiteral("bin is a file")) {
             QFile blocker(world.home.binPath());
             QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -247,14 +258,20 @@ private Q_SLOTS:
         QCOMPARE(maskTimestamps(world.state.consoleOutput()), world.expected(transcript));
         QCOMPARE(world.state.showError(), !errorMessage.isEmpty());
         QCOMPARE(world.state.errorMessage(), errorMessage);
-        const bool succeeded = scenario == QStringLiteral("success");
+        const bool succeeded =
+            scenario == QStringLiteral("success") || scenario == QStringLiteral("bin exists");
         QCOMPARE(world.state.arduinoCliInstalled(), succeeded);
         QCOMPARE(QFileInfo::exists(world.home.toolPath()), succeeded);
         if (succeeded) {
             QVERIFY(progressShownFor);
-            QVERIFY2(*progressShownFor >= 950, qPrintable(QString::number(*progressShownFor)));
+            // The re-check waits about a second: not before it (a coarse timer may fire 5% early),
+            // and not much after, with room for a busy machine.
+            QVERIFY2(*progressShownFor >= 950 && *progressShownFor <= 2500,
+                     qPrintable(QString::number(*progressShownFor)));
             QVERIFY(checkingWhenProgressEnded);
         }
+        if (scenario == QStringLiteral("bin exists"))
+            QVERIFY(QFileInfo::exists(world.home.binPath() + QStringLiteral("/keep.txt")));
 
         const QStringList arguments = world.curlArguments();
         if (curlCalled) {
@@ -269,6 +286,47 @@ private Q_SLOTS:
         // The downloaded script is gone, whatever happened.
         QCOMPARE(QDir(world.tempFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
+    }
+
+    void binFolderIsCreatedOffTheWindowThread()
+    {
+        InstallWorld world;
+        world.serve(goodScript);
+        InstallerSettings settings;
+        settings.installScriptSha256 = sha256Of(goodScript);
+        ToolInstaller installer(world.state, world.console, world.shell, settings);
+
+        // A pool with its only worker held stands for a home folder on a hung mount.
+        QThreadPool* const pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore held;
+        QSemaphore release;
+        pool->start([&] {
+            held.release();
+            release.acquire();
+        });
+        held.acquire();
+        const auto unblock = qScopeGuard([&] {
+            release.release();
+            pool->setMaxThreadCount(threads);
+        });
+
+        installer.installArduinoCli();
+        QTest::qWait(100);
+        QVERIFY(!QFileInfo::exists(world.home.binPath()));
+        QCOMPARE(maskTimestamps(world.state.consoleOutput()),
+                 QStringLiteral("[T] Starting arduino-cli installation...\n"
+                                "[T] This may take a minute...\n"));
+        QVERIFY(world.state.isInstalling());
+
+        release.release();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            world.state.consoleOutput().contains(QStringLiteral("Created ~/bin directory")), 10000);
+        QVERIFY(QFileInfo(world.home.binPath()).isDir());
+        QTRY_VERIFY_WITH_TIMEOUT(installationSettled(world.state), 20000);
+        QVERIFY(world.state.arduinoCliInstalled());
+        QVERIFY(!world.state.showError());
     }
 
     void missingShellEndsTheInstallationAtTheDownload()
