@@ -1,6 +1,6 @@
 #include "BenchHome.h"
 #include "SerialMonitor.h"
-#include "app/MainWindow.h"
+#include "WindowDriver.h"
 #include "core/WindowState.h"
 
 #include <QApplication>
@@ -31,33 +31,15 @@ class EndToEndTest : public QObject
         return folder;
     }
 
-    static std::unique_ptr<MainWindow> openWindow(const QString& firmwareFolder)
+    static std::unique_ptr<WindowDriver> openWindow(const QString& firmwareFolder)
     {
         ContentView::Dependencies dependencies;
         dependencies.folderChooser = [firmwareFolder](const QString&) {
             return std::optional(firmwareFolder);
         };
-        auto window = std::make_unique<MainWindow>(std::move(dependencies));
-        window->show();
-        return window;
-    }
-
-    static QPushButton* button(QWidget& window, const QString& text)
-    {
-        for (QPushButton* candidate : window.findChildren<QPushButton*>()) {
-            if (candidate->text() == text && candidate->isVisibleTo(&window))
-                return candidate;
-        }
-        return nullptr;
-    }
-
-    static QMessageBox* alert(QWidget& window, const QString& title)
-    {
-        for (QMessageBox* box : window.findChildren<QMessageBox*>()) {
-            if (box->windowTitle() == title && box->isVisible())
-                return box;
-        }
-        return nullptr;
+        auto driver = std::make_unique<WindowDriver>(std::move(dependencies));
+        driver->show();
+        return driver;
     }
 
     static void click(QPushButton* target)
@@ -68,15 +50,15 @@ class EndToEndTest : public QObject
     }
 
     // Browse and Detect through the window; leaves the one image and the simulated board selected.
-    static void chooseFolderAndDetect(MainWindow& window, const BenchHome& home, const QString& folder)
+    static void chooseFolderAndDetect(WindowDriver& window, const BenchHome& home, const QString& folder)
     {
-        WindowState& state = window.contentView().state();
-        QTRY_VERIFY_WITH_TIMEOUT(button(window, QStringLiteral("Browse...")), 10000);
-        click(button(window, QStringLiteral("Browse...")));
+        WindowState& state = window.state();
+        QTRY_VERIFY_WITH_TIMEOUT(window.button(QStringLiteral("Browse...")), 10000);
+        click(window.button(QStringLiteral("Browse...")));
         QTRY_VERIFY_WITH_TIMEOUT(state.selectedHexFile().has_value(), 10000);
         QCOMPARE(QFileInfo(*state.selectedHexFile()).absolutePath(), folder);
 
-        click(button(window, QStringLiteral("Detect Boards")));
+        click(window.button(QStringLiteral("Detect Boards")));
         QTRY_VERIFY_WITH_TIMEOUT(!state.isDetecting(), 10000);
         QCOMPARE(state.detectedBoards().size(), 1);
         QVERIFY(state.selectedBoard().has_value());
@@ -87,22 +69,37 @@ class EndToEndTest : public QObject
     // Presses Upload and waits (bounded) for the run to end; returns whether some avrdude progress was
     // on screen while the upload was still running, which shows the output streams rather than arriving
     // only at the end.
-    static bool uploadAndWait(MainWindow& window)
+    static bool uploadAndWait(WindowDriver& window)
     {
-        WindowState& state = window.contentView().state();
+        WindowState& state = window.state();
         bool streamedWhileRunning = false;
         const QMetaObject::Connection watch =
             QObject::connect(&state, &WindowState::consoleOutputChanged, &state, [&] {
                 if (state.isUploading() && state.consoleOutput().contains(QStringLiteral("Writing |")))
                     streamedWhileRunning = true;
             });
-        click(button(window, QStringLiteral("3. Upload Firmware")));
+        click(window.button(QStringLiteral("3. Upload Firmware")));
         [&] {
             QVERIFY(state.isUploading());
             QTRY_VERIFY_WITH_TIMEOUT(!state.isUploading(), uploadTimeoutMs);
         }();
         QObject::disconnect(watch);
         return streamedWhileRunning;
+    }
+
+    // Command lines of the processes that name `port`, other than the simulated board itself.
+    static QStringList processesUsing(const QString& port)
+    {
+        QStringList found;
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString commandLine = QString::fromLocal8Bit(file.readAll()).replace(QChar(0), u' ');
+            if (commandLine.contains(port) && !commandLine.contains(QStringLiteral("sim-mega")))
+                found << commandLine;
+        }
+        return found;
     }
 
     static void expectImageRunning(const BenchHome& home, const QString& marker)
@@ -120,7 +117,7 @@ private Q_SLOTS:
         QVERIFY(home.installCore());
         const QString folder = makeFirmwareFolder(home, QStringLiteral("bravo"));
         const auto window = openWindow(folder);
-        WindowState& state = window->contentView().state();
+        WindowState& state = window->state();
 
         chooseFolderAndDetect(*window, home, folder);
         if (QTest::currentTestFailed())
@@ -139,7 +136,7 @@ private Q_SLOTS:
         QVERIFY2(streamed, "avrdude's progress reached the console only after the upload ended");
         QVERIFY(!state.showError());
         QVERIFY(!state.showCoreInstallAlert());
-        QVERIFY(button(*window, QStringLiteral("3. Upload Firmware"))->isEnabled());
+        QVERIFY(window->button(QStringLiteral("3. Upload Firmware"))->isEnabled());
 
         expectImageRunning(home, QStringLiteral("bravo"));
     }
@@ -150,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(home.plugInBoard());
         const QString folder = makeFirmwareFolder(home, QStringLiteral("alpha"));
         const auto window = openWindow(folder);
-        WindowState& state = window->contentView().state();
+        WindowState& state = window->state();
 
         chooseFolderAndDetect(*window, home, folder);
         if (QTest::currentTestFailed())
@@ -161,22 +158,49 @@ private Q_SLOTS:
         QVERIFY(state.consoleOutput().contains(QStringLiteral("=== Upload Failed ===")));
         QVERIFY(state.consoleOutput().contains(QStringLiteral(
             "Error: Error during Upload: Platform 'arduino:avr' not found: platform not installed")));
-        QTRY_VERIFY_WITH_TIMEOUT(alert(*window, QStringLiteral("Arduino AVR Core Required")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->alert(QStringLiteral("Arduino AVR Core Required")), 5000);
         QVERIFY(!state.showError());
 
-        QMessageBox* coreAlert = alert(*window, QStringLiteral("Arduino AVR Core Required"));
-        QPushButton* install = nullptr;
-        for (QAbstractButton* candidate : coreAlert->buttons()) {
-            if (candidate->text() == QStringLiteral("Install AVR Core"))
-                install = qobject_cast<QPushButton*>(candidate);
-        }
-        click(install);
+        window->answer(QStringLiteral("Arduino AVR Core Required"), QStringLiteral("Install AVR Core"));
         QTRY_VERIFY_WITH_TIMEOUT(!state.isInstallingCore(), 30000);
         QVERIFY2(state.consoleOutput().contains(QStringLiteral("✓ AVR Core installation complete!")),
                  qPrintable(state.consoleOutput()));
-        QVERIFY(!alert(*window, QStringLiteral("Arduino AVR Core Required")));
+        QVERIFY(!window->alert(QStringLiteral("Arduino AVR Core Required")));
         QVERIFY(!state.showError());
 
+        state.setConsoleOutput(QString());
+        uploadAndWait(*window);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(state.consoleOutput().contains(QStringLiteral("=== Upload Complete ===")),
+                 qPrintable(state.consoleOutput()));
+        expectImageRunning(home, QStringLiteral("alpha"));
+    }
+
+    void cancellingAnUploadMidWriteLeavesTheBoardReadyForTheNext()
+    {
+        BenchHome home;
+        QVERIFY(home.plugInBoard());
+        QVERIFY(home.installCore());
+        const QString folder = makeFirmwareFolder(home, QStringLiteral("alpha"));
+        const auto window = openWindow(folder);
+        WindowState& state = window->state();
+        chooseFolderAndDetect(*window, home, folder);
+        if (QTest::currentTestFailed())
+            return;
+
+        click(window->button(QStringLiteral("3. Upload Firmware")));
+        QTRY_VERIFY_WITH_TIMEOUT(state.consoleOutput().contains(QStringLiteral("Writing |")),
+                                 uploadTimeoutMs);
+        click(window->button(QStringLiteral("Cancel")));
+        QTRY_VERIFY_WITH_TIMEOUT(!state.isUploading(), 10000);
+        QVERIFY2(state.consoleOutput().endsWith(QStringLiteral("=== Upload Cancelled ===\n")),
+                 qPrintable(state.consoleOutput()));
+        QVERIFY(!state.showError());
+        QVERIFY2(processesUsing(home.boardPort()).isEmpty(),
+                 qPrintable(processesUsing(home.boardPort()).join(u' ')));
+
+        // The board was left mid-write; the next upload takes it from its bootloader again.
         state.setConsoleOutput(QString());
         uploadAndWait(*window);
         if (QTest::currentTestFailed())
@@ -193,7 +217,7 @@ private Q_SLOTS:
         QVERIFY(home.installCore());
         const QString folder = makeFirmwareFolder(home, QStringLiteral("alpha"));
         const auto window = openWindow(folder);
-        WindowState& state = window->contentView().state();
+        WindowState& state = window->state();
 
         chooseFolderAndDetect(*window, home, folder);
         if (QTest::currentTestFailed())
@@ -203,7 +227,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(state.consoleOutput().contains(QStringLiteral("=== Upload Failed ===")));
-        QTRY_VERIFY_WITH_TIMEOUT(alert(*window, QStringLiteral("Error")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->alert(QStringLiteral("Error")), 5000);
         QVERIFY2(state.errorMessage().startsWith(QStringLiteral("Upload failed: ")),
                  qPrintable(state.errorMessage()));
         QVERIFY2(state.errorMessage().contains(QStringLiteral("Failed uploading")),
