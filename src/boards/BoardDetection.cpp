@@ -46,6 +46,11 @@ void BoardDetection::handleOutcome(const RunOutcome& outcome)
     default:
         const ToolResult result = ToolResult::of(*run, outcome);
         handleBoardListResult(result.output, result.error);
+        // When discovery itself fails the tool still exits 0 and says why on standard error only:
+        // without that, a broken discovery would look like an empty desk.
+        const QString reason = run->capturedOutput(ProcessRun::Channel::StandardError).trimmed();
+        if (outcome.succeeded() && m_state.detectedBoards().isEmpty() && !reason.isEmpty())
+            m_console.appendToConsole(tr("arduino-cli reported: ") + reason);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "boards/LoggedToolRun.h"
 #include "boards/UploadCommand.h"
 #include "core/ConsoleLog.h"
+#include "core/InBackground.h"
 #include "core/WindowState.h"
 #include "exec/TimeLimitText.h"
 #include "exec/ToolResult.h"
@@ -30,7 +31,26 @@ void FirmwareUpload::uploadFirmware()
     m_console.appendToConsole(tr("Port: ") + board->port);
     m_console.appendToConsole(tr("Firmware: ") + QFileInfo(*image).fileName());
     m_console.appendToConsole(tr("Board: ") + UploadCommand::boardIdentifier.toString());
-    m_run = startLoggedToolRun(UploadCommand::arguments(board->port, *image), m_limits, m_console);
+    m_staging = true;
+    m_cancelRequested = false;
+    inBackground(
+        &m_context, [image = *image] { return StagedImage::of(image); },
+        [this, port = board->port](const StagedImage& staged) { startTool(port, staged); });
+}
+
+void FirmwareUpload::startTool(const QString& port, const StagedImage& staged)
+{
+    m_staging = false;
+    if (m_cancelRequested) {
+        reportCancelled();
+        return;
+    }
+    if (!staged.error.isEmpty()) {
+        handleUploadResult(std::nullopt, staged.error);
+        return;
+    }
+    m_staged = staged;
+    m_run = startLoggedToolRun(UploadCommand::arguments(port, staged.path), m_limits, m_console);
     QObject::connect(m_run.get(), &ProcessRun::finished, m_run.get(),
                      [this](const RunOutcome& outcome) { handleOutcome(outcome); });
 }
@@ -39,15 +59,23 @@ void FirmwareUpload::cancel()
 {
     if (m_run)
         m_run->cancel();
+    else if (m_staging)
+        m_cancelRequested = true;
+}
+
+void FirmwareUpload::reportCancelled()
+{
+    m_state.setIsUploading(false);
+    m_console.appendToConsole(tr("\n=== Upload Cancelled ==="));
 }
 
 void FirmwareUpload::handleOutcome(const RunOutcome& outcome)
 {
     const std::unique_ptr<ProcessRun> run = std::move(m_run);
+    m_staged = {};
     switch (outcome.kind) {
     case RunOutcome::Kind::Cancelled:
-        m_state.setIsUploading(false);
-        m_console.appendToConsole(tr("\n=== Upload Cancelled ==="));
+        reportCancelled();
         return;
     case RunOutcome::Kind::TimedOut:
         reportTimeout(outcome);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exec/ProcessRun.h"
+#include "firmware/StagedImage.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -24,6 +25,8 @@ public:
     void handleUploadResult(const std::optional<QString>& output, const std::optional<QString>& error);
 
 private:
+    void startTool(const QString& port, const StagedImage& staged);
+    void reportCancelled();
     void handleOutcome(const RunOutcome& outcome);
     void reportTimeout(const RunOutcome& outcome);
 
@@ -31,4 +34,10 @@ private:
     ConsoleLog& m_console;
     RunLimits m_limits;
     std::unique_ptr<ProcessRun> m_run;
+    // The private copy the tool reads; it goes when the upload ends.
+    StagedImage m_staged;
+    bool m_staging = false;
+    bool m_cancelRequested = false;
+    // Continuations of background steps die with the upload.
+    QObject m_context;
 };

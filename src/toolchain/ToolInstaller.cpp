@@ -1,6 +1,7 @@
 #include "toolchain/ToolInstaller.h"
 
 #include "core/ConsoleLog.h"
+#include "core/InBackground.h"
 #include "core/WindowState.h"
 #include "exec/ShellQuoting.h"
 #include "exec/TimeLimitText.h"
@@ -12,24 +13,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
-#include <type_traits>
 
 namespace {
 // From a successful script to the presence check that judges it.
 constexpr int recheckDelayMs = 1000;
-
-// Runs `work` on the thread pool and hands its result to `apply` on `context`'s thread, always in
-// a later turn of the event loop: a future that is already finished would otherwise call back
-// before the caller's own step is over. Nothing is applied once `context` is gone.
-template <typename Work, typename Apply> void inBackground(QObject* context, Work work, Apply apply)
-{
-    using Result = std::invoke_result_t<Work>;
-    QtConcurrent::run(std::move(work)).then(context, [context, apply = std::move(apply)](Result result) {
-        QMetaObject::invokeMethod(
-            context, [apply, result] { apply(result); }, Qt::QueuedConnection);
-    });
-}
 } // namespace
 
 ToolInstaller::ToolInstaller(WindowState& state, ConsoleLog& console, const ShellLauncher& shell,

@@ -1,3 +1,4 @@
+#include "EnvironmentGuards.h"
 #include "FakeHome.h"
 #include "Transcript.h"
 #include "WindowDriver.h"
@@ -19,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -391,6 +393,44 @@ private Q_SLOTS:
             driver.saveScreenshot("alert-core-required");
         else if (title == "Error")
             driver.saveScreenshot("alert-error");
+    }
+
+    void theCoreInstallationIsOfferedOnAGermanDesktopToo()
+    {
+        // A stand-in that, like the real tool, speaks the language it resolves from ARDUINO_LOCALE,
+        // then LC_ALL, then LANG.
+        const QString speaksTheResolvedLanguage =
+            QStringLiteral("language=${ARDUINO_LOCALE:-${LC_ALL:-$LANG}}; language=${language%%.*}; "
+                           "language=${language%%_*}\n"
+                           "if [ \"$language\" = de ]; then\n"
+                           "  echo \"Fehler während dem Hochladen: Plattform 'arduino:avr' nicht gefunden: "
+                           "Plattform arduino:avr ist "
+                           "nicht installiert\" >&2\n"
+                           "else\n"
+                           "  echo \"Error during Upload: Platform 'arduino:avr' not found: platform "
+                           "arduino:avr is not installed\" "
+                           ">&2\n"
+                           "fi\n"
+                           "exit 1");
+        FakeHome home;
+        home.writeTool(toolBody(speaksTheResolvedLanguage));
+        const ScopedEnvironmentVariable language("LC_ALL", "de_DE.UTF-8");
+        // Started without the pin, the stand-in answers in German...
+        QProcess unpinned;
+        unpinned.start(ToolLocation::arduinoCliPath(), {QStringLiteral("upload"), QStringLiteral("-v")});
+        QVERIFY(unpinned.waitForFinished(10000));
+        QVERIFY(QString::fromUtf8(unpinned.readAllStandardError())
+                    .contains(QStringLiteral("Fehler während dem Hochladen")));
+
+        // ...but the window pins it to English, so the failure is read as the missing core.
+        const FirmwareFolderFixture folder(home);
+        WindowDriver driver(chooserOf(folder.path));
+        launchReadyWithFileAndBoard(driver);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Arduino AVR Core Required"), waitMs);
+        QVERIFY(!driver.state().showError());
     }
 
     void coreAlertCancelDeclinesAndInstallStartsTheCoreInstallation()

@@ -93,6 +93,18 @@ private Q_SLOTS:
                                           "[T] No USB serial boards detected. Please check connection.\n"
                                        << QStringList{} << ""
                                        << "";
+        // Discovery failing still exits 0, with the reason on stderr only.
+        QTest::newRow("discovery failed: the reason follows the empty result")
+            << "echo 'No boards found.'; sleep 0.3; echo 'Error detecting boards: serial discovery exited' "
+               ">&2"
+            << "[T] Detecting Arduino boards...\n"
+               "[T] No boards found.\n"
+               "[T] Error detecting boards: serial discovery exited\n"
+               "[T] No boards found.\n\n"
+               "[T] No USB serial boards detected. Please check connection.\n"
+               "[T] arduino-cli reported: Error detecting boards: serial discovery exited\n"
+            << QStringList{} << ""
+            << "";
         QTest::newRow("tool failure: stderr is the error, the listing is not parsed")
             << printing(mega) + "; echo 'Error: serial discovery failed' >&2; exit 1"
             << "[T] Detecting Arduino boards...\n"

@@ -1,15 +1,19 @@
 #include "FakeHome.h"
 #include "Transcript.h"
 #include "boards/FirmwareUpload.h"
+#include "boards/UploadCommand.h"
 #include "core/ConsoleLog.h"
 #include "core/WindowState.h"
+#include "exec/ShellQuoting.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 const QString previousError = QStringLiteral("an earlier failure");
-const QString image = QStringLiteral("/tmp/fw  folder/blink v2 (final).hex");
 const QString port = QStringLiteral("/dev/ttyACM0");
 const QString startLines = QStringLiteral("[T] \n=== Starting Upload ===\n"
                                           "[T] Port: /dev/ttyACM0\n"
@@ -31,6 +35,10 @@ class FirmwareUploadTest : public QObject
 {
     Q_OBJECT
 
+    // The chosen image, in a folder with an awkward name, as the firmware picker lists it.
+    QTemporaryDir m_scratch;
+    const QString m_folder = m_scratch.path() + QStringLiteral("/fw  folder");
+    const QString image = m_folder + QStringLiteral("/blink v2 (final).hex");
     WindowState m_state;
     ConsoleLog m_console{m_state};
     FirmwareUpload m_upload{m_state, m_console, RunLimits{}};
@@ -47,6 +55,10 @@ private Q_SLOTS:
 
     void init()
     {
+        QDir().mkpath(m_folder);
+        QFile file(image);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(":00000001FF\n");
         m_state.setConsoleOutput(QString());
         m_state.setSelectedHexFile(image);
         m_state.setSelectedBoard(ArduinoBoard::make(port, QStringLiteral("Arduino Mega")));
@@ -64,13 +76,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("errorMessage");
 
         const auto failing = [](const QString& stderrText) {
-            return QStringLiteral("printf '%s\\n' '") + stderrText + QStringLiteral("' >&2; exit 1");
+            return QStringLiteral("printf '%s\\n' ") + shellQuoted(stderrText) +
+                   QStringLiteral(" >&2; exit 1");
         };
         const auto failedWith = [](const QString& stderrText) {
             return "[T] " + stderrText + "\n[T] \n=== Upload Failed ===\n[T] Error: " + stderrText + "\n\n";
         };
-        const QString coreMissing =
-            QStringLiteral("Error during Upload: Platform arduino:avr is not installed");
+        const QString coreMissing = QStringLiteral(
+            "Error during Upload: Platform 'arduino:avr' not found: platform arduino:avr is not installed");
         const QString lowerCpu = QStringLiteral("fork/exec avrdude: bad CPU type in executable");
         const QString upperCpu = QStringLiteral("fork/exec avrdude: Bad CPU type in executable");
 
@@ -135,11 +148,98 @@ private Q_SLOTS:
         m_state.setSelectedBoard(ArduinoBoard::make(QStringLiteral("/dev/ttyUSB9"), QStringLiteral("other")));
         QTRY_VERIFY_WITH_TIMEOUT(!m_state.isUploading(), 20000);
 
-        const QString arguments = "<9><upload><-v><-t><-p><" + port + "><-i><" + image +
+        // The tool gets a private copy named as it expects: the name without its last extension, then .hex.
+        const QString staged =
+            QDir::tempPath() + QStringLiteral("/vantrel-upload-XXXXXX/blink v2 (final).hex");
+        const QString arguments = "<9><upload><-v><-t><-p><" + port + "><-i><" + staged +
                                   "><--fqbn><arduino:avr:mega:cpu=atmega2560>";
-        QCOMPARE(maskTimestamps(m_state.consoleOutput()), startLines + "[T] " + arguments + "\n[T] " +
-                                                              arguments +
-                                                              "\n[T] \n=== Upload Complete ===\n");
+        const QString transcript = maskTimestamps(m_state.consoleOutput())
+                                       .replace(QRegularExpression(QStringLiteral("vantrel-upload-\\w{6}")),
+                                                QStringLiteral("vantrel-upload-XXXXXX"));
+        QCOMPARE(transcript, startLines + "[T] " + arguments + "\n[T] " + arguments +
+                                 "\n[T] \n=== Upload Complete ===\n");
+    }
+
+    void theToolGetsACopyNamedAsItExpectsAndTheFolderStaysUntouched_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("copyName");
+        QTest::newRow("upper-case extension") << "FW.HEX"
+                                              << "FW.hex";
+        QTest::newRow("mixed case") << "Fw.Hex"
+                                    << "Fw.hex";
+        QTest::newRow("dots in the name") << "blink.v2.hex"
+                                          << "blink.v2.hex";
+    }
+
+    void theToolGetsACopyNamedAsItExpectsAndTheFolderStaysUntouched()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, copyName);
+        const QString chosen = m_folder + u'/' + fileName;
+        QFile::copy(image, chosen);
+        m_state.setSelectedHexFile(chosen);
+        const QStringList folderBefore = QDir(m_folder).entryList(QDir::Files);
+        FakeHome home;
+        // The stand-in reads the -i file by the name it was given, and says where it was.
+        home.writeTool(QStringLiteral("echo \"$7\"; cat \"$7\""));
+        uploadAndWait();
+        const QString transcript = m_state.consoleOutput();
+        QVERIFY2(transcript.contains(QStringLiteral("=== Upload Complete ===")), qPrintable(transcript));
+        QVERIFY(transcript.contains(QStringLiteral(":00000001FF")));
+        const QRegularExpressionMatch copy =
+            QRegularExpression(QStringLiteral("(\\S*vantrel-upload-\\w+/)(.*)\n")).match(transcript);
+        QVERIFY2(copy.hasMatch(), qPrintable(transcript));
+        QCOMPARE(copy.captured(2), copyName);
+        QVERIFY2(!QFileInfo::exists(copy.captured(1)), "the private copy outlived the upload");
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files), folderBefore);
+        QVERIFY(transcript.contains(QStringLiteral("Firmware: ") + fileName));
+    }
+
+    void anImageThatCannotBeReadFailsWithoutRunningTheTool()
+    {
+        FakeHome home;
+        const QString marker = home.path() + QStringLiteral("/ran");
+        home.writeTool("touch '" + marker + "'");
+        m_state.setSelectedHexFile(m_folder + QStringLiteral("/gone.hex"));
+        uploadAndWait();
+        QVERIFY(!QFileInfo::exists(marker));
+        QVERIFY(m_state.showError());
+        QVERIFY2(m_state.errorMessage().startsWith(
+                     QStringLiteral("Upload failed: Cannot read the firmware image gone.hex")),
+                 qPrintable(m_state.errorMessage()));
+    }
+
+    void classification_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("failure");
+        const int coreMissing = int(UploadCommand::Failure::CoreMissing);
+        const int other = int(UploadCommand::Failure::Other);
+        QTest::newRow("core not installed") << "Error during Upload: Platform 'arduino:avr' not found: "
+                                               "platform arduino:avr is not installed\n"
+                                               "Try running `arduino-cli core install arduino:avr`\n"
+                                            << coreMissing;
+        QTest::newRow("first run, no package index yet")
+            << "Error during Upload: Platform 'arduino:avr' not found: unknown package arduino\n"
+               "Platform arduino:avr is not found in any known index\n"
+            << coreMissing;
+        // What a German desktop gets when the tool's language is not pinned: a plain failure.
+        QTest::newRow("German, unpinned") << "Fehler während dem Hochladen: Plattform 'arduino:avr' nicht "
+                                             "gefunden: Plattform arduino:avr ist nicht "
+                                             "installiert\n"
+                                          << other;
+        QTest::newRow("missing image") << "Error finding build artifacts: binary file not found in /tmp/x\n"
+                                       << other;
+        QTest::newRow("architecture") << "fork/exec avrdude: bad CPU type in executable\n"
+                                      << int(UploadCommand::Failure::ArchitectureMismatch);
+    }
+
+    void classification()
+    {
+        QFETCH(QString, error);
+        QFETCH(int, failure);
+        QCOMPARE(int(UploadCommand::classify(error)), failure);
     }
 
     void missingToolIsAPlainFailure()

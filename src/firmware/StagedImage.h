@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+// A private copy of a firmware image, made before an upload. arduino-cli does not upload the
+// file it is given: it rebuilds the path as <folder>/<name without its last extension>.hex, so
+// an image named FW.HEX would not be found on a case-sensitive file system. The copy carries the
+// name the tool looks for, and its bytes are the ones read now, whatever happens to the file
+// meanwhile. The folder goes when the last holder lets go of it; the firmware folder itself is
+// never written.
+struct StagedImage
+{
+    std::shared_ptr<QTemporaryDir> folder;
+    // The copy, to pass to `upload -i`; empty when staging failed.
+    QString path;
+    // Why the copy could not be made.
+    QString error;
+
+    // Reads and copies the image: run it off the GUI thread.
+    static StagedImage of(const QString& imagePath);
+};
