@@ -65,11 +65,12 @@ private:
     QByteArray m_buffer;
 };
 
+// The event a line holds; a line that is none reads as an event at the address "<not an event>".
 BoardWatchEvent parsed(const QByteArray& line)
 {
-    const BoardWatchLine result = BoardWatchEvents::parse(line);
-    return result.event.value_or(
-        BoardWatchEvent{BoardWatchEvent::Type::Add, QStringLiteral("<not an event>")});
+    BoardWatchEvent notAnEvent;
+    notAnEvent.address = QStringLiteral("<not an event>");
+    return BoardWatchEvents::parse(line).event.value_or(notAnEvent);
 }
 
 QByteArray megaAddedLine(const QString& port, const QString& serialNumber)
@@ -231,6 +232,7 @@ private Q_SLOTS:
         pulled.start(
             home.toolPath(),
             UploadCommand::arguments(home.boardPort(2), BenchHome::firmwarePath(QStringLiteral("bravo"))));
+        QVERIFY(kept.waitForStarted() && pulled.waitForStarted());
         // Pull the cable once avrdude is writing.
         QByteArray pulledErrors;
         const QDeadlineTimer writing(60000);
@@ -241,8 +243,12 @@ private Q_SLOTS:
         }
         QVERIFY2(pulledErrors.contains("Writing"), pulledErrors.constData());
         home.unplugBoard(2);
+        QElapsedTimer sinceUnplugged;
+        sinceUnplugged.start();
 
         QVERIFY2(pulled.waitForFinished(60000), "the upload to the unplugged board did not end");
+        qInfo("the upload to the unplugged board failed %.1f s after the cable was pulled",
+              sinceUnplugged.elapsed() / 1000.0);
         pulledErrors += pulled.readAllStandardError();
         QCOMPARE(pulled.exitCode(), 1);
         QVERIFY2(pulledErrors.endsWith("Failed uploading: uploading error: exit status 1\n"),
