@@ -146,8 +146,11 @@ private Q_SLOTS:
 
     void missingCoreIsInstalledFromTheAlertAndTheUploadThenSucceeds()
     {
-        BenchHome home; // the core is not installed
+        BenchHome home;
         QVERIFY(home.plugInBoard());
+        // The package index is there but the core is not (a first run without an index words it
+        // differently).
+        QCOMPARE(home.runTool({QStringLiteral("core"), QStringLiteral("update-index")}).exitCode, 0);
         const QString folder = makeFirmwareFolder(home, QStringLiteral("alpha"));
         const auto window = openWindow(folder);
         WindowState& state = window->contentView().state();
@@ -159,8 +162,9 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(state.consoleOutput().contains(QStringLiteral("=== Upload Failed ===")));
-        QVERIFY(state.consoleOutput().contains(QStringLiteral(
-            "Error: Error during Upload: Platform 'arduino:avr' not found: platform not installed")));
+        QVERIFY(state.consoleOutput().contains(
+            QStringLiteral("Error: Error during Upload: Platform 'arduino:avr' not found: platform arduino:avr is "
+                           "not installed\nTry running `arduino-cli core install arduino:avr`")));
         QTRY_VERIFY_WITH_TIMEOUT(alert(*window, QStringLiteral("Arduino AVR Core Required")), 5000);
         QVERIFY(!state.showError());
 
