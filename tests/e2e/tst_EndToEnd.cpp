@@ -162,9 +162,9 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(state.consoleOutput().contains(QStringLiteral("=== Upload Failed ===")));
-        QVERIFY(state.consoleOutput().contains(
-            QStringLiteral("Error: Error during Upload: Platform 'arduino:avr' not found: platform arduino:avr is "
-                           "not installed\nTry running `arduino-cli core install arduino:avr`")));
+        QVERIFY(state.consoleOutput().contains(QStringLiteral(
+            "Error: Error during Upload: Platform 'arduino:avr' not found: platform arduino:avr is "
+            "not installed\nTry running `arduino-cli core install arduino:avr`")));
         QTRY_VERIFY_WITH_TIMEOUT(alert(*window, QStringLiteral("Arduino AVR Core Required")), 5000);
         QVERIFY(!state.showError());
 

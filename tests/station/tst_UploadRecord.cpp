@@ -35,14 +35,15 @@ class UploadRecordTest : public QObject
 private Q_SLOTS:
     void lineHasEveryFieldInItsOrder()
     {
-        QCOMPARE(sampleRecord().toJsonLine(),
-                 QByteArray("{\"time\":\"2026-12-16T15:07:42+01:00\",\"image\":\"Fw \\\"v2\\\".HEX\","
-                            "\"size\":25716,"
-                            "\"sha256\":\"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08\","
-                            "\"port\":\"/dev/ttyACM0\",\"vid\":\"0x2341\",\"pid\":\"0x0042\","
-                            "\"serialNumber\":\"85735313932351F0C1A1\",\"board\":\"Arduino Mega or Mega 2560\","
-                            "\"outcome\":\"done\",\"exitCode\":0,\"durationSeconds\":12.346,"
-                            "\"arduinoCliVersion\":\"1.5.1\"}\n"));
+        QCOMPARE(
+            sampleRecord().toJsonLine(),
+            QByteArray("{\"time\":\"2026-12-16T15:07:42+01:00\",\"image\":\"Fw \\\"v2\\\".HEX\","
+                       "\"size\":25716,"
+                       "\"sha256\":\"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08\","
+                       "\"port\":\"/dev/ttyACM0\",\"vid\":\"0x2341\",\"pid\":\"0x0042\","
+                       "\"serialNumber\":\"85735313932351F0C1A1\",\"board\":\"Arduino Mega or Mega 2560\","
+                       "\"outcome\":\"done\",\"exitCode\":0,\"durationSeconds\":12.346,"
+                       "\"arduinoCliVersion\":\"1.5.1\"}\n"));
     }
 
     void unknownValuesAreNull()
