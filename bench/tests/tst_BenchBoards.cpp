@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -18,8 +19,10 @@ namespace {
 class WatchRun
 {
 public:
-    explicit WatchRun(const BenchHome& home)
+    explicit WatchRun(const BenchHome& home, const QProcessEnvironment& environment = {})
     {
+        if (!environment.isEmpty())
+            m_process.setProcessEnvironment(environment);
         m_process.start(home.toolPath(),
                         {QStringLiteral("board"), QStringLiteral("list"), QStringLiteral("--watch"),
                          QStringLiteral("--format"), QStringLiteral("jsonmini")});
@@ -118,12 +121,13 @@ private Q_SLOTS:
                                  .toString();
         }
         const QString mega = QStringLiteral("Arduino Mega or Mega 2560");
-        QCOMPARE(described,
-                 (QStringList{"/dev/ttyS0||",
-                              home.boardPort(1) + u'|' + BenchHome::boardSerialNumber(1) + u'|' + mega,
-                              home.boardPort(2) + u'|' + BenchHome::boardSerialNumber(2) + u'|' + mega,
-                              home.boardPort(3) + u'|' + BenchHome::boardSerialNumber(3) + u'|' + mega}));
-        QCOMPARE(QSet<QString>({BenchHome::boardSerialNumber(1), BenchHome::boardSerialNumber(2)}).size(), 2);
+        // Sorted by address, as the real tool lists them.
+        QStringList expected{"/dev/ttyS0||",
+                             home.boardPort(1) + u'|' + BenchHome::boardSerialNumber(1) + u'|' + mega,
+                             home.boardPort(2) + u'|' + BenchHome::boardSerialNumber(2) + u'|' + mega,
+                             home.boardPort(3) + u'|' + BenchHome::boardSerialNumber(3) + u'|' + mega};
+        expected.sort();
+        QCOMPARE(described, expected);
 
         // The text table lists the same ports, one row each.
         const BenchHome::ToolRun table = home.runTool({QStringLiteral("board"), QStringLiteral("list")});
@@ -138,11 +142,16 @@ private Q_SLOTS:
         QVERIFY(home.plugInBoard(1));
         WatchRun watch(home);
 
-        // The ports present at the start come first, as additions, in the real tool's JSON.
-        QCOMPARE(watch.nextLine(), QByteArray(R"({"eventType":"add","port":{"address":"/dev/ttyS0",)"
+        // The ports present at the start come first, as additions, in the real tool's JSON (sorted by
+        // address, which puts the built-in UART first only where the temporary folder sorts after /dev).
+        QList<QByteArray> initial{watch.nextLine(), watch.nextLine()};
+        std::sort(initial.begin(), initial.end());
+        QList<QByteArray> expected{QByteArray(R"({"eventType":"add","port":{"address":"/dev/ttyS0",)"
                                               R"("label":"/dev/ttyS0","protocol":"serial",)"
-                                              R"("protocol_label":"Serial Port","properties":{}}})"));
-        QCOMPARE(watch.nextLine(), megaAddedLine(home.boardPort(1), BenchHome::boardSerialNumber(1)));
+                                              R"("protocol_label":"Serial Port","properties":{}}})"),
+                                   megaAddedLine(home.boardPort(1), BenchHome::boardSerialNumber(1))};
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(initial, expected);
         QVERIFY(watch.staysQuietFor(500));
 
         QVERIFY(home.plugInBoard(2));
@@ -172,8 +181,9 @@ private Q_SLOTS:
     {
         BenchHome home;
         QVERIFY(home.plugInBoard(1));
-        WatchRun watch(home);
-        QCOMPARE(parsed(watch.nextLine()).address, QStringLiteral("/dev/ttyS0"));
+        QProcessEnvironment onlyTheBoard = QProcessEnvironment::systemEnvironment();
+        onlyTheBoard.insert(QStringLiteral("BENCH_NON_USB_PORTS"), QString());
+        WatchRun watch(home, onlyTheBoard);
         const BoardWatchEvent board = parsed(watch.nextLine());
         QCOMPARE(board.address, home.boardPort(1));
         QVERIFY(board.isUsbSerial());

@@ -33,10 +33,12 @@ private Q_SLOTS:
         const QStringList lines = run.standardOutput.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
         QVERIFY2(lines[0].startsWith(QStringLiteral("Port ")), qPrintable(lines[0]));
-        QVERIFY(lines[1].startsWith(QStringLiteral("/dev/ttyS0 ")));
-        QVERIFY(lines[2].startsWith(home.boardPort() + u' '));
+        // Rows sorted by port, as the real tool sorts them.
+        const qsizetype boardRow = home.boardPort() < QStringLiteral("/dev/ttyS0") ? 1 : 2;
+        QVERIFY(lines[3 - boardRow].startsWith(QStringLiteral("/dev/ttyS0 ")));
+        QVERIFY(lines[boardRow].startsWith(home.boardPort() + u' '));
         QVERIFY(home.boardPort().contains(QStringLiteral("usbmodem")));
-        QVERIFY(lines[2].contains(QStringLiteral("Arduino Mega or Mega 2560")));
+        QVERIFY(lines[boardRow].contains(QStringLiteral("Arduino Mega or Mega 2560")));
         // Aligned columns: every row's second cell starts under the header's "Protocol".
         const qsizetype protocolColumn = lines[0].indexOf(QStringLiteral("Protocol"));
         QVERIFY(protocolColumn > 0);

@@ -1,5 +1,7 @@
 #include "station/StationSettings.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 constexpr QLatin1StringView firmwareFolderKey("station/firmwareFolder");

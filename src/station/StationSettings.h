@@ -13,7 +13,7 @@
 class StationSettings
 {
 public:
-    // The application's own settings (organisation and application name of the running app).
+    // The application's own settings, filed under the running application's organisation and name.
     StationSettings();
     // Settings kept in the INI file at `filePath`, for tests: never the user's settings.
     explicit StationSettings(const QString& filePath);
