@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -118,6 +119,42 @@ private Q_SLOTS:
             home.runTool({QStringLiteral("board"), QStringLiteral("list")}, 30000, environment);
         QCOMPARE(empty.exitCode, 0);
         QCOMPARE(empty.standardOutput, QStringLiteral("Keine Platinen gefunden.\n"));
+    }
+
+    void failedDiscoveryStillListsWithSuccess()
+    {
+        BenchHome home;
+        QVERIFY(home.plugInBoard());
+        const QString cause =
+            QStringLiteral("discovery builtin:serial-discovery process not started: fork/exec "
+                           "serial-discovery: no such file or directory");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BENCH_DISCOVERY_ERROR"), cause);
+
+        const BenchHome::ToolRun listing =
+            home.runTool({QStringLiteral("board"), QStringLiteral("list")}, 30000, environment);
+        QCOMPARE(listing.exitCode, 0);
+        QCOMPARE(listing.standardOutput, QStringLiteral("No boards found.\n"));
+        QCOMPARE(listing.standardError, QStringLiteral("Error starting discovery: ") + cause + u'\n');
+
+        const BenchHome::ToolRun json = home.runTool({QStringLiteral("board"), QStringLiteral("list"),
+                                                      QStringLiteral("--format"), QStringLiteral("jsonmini")},
+                                                     30000, environment);
+        QCOMPARE(json.exitCode, 0);
+        const QJsonObject object = QJsonDocument::fromJson(json.standardOutput.toUtf8()).object();
+        QVERIFY(object.value(u"detected_ports").isNull());
+        QCOMPARE(object.value(u"warnings").toArray().at(0).toString(),
+                 QStringLiteral("Error starting discovery: ") + cause);
+
+        // A watch cannot start at all: it ends at once, with the reason.
+        const BenchHome::ToolRun watch =
+            home.runTool({QStringLiteral("board"), QStringLiteral("list"), QStringLiteral("--watch"),
+                          QStringLiteral("--format"), QStringLiteral("jsonmini")},
+                         30000, environment);
+        QCOMPARE(watch.exitCode, 5);
+        QVERIFY(watch.standardOutput.isEmpty());
+        QCOMPARE(QJsonDocument::fromJson(watch.standardError.toUtf8()).object().value(u"error").toString(),
+                 QStringLiteral("Error detecting boards: ") + cause);
     }
 
     void version()
