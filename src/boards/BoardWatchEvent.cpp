@@ -10,31 +10,24 @@
 
 bool BoardWatchEvent::isUsbSerial() const
 {
-    // Older tools left the protocol out; only an explicit other protocol (network, dfu) rules a port out.
+    // Without a protocol the address decides, as in a one-off detection; only an explicit other protocol
+    // (network, dfu) rules a port out.
     const bool serial = protocol.isEmpty() || protocol == QStringLiteral("serial");
     return serial && BoardListParser::isUsbSerialPort(address);
 }
 
 namespace BoardWatchEvents {
 
-namespace {
-
-QString text(const char* english)
-{
-    return QCoreApplication::translate("BoardWatchEvents", english);
-}
-
-} // namespace
-
 BoardWatchLine parse(QByteArrayView line)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return {std::nullopt,
-                text("Not a JSON line (%1 at %2)").arg(parseError.errorString()).arg(parseError.offset)};
+        return {std::nullopt, QCoreApplication::translate("BoardWatchEvents", "Not a JSON line (%1 at %2)")
+                                  .arg(parseError.errorString())
+                                  .arg(parseError.offset)};
     if (!document.isObject())
-        return {std::nullopt, text("Not a JSON object")};
+        return {std::nullopt, QCoreApplication::translate("BoardWatchEvents", "Not a JSON object")};
 
     const QJsonObject object = document.object();
     const QString type = object.value(u"eventType").toString();
@@ -46,7 +39,10 @@ BoardWatchLine parse(QByteArrayView line)
     } else {
         // The tool reports a watch that failed as its own event type, with the reason in "error".
         const QString reason = object.value(u"error").toString();
-        QString error = type.isEmpty() ? text("No event type") : text("Unknown event type \"%1\"").arg(type);
+        QString error =
+            type.isEmpty()
+                ? QCoreApplication::translate("BoardWatchEvents", "No event type")
+                : QCoreApplication::translate("BoardWatchEvents", "Unknown event type \"%1\"").arg(type);
         if (!reason.isEmpty())
             error += QStringLiteral(": ") + reason;
         return {std::nullopt, error};

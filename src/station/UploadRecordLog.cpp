@@ -10,26 +10,16 @@
 
 namespace {
 
-QString text(const char* english)
-{
-    return QCoreApplication::translate("UploadRecordLog", english);
-}
-
-QString systemError(int error)
-{
-    return qt_error_string(error);
-}
-
 // A new file's name is only durable once its folder is flushed too.
 std::optional<QString> flushFolder(const QString& folder)
 {
     const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
-        return systemError(errno);
+        return qt_error_string(errno);
     const int result = ::fsync(descriptor);
     const int error = errno;
     ::close(descriptor);
-    return result == 0 ? std::nullopt : std::optional(systemError(error));
+    return result == 0 ? std::nullopt : std::optional(qt_error_string(error));
 }
 
 } // namespace
@@ -47,37 +37,43 @@ std::optional<QString> UploadRecordLog::append(const UploadRecord& record) const
 {
     const QString path = filePath();
     if (!QDir().mkpath(m_folder))
-        return text("Could not create the folder of the upload record %1")
+        return QCoreApplication::translate("UploadRecordLog",
+                                           "Could not create the folder of the upload record %1")
             .arg(QDir::toNativeSeparators(m_folder));
 
     const bool existed = QFileInfo::exists(path);
     QFile file(path);
     // Unbuffered: the line goes to the descriptor in one write() rather than through Qt's buffer.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return text("Could not open the upload record %1: %2")
+        return QCoreApplication::translate("UploadRecordLog", "Could not open the upload record %1: %2")
             .arg(QDir::toNativeSeparators(path), file.errorString());
 
     const QByteArray line = record.toJsonLine();
     const qint64 written = file.write(line);
     if (written != line.size()) {
         // A short write leaves part of a line; there is nothing safe to undo with other writers about.
-        return written < 0 ? text("Could not write to the upload record %1: %2")
+        return written < 0 ? QCoreApplication::translate("UploadRecordLog",
+                                                         "Could not write to the upload record %1: %2")
                                  .arg(QDir::toNativeSeparators(path), file.errorString())
-                           : text("Could not write to the upload record %1: only %2 of %3 bytes were written")
+                           : QCoreApplication::translate(
+                                 "UploadRecordLog",
+                                 "Could not write to the upload record %1: only %2 of %3 bytes were written")
                                  .arg(QDir::toNativeSeparators(path))
                                  .arg(written)
                                  .arg(line.size());
     }
     if (::fsync(file.handle()) != 0)
-        return text("Could not flush the upload record %1 to disk: %2")
-            .arg(QDir::toNativeSeparators(path), systemError(errno));
+        return QCoreApplication::translate("UploadRecordLog",
+                                           "Could not flush the upload record %1 to disk: %2")
+            .arg(QDir::toNativeSeparators(path), qt_error_string(errno));
     file.close();
     if (file.error() != QFileDevice::NoError)
-        return text("Could not close the upload record %1: %2")
+        return QCoreApplication::translate("UploadRecordLog", "Could not close the upload record %1: %2")
             .arg(QDir::toNativeSeparators(path), file.errorString());
     if (!existed) {
         if (const std::optional<QString> error = flushFolder(m_folder))
-            return text("Could not flush the folder of the upload record %1 to disk: %2")
+            return QCoreApplication::translate(
+                       "UploadRecordLog", "Could not flush the folder of the upload record %1 to disk: %2")
                 .arg(QDir::toNativeSeparators(m_folder), *error);
     }
     return std::nullopt;
