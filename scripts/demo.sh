@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
-# Tries Vantrel Firmware Uploader without hardware: builds the bench, plugs in a simulated Arduino Mega
-# 2560, and launches the application with a home folder whose ~/bin/arduino-cli is the bench's stand-in
-# (real avrdude against the simulated board) and a folder of sample firmware.
-#   scripts/demo.sh                 the AVR core is already installed
-#   scripts/demo.sh --without-core  start without it, to see the application offer the installation
+# Tries Vantrel Firmware Uploader without hardware: builds the bench, plugs in simulated Arduino Mega
+# 2560 boards, and launches the application with a home folder whose ~/bin/arduino-cli is the bench's
+# stand-in (real avrdude against the simulated boards) and a folder of sample firmware. While the window
+# is open, boards can be plugged in and out at this script's prompt.
+#   scripts/demo.sh                 one board, the AVR core already installed
+#   scripts/demo.sh --boards 4      four boards
+#   scripts/demo.sh --without-core  start without the core, to see the application offer the installation
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 WITH_CORE=1
-for argument in "$@"; do
-    case "$argument" in
+BOARDS=1
+usage() { echo "usage: scripts/demo.sh [--boards N] [--without-core]" >&2; exit 2; }
+while [ $# -gt 0 ]; do
+    case "$1" in
     --without-core) WITH_CORE=0 ;;
-    *) echo "usage: scripts/demo.sh [--without-core]" >&2; exit 2 ;;
+    --boards) BOARDS="${2-}"; shift ;;
+    --boards=*) BOARDS="${1#*=}" ;;
+    *) usage ;;
     esac
+    shift
 done
+[[ "$BOARDS" =~ ^[1-8]$ ]] || { echo "--boards takes 1 to 8 (each board is a simulator that wants CPU)." >&2; usage; }
 
 ensure_packages "${APP_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
@@ -24,55 +32,68 @@ configure_and_build --target vantrel-firmware-uploader bench
 
 DEMO_DIR="$(mktemp -d -t vantrel-bench.XXXXXX)"
 DEMO_HOME="$DEMO_DIR/home"
-SIM_PID=""
 APP_PID=""
+source "$REPO_ROOT/bench/bench-boards.sh"
+BENCH_SIM_MEGA="$BUILD_DIR/bench/sim-mega"
+BENCH_DATA_DIR="$DEMO_HOME/.arduino15"
+BENCH_DEVICE_DIR="$DEMO_DIR/dev"
+# The boards keep their flash between demos, as real ones do between plug-ins.
+BENCH_FLASH_DIR="${XDG_CACHE_HOME:-$HOME/.cache}/vantrel-bench"
 cleanup() {
-    local pid
-    for pid in $APP_PID $SIM_PID; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true # setup.sh sets -e; a killed child must not end the clean-up
-    done
+    if [ -n "$APP_PID" ]; then
+        kill "$APP_PID" 2>/dev/null || true
+        wait "$APP_PID" 2>/dev/null || true # setup.sh sets -e; a killed child must not end the clean-up
+    fi
+    bench_unplug_all
     rm -rf "$DEMO_DIR"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-mkdir -p "$DEMO_HOME/bin" "$DEMO_HOME/.arduino15" "$DEMO_HOME/Firmware" "$DEMO_DIR/dev"
+mkdir -p "$DEMO_HOME/bin" "$BENCH_DATA_DIR" "$DEMO_HOME/Firmware"
 ln -s "$BUILD_DIR/bench/arduino-cli" "$DEMO_HOME/bin/arduino-cli"
-cp "$BUILD_DIR/bench/firmware/bench-alpha.hex" "$BUILD_DIR/bench/firmware/bench-bravo.hex" "$DEMO_HOME/Firmware/"
+cp "$BUILD_DIR"/bench/firmware/bench-*.hex "$DEMO_HOME/Firmware/"
 if [ "$WITH_CORE" = 1 ]; then
     HOME="$DEMO_HOME" "$DEMO_HOME/bin/arduino-cli" core update-index >/dev/null
     HOME="$DEMO_HOME" "$DEMO_HOME/bin/arduino-cli" core install arduino:avr >/dev/null
 fi
 
-# The board keeps its flash between demos, as a real one does between plug-ins.
-FLASH_DIR="${XDG_CACHE_HOME:-$HOME/.cache}/vantrel-bench"
-mkdir -p "$FLASH_DIR"
-PORT_FILE="$DEMO_HOME/.arduino15/bench-port"
-"$BUILD_DIR/bench/sim-mega" --flash "$FLASH_DIR/mega2560-flash.bin" --link "$DEMO_DIR/dev/cu.usbmodem1101" \
-    --port-file "$PORT_FILE" >/dev/null &
-SIM_PID=$!
-for _ in $(seq 100); do
-    [ -s "$PORT_FILE" ] && break
-    kill -0 "$SIM_PID" 2>/dev/null || { echo "The simulated board did not start." >&2; exit 1; }
-    sleep 0.1
+for number in $(seq "$BOARDS"); do
+    bench_plug "$number" || exit 1
 done
-[ -s "$PORT_FILE" ] || { echo "The simulated board did not come up within 10 s." >&2; exit 1; }
-PORT="$(head -n 1 "$PORT_FILE")"
 
 cat <<INSTRUCTIONS
-Simulated Arduino Mega 2560 plugged in at $PORT
+Simulated Arduino Mega 2560 boards plugged in (number, port, USB serial number):
+$(bench_boards | sed 's/^/  /')
 In the window:
-  1. Browse... and choose $DEMO_HOME/Firmware, then pick bench-alpha.hex or bench-bravo.hex
-  2. Detect Boards: the simulated board is found and selected
-  3. Upload: real avrdude writes the image through the board's bootloader
-To hear the board afterwards (opening the port resets it; the image says its name twice a second):
-  timeout 3 cat $PORT
-Closing the window stops the simulated board.
+  1. Browse... and choose $DEMO_HOME/Firmware, then pick one of the bench-*.hex images
+  2. Detect Boards: the simulated boards are found
+  3. Upload: real avrdude writes the image through a board's bootloader
+To hear a board afterwards (opening the port resets it; the image says its name twice a second):
+  timeout 3 cat <port>
+Closing the window stops the boards.
 INSTRUCTIONS
 
 cd "$DEMO_HOME"
 HOME="$DEMO_HOME" "$BUILD_DIR/vantrel-firmware-uploader" &
 APP_PID=$!
-wait "$APP_PID"
+
+# The bench's commands, read here while the window is open.
+if [ -t 0 ]; then
+    echo "Bench commands: plug N, unplug N, boards, help. Type them here while the window is open."
+    printf 'bench> '
+    while kill -0 "$APP_PID" 2>/dev/null; do
+        read -r -t 1 command number || continue
+        case "$command" in
+        plug) bench_plug "$number" && echo "board $number plugged in at $(head -n 1 "$(bench_port_file "$number")")" ;;
+        unplug) bench_unplug "$number" && echo "board $number unplugged" ;;
+        boards) bench_boards ;;
+        "") ;;
+        *) echo "plug N: plug board N in (it keeps its flash); unplug N: pull its cable; boards: list them" ;;
+        esac
+        printf 'bench> '
+    done
+    echo
+fi
+wait "$APP_PID" || true
 APP_PID=""

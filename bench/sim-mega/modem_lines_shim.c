@@ -1,11 +1,17 @@
-// Preloaded into avrdude when it talks to the simulated board. A pseudo-terminal has no modem lines,
-// so the DTR/RTS calls that reset a real board fail and avrdude prints warnings a real port never
-// shows. The simulator resets the chip when the port is opened instead; these calls only need to succeed.
+// Preloaded into avrdude when it talks to the simulated board, to make the pseudo-terminal behave like
+// the board's USB serial port where the two differ:
+// - A pseudo-terminal has no modem lines, so the DTR/RTS calls that reset a real board fail and avrdude
+//   prints warnings a real port never shows. The simulator resets the chip when the port is opened
+//   instead; these calls only need to succeed.
+// - When the simulator ends (the board is unplugged), the port reads as end of file, which avrdude
+//   takes for "no data yet" and polls forever. A USB serial device that vanishes fails with an I/O
+//   error, which avrdude reports and gives up on.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdarg.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 typedef int (*ioctl_function)(int, unsigned long, ...);
 
@@ -29,4 +35,25 @@ int ioctl(int fd, unsigned long request, ...)
         *(int*)argument = TIOCM_DTR | TIOCM_RTS | TIOCM_CTS | TIOCM_DSR | TIOCM_CD;
     errno = saved_errno;
     return 0;
+}
+
+typedef ssize_t (*read_function)(int, void*, size_t);
+
+ssize_t read(int fd, void* buffer, size_t count)
+{
+    static read_function real_read = 0;
+    if (!real_read)
+        *(void**)&real_read = dlsym(RTLD_NEXT, "read");
+    const ssize_t result = real_read(fd, buffer, count);
+    // A terminal in avrdude's raw mode returns 0 only once its other end has gone; a hung-up one also
+    // fails the terminal test with EIO, where a plain file fails it with ENOTTY.
+    if (result == 0 && count > 0) {
+        const int saved_errno = errno;
+        if (isatty(fd) || errno == EIO) {
+            errno = EIO;
+            return -1;
+        }
+        errno = saved_errno;
+    }
+    return result;
 }

@@ -33,10 +33,12 @@ private Q_SLOTS:
         const QStringList lines = run.standardOutput.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
         QVERIFY2(lines[0].startsWith(QStringLiteral("Port ")), qPrintable(lines[0]));
-        QVERIFY(lines[1].startsWith(QStringLiteral("/dev/ttyS0 ")));
-        QVERIFY(lines[2].startsWith(home.boardPort() + u' '));
+        // Rows sorted by port, as the real tool sorts them.
+        const qsizetype boardRow = home.boardPort() < QStringLiteral("/dev/ttyS0") ? 1 : 2;
+        QVERIFY(lines[3 - boardRow].startsWith(QStringLiteral("/dev/ttyS0 ")));
+        QVERIFY(lines[boardRow].startsWith(home.boardPort() + u' '));
         QVERIFY(home.boardPort().contains(QStringLiteral("usbmodem")));
-        QVERIFY(lines[2].contains(QStringLiteral("Arduino Mega or Mega 2560")));
+        QVERIFY(lines[boardRow].contains(QStringLiteral("Arduino Mega or Mega 2560")));
         // Aligned columns: every row's second cell starts under the header's "Protocol".
         const qsizetype protocolColumn = lines[0].indexOf(QStringLiteral("Protocol"));
         QVERIFY(protocolColumn > 0);
@@ -107,32 +109,46 @@ private Q_SLOTS:
 
     void failures_data()
     {
-        QTest::addColumn<bool>("coreInstalled");
+        QTest::addColumn<QString>("setup"); // "nothing", "index" (no core yet) or "core"
         QTest::addColumn<QString>("port");  // "<board>" for the simulated board's port
         QTest::addColumn<QString>("image"); // "<bad>" for a file that is not Intel HEX
-        QTest::addColumn<QString>("lastErrorLine");
+        QTest::addColumn<QStringList>("lastErrorLines");
 
         const QString board = QStringLiteral("<board>");
         const QString alpha = BenchHome::firmwarePath(QStringLiteral("alpha"));
+        QTest::newRow("first run: no package index yet")
+            << "nothing" << board << alpha
+            << QStringList{"Error during Upload: Platform 'arduino:avr' not found: unknown package arduino",
+                           "Platform arduino:avr is not found in any known index",
+                           "Maybe you need to add a 3rd party URL?"};
         QTest::newRow("core missing")
-            << false << board << alpha
-            << "Error during Upload: Platform 'arduino:avr' not found: platform not installed";
+            << "index" << board << alpha
+            << QStringList{
+                   "Error during Upload: Platform 'arduino:avr' not found: platform arduino:avr is not "
+                   "installed",
+                   "Try running `arduino-cli core install arduino:avr`"};
+        QTest::newRow("no such image")
+            << "core" << board << QStringLiteral("/nowhere/fw.hex")
+            << QStringList{"Error finding build artifacts: binary file not found in /nowhere/fw.hex"};
         QTest::newRow("no such port: answered at once, not retried forever")
-            << true << QStringLiteral("/dev/cu.usbmodem-nothing-here") << alpha
-            << "Failed uploading: uploading error: exit status 1";
+            << "core" << QStringLiteral("/dev/cu.usbmodem-nothing-here") << alpha
+            << QStringList{"Failed uploading: uploading error: exit status 1"};
         QTest::newRow("image avrdude cannot read: its status comes through")
-            << true << board << QStringLiteral("<bad>") << "Failed uploading: uploading error: exit status 1";
+            << "core" << board << QStringLiteral("<bad>")
+            << QStringList{"Failed uploading: uploading error: exit status 1"};
     }
 
     void failures()
     {
-        QFETCH(bool, coreInstalled);
+        QFETCH(QString, setup);
         QFETCH(QString, port);
         QFETCH(QString, image);
-        QFETCH(QString, lastErrorLine);
+        QFETCH(QStringList, lastErrorLines);
         BenchHome home;
         QVERIFY(home.plugInBoard());
-        if (coreInstalled)
+        if (setup == u"index")
+            QCOMPARE(home.runTool({QStringLiteral("core"), QStringLiteral("update-index")}).exitCode, 0);
+        if (setup == u"core")
             QVERIFY(home.installCore());
         if (port == QStringLiteral("<board>"))
             port = home.boardPort();
@@ -145,7 +161,11 @@ private Q_SLOTS:
         const BenchHome::ToolRun run = home.runTool(uploadArguments(port, image), 30000);
         QVERIFY2(run.finished, "the stand-in did not finish within 30 s");
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.standardError.trimmed().split(u'\n').last(), lastErrorLine);
+        const QStringList errorLines = run.standardError.trimmed().split(u'\n');
+        QCOMPARE(errorLines.mid(errorLines.size() - lastErrorLines.size()), lastErrorLines);
+        // Errors of the tool itself come alone; avrdude's output comes before its status.
+        if (setup != u"core" || image.startsWith(u"/nowhere"))
+            QCOMPARE(errorLines.size(), lastErrorLines.size());
     }
 
     void coreLifecycle()

@@ -143,7 +143,7 @@ private Q_SLOTS:
 
     void missingCoreIsInstalledFromTheAlertAndTheUploadThenSucceeds()
     {
-        BenchHome home; // the core is not installed
+        BenchHome home; // a first run: neither the package index nor the core is there
         QVERIFY(home.plugInBoard());
         const QString folder = makeFirmwareFolder(home, QStringLiteral("alpha"));
         const auto window = openWindow(folder);
@@ -157,7 +157,7 @@ private Q_SLOTS:
             return;
         QVERIFY(state.consoleOutput().contains(QStringLiteral("=== Upload Failed ===")));
         QVERIFY(state.consoleOutput().contains(QStringLiteral(
-            "Error: Error during Upload: Platform 'arduino:avr' not found: platform not installed")));
+            "Error: Error during Upload: Platform 'arduino:avr' not found: unknown package arduino")));
         QTRY_VERIFY_WITH_TIMEOUT(window->alert(QStringLiteral("Arduino AVR Core Required")), 5000);
         QVERIFY(!state.showError());
 

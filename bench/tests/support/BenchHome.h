@@ -3,10 +3,20 @@
 #include "FakeHome.h"
 #include "SimulatedBoard.h"
 
+#include <QProcessEnvironment>
 #include <QStringList>
+#include <map>
+#include <memory>
 
-// A temporary home prepared like a bench user's: ~/bin/arduino-cli is the bench's stand-in and the
-// simulated Mega 2560 is plugged in. HOME points here for the life of the object.
+// A temporary home prepared like a bench user's: ~/bin/arduino-cli is the bench's stand-in, and
+// simulated Mega 2560 boards can be plugged in and out while the stand-in runs. HOME points here for
+// the life of the object; every board still plugged in is unplugged when it goes away.
+//
+// Boards are numbered from 1. Board N has its own simulator, flash file and port
+// (<scratch>/dev/cu.usbmodem{N}101, so board 1 is cu.usbmodem1101) and the USB serial number
+// boardSerialNumber(N). Plugging it in registers its port with the stand-in
+// (~/.arduino15/bench-ports/board-N.port and .usb); unplugging ends its simulator, so the port goes
+// away as it does when a real board's cable is pulled.
 class BenchHome
 {
 public:
@@ -20,15 +30,26 @@ public:
     };
 
     BenchHome();
+    ~BenchHome();
+    BenchHome(const BenchHome&) = delete;
+    BenchHome& operator=(const BenchHome&) = delete;
 
-    // Starts the simulated board (its flash kept in this home, so a second start finds the same image).
-    bool plugInBoard();
-    void unplugBoard() { m_board.stop(); }
-    SimulatedBoard& board() { return m_board; }
-    QString boardPort() const { return m_board.portPath(); }
+    // Starts board `number` (its flash kept in this home, so plugging it in again finds the same image).
+    bool plugInBoard(int number = 1);
+    // Plugs in boards 1 to `count`.
+    bool plugInBoards(int count);
+    void unplugBoard(int number = 1);
+    SimulatedBoard& board(int number = 1);
+    // The port of board `number`, empty while it is not plugged in.
+    QString boardPort(int number = 1) const;
+    static QString boardSerialNumber(int number);
+    // Where the stand-in looks for plugged-in boards.
+    QString portsFolder() const;
 
-    // Runs ~/bin/arduino-cli with `arguments` from this thread, bounded by `timeoutMs`.
-    ToolRun runTool(const QStringList& arguments, int timeoutMs = 60000) const;
+    // Runs ~/bin/arduino-cli with `arguments` from this thread, bounded by `timeoutMs`, in `environment`
+    // (the test's own when left empty).
+    ToolRun runTool(const QStringList& arguments, int timeoutMs = 60000,
+                    const QProcessEnvironment& environment = {}) const;
     // Installs the AVR core through the stand-in, as an operator would with the real tool.
     bool installCore() const;
 
@@ -36,12 +57,17 @@ public:
     QString scratchPath() const { return m_home.scratchPath(); }
     QString toolPath() const { return m_home.toolPath(); }
 
-    // The test firmware built with the marker `marker` ("alpha" or "bravo").
+    // The markers of the test firmware images, one image per marker.
+    static QStringList firmwareMarkers();
+    // The test firmware built with the marker `marker` (one of firmwareMarkers()).
     static QString firmwarePath(const QString& marker);
     // What that firmware says on UART0 when it runs.
     static QByteArray firmwareGreeting(const QString& marker);
 
 private:
+    QString portFilePath(int number) const;
+
     FakeHome m_home;
-    SimulatedBoard m_board;
+    // Declared after the home, so boards are unplugged before the home folder goes.
+    std::map<int, std::unique_ptr<SimulatedBoard>> m_boards;
 };

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "boards/BoardIdentity.h"
+
+#include <QList>
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+// What the station remembers between launches: the last firmware folder, the chosen image (by file
+// name), the ticked boards (by identity) and whether station mode was on. A thin layer over QSettings
+// so that the keys live in one place and tests can point it at a file of their own.
+class StationSettings
+{
+public:
+    // The application's own settings, filed under the running application's organisation and name.
+    StationSettings();
+    // Settings kept in the INI file at `filePath`, for tests: never the user's settings.
+    explicit StationSettings(const QString& filePath);
+    ~StationSettings();
+    StationSettings(const StationSettings&) = delete;
+    StationSettings& operator=(const StationSettings&) = delete;
+
+    QString firmwareFolder() const;
+    void setFirmwareFolder(const QString& folder);
+
+    QString imageFileName() const;
+    void setImageFileName(const QString& fileName);
+
+    QList<BoardIdentity> tickedBoards() const;
+    void setTickedBoards(const QList<BoardIdentity>& boards);
+
+    bool stationMode() const;
+    void setStationMode(bool on);
+
+    // Writes pending changes to storage now; returns whether that worked (QSettings says no more).
+    bool sync();
+    QString fileName() const { return m_settings->fileName(); }
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};

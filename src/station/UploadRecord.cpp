@@ -1,0 +1,121 @@
+#include "station/UploadRecord.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <array>
+#include <cmath>
+
+namespace {
+
+struct OutcomeName
+{
+    UploadRecord::Outcome outcome;
+    QStringView name;
+};
+
+constexpr std::array<OutcomeName, 4> outcomeNames{{
+    {UploadRecord::Outcome::Done, u"done"},
+    {UploadRecord::Outcome::Failed, u"failed"},
+    {UploadRecord::Outcome::Cancelled, u"cancelled"},
+    {UploadRecord::Outcome::TimedOut, u"timed out"},
+}};
+
+QJsonValue textOrNull(const QString& text)
+{
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+// Qt's JSON object sorts its keys; the record keeps its own order, so each value is written by
+// QJsonDocument on its own and the object is put together around them.
+QByteArray compactValue(const QJsonValue& value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.sliced(1, array.size() - 2);
+}
+
+} // namespace
+
+QString UploadRecord::outcomeName(Outcome outcome)
+{
+    for (const auto& [value, name] : outcomeNames) {
+        if (value == outcome)
+            return name.toString();
+    }
+    return QString();
+}
+
+QString UploadRecord::isoTimeWithOffset(const QDateTime& time)
+{
+    const int offset = time.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + (offset < 0 ? u'-' : u'+') +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QChar(u'0'))
+               .arg(minutes % 60, 2, 10, QChar(u'0'));
+}
+
+QByteArray UploadRecord::toJsonLine() const
+{
+    // Milliseconds are as fine as a duration of an upload gets.
+    const double duration = std::round(durationSeconds * 1000) / 1000;
+    const std::array<std::pair<const char*, QJsonValue>, 13> fields{{
+        {"time", isoTimeWithOffset(time)},
+        {"image", imageFileName},
+        {"size", imageSize},
+        {"sha256", imageSha256},
+        {"port", port},
+        {"vid", textOrNull(vid)},
+        {"pid", textOrNull(pid)},
+        {"serialNumber", textOrNull(serialNumber)},
+        {"board", boardName},
+        {"outcome", outcomeName(outcome)},
+        {"exitCode", exitCode ? QJsonValue(*exitCode) : QJsonValue(QJsonValue::Null)},
+        {"durationSeconds", duration},
+        {"arduinoCliVersion", textOrNull(toolVersion)},
+    }};
+    QByteArray line = "{";
+    for (const auto& [key, value] : fields) {
+        if (line.size() > 1)
+            line += ',';
+        line += compactValue(QString::fromLatin1(key)) + ':' + compactValue(value);
+    }
+    line += "}\n";
+    return line;
+}
+
+std::optional<UploadRecord> UploadRecord::fromJsonLine(QByteArrayView line)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+
+    UploadRecord record;
+    record.time = QDateTime::fromString(object.value(u"time").toString(), Qt::ISODate);
+    if (!record.time.isValid())
+        return std::nullopt;
+    bool knownOutcome = false;
+    for (const auto& [value, name] : outcomeNames) {
+        if (object.value(u"outcome").toString() == name) {
+            record.outcome = value;
+            knownOutcome = true;
+        }
+    }
+    if (!knownOutcome)
+        return std::nullopt;
+    record.imageFileName = object.value(u"image").toString();
+    record.imageSize = object.value(u"size").toInteger();
+    record.imageSha256 = object.value(u"sha256").toString();
+    record.port = object.value(u"port").toString();
+    record.vid = object.value(u"vid").toString();
+    record.pid = object.value(u"pid").toString();
+    record.serialNumber = object.value(u"serialNumber").toString();
+    record.boardName = object.value(u"board").toString();
+    if (object.value(u"exitCode").isDouble())
+        record.exitCode = object.value(u"exitCode").toInt();
+    record.durationSeconds = object.value(u"durationSeconds").toDouble();
+    record.toolVersion = object.value(u"arduinoCliVersion").toString();
+    return record;
+}

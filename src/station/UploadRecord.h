@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+// What one finished upload leaves in the upload record: which image went onto which board, how it
+// ended and with which tool. One compact JSON object per line, keys in a fixed order, unknown values
+// as null, so the file reads well both in a terminal and in a script.
+struct UploadRecord
+{
+    enum class Outcome
+    {
+        Done,
+        Failed,
+        Cancelled,
+        TimedOut,
+    };
+
+    QDateTime time; // when the upload ended; written in ISO 8601 with its offset from UTC
+    QString imageFileName;
+    qint64 imageSize = 0;
+    QString imageSha256; // lower-case hex
+    QString port;
+    QString vid; // the tool's spelling, e.g. "0x2341"; empty when unknown
+    QString pid;
+    QString serialNumber; // empty when unknown
+    QString boardName;
+    Outcome outcome = Outcome::Failed;
+    std::optional<int> exitCode; // absent when the tool did not exit by itself (never started, killed)
+    double durationSeconds = 0;
+    QString toolVersion; // arduino-cli's VersionString; empty when unknown
+
+    // The line as written, ending in "\n".
+    QByteArray toJsonLine() const;
+    // Reads a line written by toJsonLine(); empty when it is not one.
+    static std::optional<UploadRecord> fromJsonLine(QByteArrayView line);
+
+    static QString outcomeName(Outcome outcome);
+    // "2026-12-16T15:07:42+01:00": seconds, and the offset always spelled out (never "Z").
+    static QString isoTimeWithOffset(const QDateTime& time);
+
+    friend bool operator==(const UploadRecord&, const UploadRecord&) = default;
+};

@@ -1,0 +1,146 @@
+#include "station/UploadRecord.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+
+UploadRecord sampleRecord()
+{
+    UploadRecord record;
+    record.time = QDateTime(QDate(2026, 12, 16), QTime(15, 7, 42), QTimeZone(3600));
+    record.imageFileName = QStringLiteral("Fw \"v2\".HEX");
+    record.imageSize = 25716;
+    record.imageSha256 = QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+    record.port = QStringLiteral("/dev/ttyACM0");
+    record.vid = QStringLiteral("0x2341");
+    record.pid = QStringLiteral("0x0042");
+    record.serialNumber = QStringLiteral("85735313932351F0C1A1");
+    record.boardName = QStringLiteral("Arduino Mega or Mega 2560");
+    record.outcome = UploadRecord::Outcome::Done;
+    record.exitCode = 0;
+    record.durationSeconds = 12.3456;
+    record.toolVersion = QStringLiteral("1.5.1");
+    return record;
+}
+
+} // namespace
+
+class UploadRecordTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void lineHasEveryFieldInItsOrder()
+    {
+        QCOMPARE(
+            sampleRecord().toJsonLine(),
+            QByteArray("{\"time\":\"2026-12-16T15:07:42+01:00\",\"image\":\"Fw \\\"v2\\\".HEX\","
+                       "\"size\":25716,"
+                       "\"sha256\":\"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08\","
+                       "\"port\":\"/dev/ttyACM0\",\"vid\":\"0x2341\",\"pid\":\"0x0042\","
+                       "\"serialNumber\":\"85735313932351F0C1A1\",\"board\":\"Arduino Mega or Mega 2560\","
+                       "\"outcome\":\"done\",\"exitCode\":0,\"durationSeconds\":12.346,"
+                       "\"arduinoCliVersion\":\"1.5.1\"}\n"));
+    }
+
+    void unknownValuesAreNull()
+    {
+        UploadRecord record = sampleRecord();
+        record.vid.clear();
+        record.pid.clear();
+        record.serialNumber.clear();
+        record.exitCode.reset();
+        record.toolVersion.clear();
+        record.outcome = UploadRecord::Outcome::Cancelled;
+        const QByteArray line = record.toJsonLine();
+        QVERIFY(line.endsWith('\n'));
+        QCOMPARE(line.count('\n'), 1);
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        for (const char* key : {"vid", "pid", "serialNumber", "exitCode", "arduinoCliVersion"})
+            QVERIFY2(object.value(QLatin1StringView(key)).isNull(), key);
+        QCOMPARE(object.value(u"outcome").toString(), QStringLiteral("cancelled"));
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("exitCode"); // -1: none
+        QTest::addColumn<int>("offsetSeconds");
+        QTest::newRow("done, east of UTC") << int(UploadRecord::Outcome::Done) << 0 << 3600;
+        QTest::newRow("failed with a status, UTC") << int(UploadRecord::Outcome::Failed) << 1 << 0;
+        QTest::newRow("timed out, west of UTC, half hours")
+            << int(UploadRecord::Outcome::TimedOut) << -1 << -(3 * 3600 + 1800);
+        QTest::newRow("cancelled") << int(UploadRecord::Outcome::Cancelled) << -1 << 19800;
+    }
+
+    void roundTrip()
+    {
+        QFETCH(int, outcome);
+        QFETCH(int, exitCode);
+        QFETCH(int, offsetSeconds);
+        UploadRecord record = sampleRecord();
+        record.outcome = UploadRecord::Outcome(outcome);
+        record.exitCode = exitCode < 0 ? std::nullopt : std::optional(exitCode);
+        record.time = QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5), QTimeZone(offsetSeconds));
+        record.durationSeconds = 0.75;
+        const std::optional<UploadRecord> read = UploadRecord::fromJsonLine(record.toJsonLine());
+        QVERIFY(read.has_value());
+        QCOMPARE(read->time.offsetFromUtc(), offsetSeconds);
+        QVERIFY(*read == record);
+    }
+
+    void timeAlwaysCarriesItsOffset_data()
+    {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("text");
+        const QDate date(2026, 3, 1);
+        const QTime time(0, 0, 9);
+        QTest::newRow("UTC is +00:00, not Z")
+            << QDateTime(date, time, QTimeZone::utc()) << "2026-03-01T00:00:09+00:00";
+        QTest::newRow("negative offset")
+            << QDateTime(date, time, QTimeZone(-4 * 3600)) << "2026-03-01T00:00:09-04:00";
+        QTest::newRow("quarter-hour offset")
+            << QDateTime(date, time, QTimeZone(5 * 3600 + 45 * 60)) << "2026-03-01T00:00:09+05:45";
+        QTest::newRow("milliseconds dropped")
+            << QDateTime(date, QTime(1, 2, 3, 999), QTimeZone(0)) << "2026-03-01T01:02:03+00:00";
+    }
+
+    void timeAlwaysCarriesItsOffset()
+    {
+        QFETCH(QDateTime, time);
+        QFETCH(QString, text);
+        QCOMPARE(UploadRecord::isoTimeWithOffset(time), text);
+    }
+
+    void localTimeIsWrittenWithTheLocalOffset()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString written = UploadRecord::isoTimeWithOffset(now);
+        const QDateTime read = QDateTime::fromString(written, Qt::ISODate);
+        QVERIFY2(read.isValid(), qPrintable(written));
+        QCOMPARE(read.offsetFromUtc(), now.offsetFromUtc());
+        QCOMPARE(read.toSecsSinceEpoch(), now.toSecsSinceEpoch());
+    }
+
+    void notRecords_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("half a line") << sampleRecord().toJsonLine().first(100);
+        QTest::newRow("no time") << QByteArray(R"({"outcome":"done"})");
+        QTest::newRow("unknown outcome")
+            << QByteArray(R"({"time":"2026-12-16T15:07:42+01:00","outcome":"ok"})");
+        QTest::newRow("not an object") << QByteArray("[]");
+    }
+
+    void notRecords()
+    {
+        QFETCH(QByteArray, line);
+        QVERIFY(!UploadRecord::fromJsonLine(line).has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(UploadRecordTest)
+#include "tst_UploadRecord.moc"
