@@ -22,12 +22,14 @@ class EndToEndTest : public QObject
     static constexpr int uploadTimeoutMs = 60000;
 
     // A firmware folder with a blank in its name and exactly one image, so choosing it selects the image.
-    static QString makeFirmwareFolder(const BenchHome& home, const QString& marker)
+    static QString makeFirmwareFolder(const BenchHome& home, const QString& marker,
+                                      const QString& fileName = QString())
     {
         const QString folder = home.scratchPath() + QStringLiteral("/Firmware images");
         QDir().mkpath(folder);
-        const QString image = folder + QStringLiteral("/bench-") + marker + QStringLiteral(".hex");
-        QFile::copy(BenchHome::firmwarePath(marker), image);
+        const QString name =
+            fileName.isEmpty() ? QStringLiteral("bench-") + marker + QStringLiteral(".hex") : fileName;
+        QFile::copy(BenchHome::firmwarePath(marker), folder + u'/' + name);
         return folder;
     }
 
@@ -139,6 +141,28 @@ private Q_SLOTS:
         QVERIFY(window->button(QStringLiteral("3. Upload Firmware"))->isEnabled());
 
         expectImageRunning(home, QStringLiteral("bravo"));
+    }
+
+    void anImageNamedInCapitalsUploadsAndItsFolderIsLeftAlone()
+    {
+        // arduino-cli looks for <name>.hex in lower case whatever it is given.
+        BenchHome home;
+        QVERIFY(home.plugInBoard());
+        QVERIFY(home.installCore());
+        const QString folder = makeFirmwareFolder(home, QStringLiteral("bravo"), QStringLiteral("FW.HEX"));
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const auto window = openWindow(folder);
+        chooseFolderAndDetect(*window, home, folder);
+        if (QTest::currentTestFailed())
+            return;
+        uploadAndWait(*window);
+        if (QTest::currentTestFailed())
+            return;
+        const QString console = window->state().consoleOutput();
+        QVERIFY2(console.contains(QStringLiteral("=== Upload Complete ===")), qPrintable(console));
+        QVERIFY(console.contains(QStringLiteral("Firmware: FW.HEX")));
+        expectImageRunning(home, QStringLiteral("bravo"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     }
 
     void missingCoreIsInstalledFromTheAlertAndTheUploadThenSucceeds()
