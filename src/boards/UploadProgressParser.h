@@ -19,6 +19,8 @@ public:
     bool feed(QStringView chunk);
 
     const UploadProgress& progress() const { return m_progress; }
+    // The words for the bar: "Writing 46 %", "Verifying 80 %".
+    QString text() const { return m_progress.text(); }
 
 private:
     enum class LineState
