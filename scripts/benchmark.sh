@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 ensure_packages "${APP_PACKAGES[@]}"
 configure_and_build --target console-benchmark console-append-benchmark stream-generator startup-probe \
-    startup-phases bare-window-probe hex-listing-benchmark >/dev/null
+    startup-phases bare-window-probe hex-listing-benchmark image-check-benchmark >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
@@ -19,6 +19,7 @@ echo "Command: scripts/benchmark.sh   Date: $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo
 "$BUILD_DIR/benchmarks/console-benchmark" "$BUILD_DIR/benchmarks/stream-generator" "$MEGABYTES"
 "$BUILD_DIR/benchmarks/hex-listing-benchmark"
+"$BUILD_DIR/benchmarks/image-check-benchmark"
 echo
 "$BUILD_DIR/benchmarks/console-append-benchmark"
 
