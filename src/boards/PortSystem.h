@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 // What the port check asks of the operating system about a serial port and the user, none of it by
@@ -42,4 +43,6 @@ public:
     // The running system's answers. Quick local calls, but a group lookup may reach a directory
     // service, so callers that must never wait may ask from a worker thread; it is thread-safe.
     static const PortSystem& host();
+    // The same, for holders that keep a shared pointer (it owns nothing).
+    static std::shared_ptr<const PortSystem> sharedHost() { return {std::shared_ptr<void>(), &host()}; }
 };

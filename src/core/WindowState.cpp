@@ -2,8 +2,7 @@
 
 WindowState::WindowState(QObject* parent)
     : QObject(parent)
-{
-}
+{}
 
 namespace {
 template <typename T, typename Signal>
@@ -107,4 +106,24 @@ void WindowState::setIsInstallingCore(bool value)
 void WindowState::setShowArchitectureError(bool value)
 {
     assign(this, m_showArchitectureError, value, &WindowState::showArchitectureErrorChanged);
+}
+
+void WindowState::setSelectedImageReport(const std::optional<HexImageReport>& value)
+{
+    assign(this, m_selectedImageReport, value, &WindowState::selectedImageReportChanged);
+}
+
+void WindowState::setIsInspectingImage(bool value)
+{
+    assign(this, m_isInspectingImage, value, &WindowState::isInspectingImageChanged);
+}
+
+void WindowState::setUploadProgress(const UploadProgress& value)
+{
+    assign(this, m_uploadProgress, value, &WindowState::uploadProgressChanged);
+}
+
+void WindowState::setUploadStatus(UploadStatus value)
+{
+    assign(this, m_uploadStatus, value, &WindowState::uploadStatusChanged);
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "boards/UploadProgress.h"
 #include "core/ArduinoBoard.h"
+#include "firmware/HexImageCheck.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // The main window's whole state: plain fields, each announced by a change signal so the widgets
@@ -36,6 +37,21 @@ public:
     bool isInstallingCore() const { return m_isInstallingCore; }
     bool showArchitectureError() const { return m_showArchitectureError; }
 
+    // Beyond the sixteen fields: the chosen image's check, and how the current or last upload goes.
+    enum class UploadStatus
+    {
+        Idle,
+        Running,
+        Succeeded,
+        Failed,
+        Cancelled,
+    };
+    // The check of the chosen image; absent while none is chosen or it is being read.
+    const std::optional<HexImageReport>& selectedImageReport() const { return m_selectedImageReport; }
+    bool isInspectingImage() const { return m_isInspectingImage; }
+    const UploadProgress& uploadProgress() const { return m_uploadProgress; }
+    UploadStatus uploadStatus() const { return m_uploadStatus; }
+
     void setHexDirectory(const std::optional<QString>& value);
     void setHexFiles(const QStringList& value);
     void setSelectedHexFile(const std::optional<QString>& value);
@@ -55,6 +71,10 @@ public:
     void setShowCoreInstallAlert(bool value);
     void setIsInstallingCore(bool value);
     void setShowArchitectureError(bool value);
+    void setSelectedImageReport(const std::optional<HexImageReport>& value);
+    void setIsInspectingImage(bool value);
+    void setUploadProgress(const UploadProgress& value);
+    void setUploadStatus(UploadStatus value);
 
 Q_SIGNALS:
     void hexDirectoryChanged();
@@ -73,6 +93,10 @@ Q_SIGNALS:
     void showCoreInstallAlertChanged();
     void isInstallingCoreChanged();
     void showArchitectureErrorChanged();
+    void selectedImageReportChanged();
+    void isInspectingImageChanged();
+    void uploadProgressChanged();
+    void uploadStatusChanged();
     void consoleOutputAppended(const QString& tail);
     void consoleOutputReplaced();
 
@@ -93,4 +117,8 @@ private:
     bool m_showCoreInstallAlert{false};
     bool m_isInstallingCore{false};
     bool m_showArchitectureError{false};
+    std::optional<HexImageReport> m_selectedImageReport{};
+    bool m_isInspectingImage{false};
+    UploadProgress m_uploadProgress{};
+    UploadStatus m_uploadStatus{UploadStatus::Idle};
 };

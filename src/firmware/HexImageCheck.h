@@ -18,6 +18,8 @@ struct HexImageReport
     bool isAccepted() const { return refusal.isEmpty(); }
     // The digest's first 12 hex digits, enough to tell images apart at a glance.
     QString shortSha256() const { return sha256.left(12); }
+
+    friend bool operator==(const HexImageReport&, const HexImageReport&) = default;
 };
 
 // Checks an image as the Intel HEX a Mega 2560 takes. Pure, so it runs on any thread.

@@ -1,5 +1,7 @@
 #include "EnvironmentGuards.h"
 #include "FakeHome.h"
+#include "StandInImage.h"
+#include "StandInPorts.h"
 #include "Transcript.h"
 #include "WindowDriver.h"
 #include "core/WindowState.h"
@@ -66,7 +68,7 @@ struct FirmwareFolderFixture
         for (const char* name : {"blink.hex", "<b>x</b>-firmware.HEX", "notes.txt"}) {
             QFile file(path + u'/' + QString::fromUtf8(name).replace(u'/', u'_'));
             file.open(QIODevice::WriteOnly);
-            file.write(":00000001FF\n");
+            file.write(smallestImage);
         }
     }
 };
@@ -108,6 +110,7 @@ public:
     {
         ContentView::Dependencies dependencies;
         dependencies.installerSettings = m_settings;
+        dependencies.portSystem = std::make_shared<OpenPorts>();
         return dependencies;
     }
 
@@ -160,6 +163,7 @@ class MainWindowTest : public QObject
     {
         ContentView::Dependencies dependencies;
         dependencies.folderChooser = [folder](const QString&) { return std::optional<QString>(folder); };
+        dependencies.portSystem = std::make_shared<OpenPorts>();
         return dependencies;
     }
 

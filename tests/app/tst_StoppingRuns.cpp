@@ -1,5 +1,7 @@
 #include "EnvironmentGuards.h"
 #include "FakeHome.h"
+#include "StandInImage.h"
+#include "StandInPorts.h"
 #include "Transcript.h"
 #include "WindowDriver.h"
 #include "core/WindowState.h"
@@ -79,6 +81,7 @@ class StoppingRunsTest : public QObject
                 return std::optional<QString>(folder);
             };
             dependencies.timeLimits = limits;
+            dependencies.portSystem = std::make_shared<OpenPorts>();
             return dependencies;
         }
     };
@@ -89,7 +92,7 @@ class StoppingRunsTest : public QObject
         QDir().mkpath(station.folder);
         QFile image(station.folder + QStringLiteral("/blink.hex"));
         image.open(QIODevice::WriteOnly);
-        image.write(":00000001FF\n");
+        image.write(smallestImage);
         image.close();
         driver.show();
         QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);

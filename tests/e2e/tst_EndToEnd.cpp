@@ -246,16 +246,19 @@ private Q_SLOTS:
         chooseFolderAndDetect(*window, home, folder);
         if (QTest::currentTestFailed())
             return;
+        const QString port = home.boardPort();
         home.unplugBoard();
         uploadAndWait(*window);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(state.consoleOutput().contains(QStringLiteral("=== Upload Failed ===")));
         QTRY_VERIFY_WITH_TIMEOUT(window->alert(QStringLiteral("Error")), 5000);
-        QVERIFY2(state.errorMessage().startsWith(QStringLiteral("Upload failed: ")),
-                 qPrintable(state.errorMessage()));
-        QVERIFY2(state.errorMessage().contains(QStringLiteral("Failed uploading")),
-                 qPrintable(state.errorMessage()));
+        // Found before the tool runs, without opening the port.
+        QCOMPARE(state.errorMessage(),
+                 QStringLiteral("Upload failed: The board at %1 is no longer connected. "
+                                "Detect boards again.")
+                     .arg(port));
+        QVERIFY(!state.consoleOutput().contains(QStringLiteral("avrdude")));
     }
 };
 
