@@ -93,6 +93,14 @@ QStringList described(const QList<WatchedBoard>& boards)
     return lines;
 }
 
+// The message for a line of standard output that is no event, with the parser's reason (whose wording
+// of JSON errors is Qt's).
+QString notAnEvent(const QByteArray& line)
+{
+    return QStringLiteral("arduino-cli board list --watch printed a line that is not a board event (%1): %2")
+        .arg(BoardWatchEvents::parse(line).error, QString::fromUtf8(line));
+}
+
 QStringList texts(const QSignalSpy& spy)
 {
     QStringList texts;
@@ -132,10 +140,7 @@ private Q_SLOTS:
         // A line that is no event is said, and skipped; the next board is added behind the first.
         tool.print({"Port Type Event", "", added("/dev/ttyACM1", "B2")});
         QTRY_COMPARE(watcher.boards().size(), 2);
-        QCOMPARE(
-            texts(messages),
-            QStringList{"arduino-cli board list --watch printed a line that is not a board event (Not a JSON "
-                        "line (illegal value at 0)): Port Type Event"});
+        QCOMPARE(texts(messages), QStringList{notAnEvent("Port Type Event")});
         QCOMPARE(watcher.boards().first().board.id, first);
         const WatchedBoard second = watcher.boards().at(1);
 
@@ -205,10 +210,10 @@ private Q_SLOTS:
             << QStringList{"/dev/ttyACM0|A1|" + mega + "|0x2341|0x0042"};
         QTest::newRow("killed") << "kill -KILL $$" << QStringList{}
                                 << "arduino-cli board list --watch was ended by signal 9" << QStringList{};
+        // An escaped string: moc misreads a raw string with an odd number of quotes.
+        const QByteArray cutOff = "{\"eventType\":\"add\",\"port\":{\"addr";
         QTest::newRow("a line cut off by the end")
-            << "printf '{\"eventType\":\"add\",\"port\":{\"addr'"
-            << QStringList{"arduino-cli board list --watch printed a line that is not a board event (Not a "
-                           "JSON line (unterminated string at 28)): {\"eventType\":\"add\",\"port\":{\"addr"}
+            << "printf '%s' '" + QString::fromUtf8(cutOff) + u'\'' << QStringList{notAnEvent(cutOff)}
             << "arduino-cli board list --watch ended" << QStringList{};
     }
 

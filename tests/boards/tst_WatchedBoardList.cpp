@@ -31,7 +31,7 @@ QByteArray removed(const QString& port)
             .arg(port));
 }
 
-BoardWatchEvent event(const QByteArray& line)
+BoardWatchEvent eventOf(const QByteArray& line)
 {
     const BoardWatchLine parsed = BoardWatchEvents::parse(line);
     if (!parsed.event)
@@ -137,7 +137,7 @@ private Q_SLOTS:
         WatchedBoardList list;
         QStringList happened;
         for (const QByteArray& line : events) {
-            const WatchedBoardList::Change change = list.apply(event(line));
+            const WatchedBoardList::Change change = list.apply(eventOf(line));
             QString what;
             for (const WatchedBoard& board : change.removed)
                 what += u'-' + board.board.port;
@@ -154,14 +154,14 @@ private Q_SLOTS:
     void boardKeepsItsIdWhilePresent()
     {
         WatchedBoardList list;
-        const WatchedBoardList::Change first = list.apply(event(added("/dev/ttyACM0", "A1", "")));
+        const WatchedBoardList::Change first = list.apply(eventOf(added("/dev/ttyACM0", "A1", "")));
         QCOMPARE(first.added.size(), 1);
         const QUuid id = first.added.first().board.id;
         QVERIFY(!id.isNull());
 
-        list.apply(event(added("/dev/ttyACM1", "B2")));
-        list.apply(event(added("/dev/ttyACM0", "A1")));
-        list.apply(event(removed("/dev/ttyACM1")));
+        list.apply(eventOf(added("/dev/ttyACM1", "B2")));
+        list.apply(eventOf(added("/dev/ttyACM0", "A1")));
+        list.apply(eventOf(removed("/dev/ttyACM1")));
         QCOMPARE(list.boards().size(), 1);
         QCOMPARE(list.boards().first().board.id, id);
         QCOMPARE(list.boards().first().board.name, QStringLiteral("Arduino Mega or Mega 2560"));
@@ -193,8 +193,8 @@ private Q_SLOTS:
         QFETCH(bool, sameId);
         WatchedBoardList one;
         WatchedBoardList other;
-        one.apply(event(first));
-        other.apply(event(second));
+        one.apply(eventOf(first));
+        other.apply(eventOf(second));
         QCOMPARE(one.boards().first().board.id == other.boards().first().board.id, sameId);
     }
 };

@@ -42,7 +42,8 @@ private Q_SLOTS:
         QTest::newRow("an empty VersionString") << QByteArray(R"({"VersionString":""})") << "";
         QTest::newRow("a number") << QByteArray(R"({"VersionString":1.1})") << "";
         QTest::newRow("an array of objects") << QByteArray(R"([{"VersionString":"1.1.1"}])") << "";
-        QTest::newRow("cut off") << QByteArray(R"({"VersionString":"1.1)") << "";
+        // Not a raw string: moc misreads one with an odd number of quotes.
+        QTest::newRow("cut off") << QByteArray("{\"VersionString\":\"1.1") << "";
         QTest::newRow("invalid UTF-8") << QByteArray("{\"VersionString\":\"1.\xff\"}") << "";
     }
 
