@@ -70,6 +70,9 @@ private Q_SLOTS:
 
         QVERIFY(watcher.isRunning());
         watcher.stop();
+        QVERIFY(!watcher.isRunning());
+        // The stopped run deletes itself once every process of its session is gone.
+        QTRY_VERIFY(watcher.findChildren<ProcessRun*>().isEmpty());
         QCOMPARE(stopped.count(), 0);
         QCOMPARE(messages.count(), 0);
     }

@@ -22,7 +22,8 @@ BoardWatcher::BoardWatcher(QObject* parent)
     : QObject(parent)
 {}
 
-// The run's own destructor ends the tool's session in the background.
+// A run still going (or still ending) is deleted with the watcher; its own destructor ends the tool's
+// session in the background.
 BoardWatcher::~BoardWatcher() = default;
 
 void BoardWatcher::start()
@@ -44,8 +45,15 @@ void BoardWatcher::start()
 
 void BoardWatcher::stop()
 {
-    // Deleting a run that still goes calls nobody back, and its processes are ended all the same.
-    m_run.reset();
+    if (!m_run)
+        return;
+    // Cancelled, not deleted: the run then ends its session and reaps the tool on its own, and is
+    // deleted once that is done. It says nothing more to the watcher, so the next start is free.
+    ProcessRun* const ending = m_run.release();
+    ending->disconnect(this);
+    ending->setParent(this);
+    connect(ending, &ProcessRun::finished, ending, &QObject::deleteLater);
+    ending->cancel();
 }
 
 QList<ArduinoBoard> BoardWatcher::arduinoBoards() const

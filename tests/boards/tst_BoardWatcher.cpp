@@ -160,7 +160,8 @@ private Q_SLOTS:
         watcher.stop();
         QVERIFY(!watcher.isRunning());
         QTRY_VERIFY(!isAlive(pid));
-        QTest::qWait(100);
+        // The stopped run deletes itself once every process of its session is gone, without a word.
+        QTRY_VERIFY(watcher.findChildren<ProcessRun*>().isEmpty());
         QCOMPARE(stopped.count(), 0);
         QCOMPARE(watcher.boards(), QList{second});
     }
@@ -183,6 +184,7 @@ private Q_SLOTS:
         QVERIFY(watcher.boards().isEmpty());
         QTRY_COMPARE(watcher.boards(), QList{before});
         watcher.stop();
+        QTRY_VERIFY(watcher.findChildren<ProcessRun*>().isEmpty());
     }
 
     void stopsWhenTheWatchEnds_data()
@@ -271,6 +273,7 @@ private Q_SLOTS:
         };
         QTRY_COMPARE(runs(), QByteArray("3"));
         watcher.stop();
+        QTRY_VERIFY(watcher.findChildren<ProcessRun*>().isEmpty());
 
         auto deleted = std::make_unique<BoardWatcher>();
         connect(deleted.get(), &BoardWatcher::stopped, deleted.get(), [&deleted] { deleted.reset(); });
