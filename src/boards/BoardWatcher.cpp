@@ -123,7 +123,7 @@ void BoardWatcher::handleFinished(const RunOutcome& outcome)
         break;
     case RunOutcome::Kind::Cancelled:
     case RunOutcome::Kind::TimedOut:
-        // Neither happens to a watch without a watchdog that is only ever stopped by deletion.
+        // Neither reaches here: the watch has no watchdog, and a stopped run no longer reports to it.
         reason = tr("arduino-cli board list --watch was stopped");
         break;
     }

@@ -2,14 +2,11 @@
 
 #include "exec/ProcessRun.h"
 
-#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <chrono>
 #include <memory>
 #include <optional>
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 // Reads the installed tool's version with `arduino-cli version --format jsonmini`, in the background.
 class ToolVersionReader : public QObject
