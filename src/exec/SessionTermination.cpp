@@ -43,8 +43,14 @@ void SessionTermination::adoptAndDeleteWhenOver(QProcess* process)
     m_adopted = process;
     process->setParent(this);
     connect(this, &SessionTermination::over, this, &QObject::deleteLater);
-    if (m_over)
+    // The session may look empty while the tool's exit is not yet collected: wait for that too, or
+    // the process would be destroyed while Qt still counts it as running.
+    if (m_over && process->state() != QProcess::NotRunning) {
+        m_over = false;
+        m_poll.start();
+    } else if (m_over) {
         deleteLater();
+    }
 }
 
 void SessionTermination::check()
