@@ -11,14 +11,7 @@ bool isBlank(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
-}
-
-template <typename Predicate>
-QString trimmedBy(QStringView text, Predicate drop)
+template <typename Predicate> QString trimmedBy(QStringView text, Predicate drop)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -29,7 +22,26 @@ QString trimmedBy(QStringView text, Predicate drop)
     return text.sliced(begin, end - begin).toString();
 }
 
+// One line without its line feed: what follows its last carriage return with text after it.
+QStringView finalStateOf(QStringView line)
+{
+    qsizetype end = line.size();
+    while (end > 0) {
+        const qsizetype begin = line.lastIndexOf(u'\r', end - 1) + 1;
+        if (begin < end)
+            return line.sliced(begin, end - begin);
+        end = begin - 1;
+    }
+    return {};
+}
+
 } // namespace
+
+bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
+}
 
 QString trimmedOfBlanks(QStringView text)
 {
@@ -50,21 +62,50 @@ qsizetype graphemeCountUpTo(const QString& text, qsizetype limit)
     return count;
 }
 
-QString entryFor(const QString& text, const QString& timeOfDay)
+std::optional<QString> entryPrefixFor(const QString& text, const QString& timeOfDay)
 {
     constexpr qsizetype shortTextLimit = 3;
     if (graphemeCountUpTo(trimmedOfBlanks(text), shortTextLimit) < shortTextLimit)
-        return text;
+        return std::nullopt;
     const bool isProgressBar = text.contains(u'|') && text.contains(u'#');
     if (isProgressBar)
-        return text + u'\n';
-    return u'[' + timeOfDay + QStringLiteral("] ") + text + u'\n';
+        return QString();
+    return u'[' + timeOfDay + QStringLiteral("] ");
 }
 
-QString rawEntryFor(const QString& text)
+QString entryFor(const QString& text, const QString& timeOfDay)
 {
-    const QString trimmed = trimmedOfLineBreaks(text);
-    return trimmed.isEmpty() ? QString() : trimmed + u'\n';
+    const std::optional<QString> prefix = entryPrefixFor(text, timeOfDay);
+    return prefix ? *prefix + text + u'\n' : text;
+}
+
+Redrawn applyRedraws(QStringView text)
+{
+    const bool endsWithReturn = text.endsWith(u'\r');
+    const QStringView body = endsWithReturn ? text.chopped(1) : text;
+    if (!body.contains(u'\r'))
+        return {text.toString(), false};
+
+    Redrawn result;
+    result.text.reserve(body.size() + 1);
+    qsizetype lineStart = 0;
+    while (true) {
+        const qsizetype lineFeed = body.indexOf(u'\n', lineStart);
+        QStringView line = body.sliced(lineStart, (lineFeed < 0 ? body.size() : lineFeed) - lineStart);
+        // The return of a "\r\n" belongs to the line break, not to a redraw.
+        const bool endsWithLineBreakReturn = lineFeed >= 0 && line.endsWith(u'\r');
+        if (endsWithLineBreakReturn)
+            line.chop(1);
+        result.lastLineRedrawn = line.contains(u'\r');
+        result.text += finalStateOf(line);
+        if (lineFeed < 0)
+            break;
+        result.text += endsWithLineBreakReturn ? QStringView(u"\r\n") : QStringView(u"\n");
+        lineStart = lineFeed + 1;
+    }
+    if (endsWithReturn)
+        result.text += u'\r';
+    return result;
 }
 
 QString timeOfDayFormat(const QLocale& locale)
