@@ -96,6 +96,6 @@ int main(int argc, char** argv)
 
     print(out, "50 MB transcript", appendEntries(console));
     out << "transcript now " << state.consoleOutput().size() << " characters, pane "
-        << panel.transcript().blockCount() << " lines\n";
+        << panel.transcript().lineCount() << " lines\n";
     return 0;
 }

@@ -1,10 +1,15 @@
-// Figures for the console: the cost of one entry against the transcript's size, and streaming a
-// chatty tool through the runner into the console pane. Prints a Markdown table; never fails on a
-// number. Usage: console-benchmark STREAM_GENERATOR [MEGABYTES]
+// Figures for the console: streaming a chatty tool through each runner into the console pane (time
+// against the same tool writing into /dev/null, the GUI thread's longest stall, peak memory against
+// the transcript), and the cost of one entry against the transcript's size. Prints a Markdown
+// table; never fails on a number. Usage: console-benchmark STREAM_GENERATOR [MEGABYTES]
 #include "app/MainWindow.h"
 #include "core/ConsoleLog.h"
 #include "core/WindowState.h"
+#include "exec/ShellQuoting.h"
+#include "exec/ShellRunner.h"
 #include "exec/ToolRunner.h"
+#include "ui/ConsolePanel.h"
+#include "ui/TranscriptView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,8 +17,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -46,9 +51,18 @@ long statusKilobytes(const char* field)
     return -1;
 }
 
+// Starts the peak resident memory (VmHWM) afresh from what is resident now.
+void resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
 QString transcriptOf(qsizetype bytes)
 {
-    const QString line = QStringLiteral("[3:07:42 PM] avrdude: Send: . [1b] . [01] . [00] . [03] loading address\n");
+    const QString line =
+        QStringLiteral("[3:07:42 PM] avrdude: Send: . [1b] . [01] . [00] . [03] loading address\n");
     QString text;
     text.reserve(bytes + line.size());
     while (text.size() < bytes)
@@ -70,6 +84,7 @@ public:
     StallProbe()
     {
         m_timer.setInterval(1);
+        m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
             m_longestNs = std::max(m_longestNs, now - m_lastNs);
@@ -96,6 +111,58 @@ private:
     qint64 m_longestNs = 0;
 };
 
+struct StreamFigures
+{
+    double seconds;
+    double longestStallMs;
+    double transcriptMegabytes;
+    double residentBeforeMegabytes;
+    double peakMegabytes;
+    double viewIndexMegabytes;
+};
+
+StreamFigures stream(WindowState& state, const TranscriptView& pane, const std::function<void(bool&)>& run)
+{
+    state.setConsoleOutput(QString());
+    drainEvents();
+    const double residentBefore = statusKilobytes("VmRSS:") / 1e3;
+    resetPeakMemory();
+    StallProbe probe;
+    bool done = false;
+    QElapsedTimer timer;
+    probe.start();
+    timer.start();
+    run(done);
+    waitUntil([&] { return done; }, 600000);
+    drainEvents();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double stall = probe.stop();
+    return {seconds,
+            stall,
+            state.consoleOutput().toUtf8().size() / 1e6,
+            residentBefore,
+            statusKilobytes("VmHWM:") / 1e3,
+            pane.layout().memoryBytes() / 1e6};
+}
+
+void printStream(const char* runner, int megabytes, const StreamFigures& figures, double aloneSeconds)
+{
+    std::printf("| %s: streamed %d MB into console and pane | %.2f s, %.0f MB/s |\n", runner, megabytes,
+                figures.seconds, megabytes / figures.seconds);
+    std::printf("| %s: **ratio streamed / alone (goal ≤ 3)** | **%.1f** |\n", runner,
+                figures.seconds / aloneSeconds);
+    std::printf("| %s: **longest GUI-thread stall while streaming (goal < 16 ms)** | **%.1f ms** |\n", runner,
+                figures.longestStallMs);
+    std::printf("| %s: **peak resident memory during the stream (goal ≤ 3× the transcript)** | **%.0f MB "
+                "(%.1f× the %.1f MB transcript)** |\n",
+                runner, figures.peakMegabytes, figures.peakMegabytes / figures.transcriptMegabytes,
+                figures.transcriptMegabytes);
+    std::printf("| %s: resident before the stream (window, fonts, Qt) | %.0f MB |\n", runner,
+                figures.residentBeforeMegabytes);
+    std::printf("| %s: the pane's line index after the stream | %.1f MB |\n", runner,
+                figures.viewIndexMegabytes);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -118,66 +185,68 @@ int main(int argc, char** argv)
     window.show();
     WindowState& state = window.contentView().state();
     waitUntil([&] { return !state.isCheckingInstallation(); }, 10000);
+    drainEvents();
+    const TranscriptView& pane = window.findChild<ConsolePanel*>()->transcript();
     ConsoleLog console(state);
 
     std::printf("| figure | value |\n|---|---|\n");
 
-    // One entry against the transcript's size.
+    // The same tool output into /dev/null, the floor for streaming (best of three).
+    double aloneSeconds = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess alone;
+        alone.setStandardOutputFile(QProcess::nullDevice());
+        alone.setStandardErrorFile(QProcess::nullDevice());
+        alone.start(generator, {QString::number(megabytes)});
+        alone.waitForFinished(-1);
+        aloneSeconds = std::min(aloneSeconds, timer.nsecsElapsed() / 1e9);
+    }
+    std::printf("| the tool writing %d MB into /dev/null (best of 3) | %.2f s |\n", megabytes, aloneSeconds);
+
+    // The tool runner keeps the run's whole output for its caller as well; the shell runner does not.
+    ToolRunner toolRunner(console);
+    const StreamFigures viaTool = stream(state, pane, [&](bool& done) {
+        toolRunner.runArduinoCli(home.path() + QStringLiteral("/bin/arduino-cli"),
+                                 {QString::number(megabytes)},
+                                 [&done](std::optional<QString>, std::optional<QString>) { done = true; });
+    });
+    printStream("tool runner", megabytes, viaTool, aloneSeconds);
+
+    ShellRunner shellRunner(console);
+    const StreamFigures viaShell = stream(state, pane, [&](bool& done) {
+        shellRunner.runShellCommand(
+            shellQuoted(generator) + u' ' + QString::number(megabytes), ShellRunner::OutputMode::Streamed,
+            [&done](int) { done = true; }, [&done](const QString&) { done = true; });
+    });
+    printStream("shell runner", megabytes, viaShell, aloneSeconds);
+
+    // One entry against the transcript's size: the entry, the pane's frame and a repaint. Entries
+    // are a frame apart, so each one is drawn on its own (the dearest case).
     const QString entry = QStringLiteral("avrdude: writing flash (253952 bytes):");
     std::vector<std::pair<qsizetype, double>> entryCosts;
-    for (const qsizetype size : {qsizetype(0), qsizetype(1'000'000), qsizetype(10'000'000), qsizetype(50'000'000)}) {
+    for (const qsizetype size :
+         {qsizetype(0), qsizetype(1'000'000), qsizetype(10'000'000), qsizetype(50'000'000)}) {
         state.setConsoleOutput(transcriptOf(size));
         drainEvents();
         std::vector<double> costs;
         for (int i = 0; i < 200; ++i) {
+            QThread::msleep(17);
             QElapsedTimer timer;
             timer.start();
             console.appendToConsole(entry);
+            QCoreApplication::processEvents();
             QCoreApplication::processEvents();
             window.repaint();
             costs.push_back(timer.nsecsElapsed() / 1e3);
         }
         entryCosts.emplace_back(size, median(costs));
-        std::printf("| console entry at a %lld MB transcript (median of 200, entry + pane update + repaint) | %.1f µs |\n",
-                    static_cast<long long>(size / 1'000'000), median(costs));
+        std::printf(
+            "| console entry at a %lld MB transcript (median of 200, entry + frame + repaint) | %.1f µs |\n",
+            static_cast<long long>(size / 1'000'000), median(costs));
     }
-    std::printf("| ratio 50 MB / 0 B entry cost (goal ≤ 1.5) | %.2f |\n",
+    std::printf("| **ratio 50 MB / 0 B entry cost (goal ≤ 1.5)** | **%.2f** |\n",
                 entryCosts.back().second / entryCosts.front().second);
-
-    // The same tool output into /dev/null, the floor for streaming.
-    QElapsedTimer timer;
-    timer.start();
-    QProcess alone;
-    alone.setStandardOutputFile(QProcess::nullDevice());
-    alone.setStandardErrorFile(QProcess::nullDevice());
-    alone.start(generator, {QString::number(megabytes)});
-    alone.waitForFinished(-1);
-    const double aloneSeconds = timer.nsecsElapsed() / 1e9;
-
-    // Streaming through the runner into the console and its pane.
-    state.setConsoleOutput(QString());
-    drainEvents();
-    ToolRunner runner(console);
-    StallProbe probe;
-    bool done = false;
-    probe.start();
-    timer.restart();
-    runner.runArduinoCli(home.path() + QStringLiteral("/bin/arduino-cli"), {QString::number(megabytes)},
-                         [&](std::optional<QString>, std::optional<QString>) { done = true; });
-    waitUntil([&] { return done; }, 600000);
-    drainEvents();
-    const double streamSeconds = timer.nsecsElapsed() / 1e9;
-    const double longestStallMs = probe.stop();
-    const double transcriptMegabytes = state.consoleOutput().toUtf8().size() / 1e6;
-
-    std::printf("| streamed %d MB through the runner into console and pane | %.2f s, %.1f MB/s |\n", megabytes,
-                streamSeconds, megabytes / streamSeconds);
-    std::printf("| the same tool writing into /dev/null | %.2f s |\n", aloneSeconds);
-    std::printf("| ratio streamed / alone | %.1f |\n", streamSeconds / aloneSeconds);
-    std::printf("| longest GUI-thread stall while streaming (goal < 50 ms) | %.1f ms |\n", longestStallMs);
-    std::printf("| transcript after the stream | %.1f MB |\n", transcriptMegabytes);
-    const double peakMegabytes = statusKilobytes("VmHWM:") / 1e3;
-    std::printf("| peak resident memory after the stream | %.0f MB (%.1f× the transcript) |\n", peakMegabytes,
-                peakMegabytes / transcriptMegabytes);
     return 0;
 }

@@ -228,7 +228,7 @@ private Q_SLOTS:
         QVERIFY(!driver.visible<ToolMissingScreen>());
         const QString expected = "[T] arduino-cli found at " + ToolLocation::arduinoCliPath() + "\n";
         QTRY_COMPARE_WITH_TIMEOUT(maskTimestamps(driver.state().consoleOutput()), expected, waitMs);
-        QCOMPARE(driver.transcript("Console Output")->toPlainText(), driver.state().consoleOutput());
+        QCOMPARE(driver.readTranscript("Console Output"), driver.state().consoleOutput());
         QVERIFY(driver.showsText("No directory selected"));
         driver.saveScreenshot("ready");
 
@@ -323,9 +323,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(driver.state().consoleOutput().endsWith("=== Upload Complete ===\n"),
                                  waitMs);
         QCOMPARE(maskTimestamps(driver.state().consoleOutput()), expected);
-        TranscriptView* pane = driver.transcript("Console Output");
-        QCOMPARE(pane->toPlainText(), driver.state().consoleOutput());
-        QVERIFY(pane->isAtEnd());
+        QCOMPARE(driver.readTranscript("Console Output"), driver.state().consoleOutput());
+        QTRY_VERIFY(driver.transcript("Console Output")->isAtEnd());
         driver.saveScreenshot("ready-finished-upload");
 
         QGuiApplication::clipboard()->clear();
@@ -509,11 +508,11 @@ private Q_SLOTS:
         QVERIFY(!driver.button("Install Arduino CLI"));
         QVERIFY(driver.showsText("Installing arduino-cli..."));
         QVERIFY(driver.visible<Spinner>());
-        TranscriptView* log = driver.transcript("Installation Log");
-        QVERIFY(log);
-        QVERIFY2(maskTimestamps(log->toPlainText()).startsWith("[T] Starting arduino-cli installation...\n"),
-                 qPrintable(log->toPlainText()));
-        QVERIFY(!log->toPlainText().contains("text from before"));
+        QVERIFY(driver.transcript("Installation Log"));
+        const QString log = driver.readTranscript("Installation Log");
+        QVERIFY2(maskTimestamps(log).startsWith("[T] Starting arduino-cli installation...\n"),
+                 qPrintable(log));
+        QVERIFY(!log.contains("text from before"));
         driver.saveScreenshot("installing");
 
         QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
@@ -523,8 +522,9 @@ private Q_SLOTS:
                  qPrintable(transcript));
         QVERIFY(QFileInfo(ToolLocation::arduinoCliPath()).isExecutable());
         // The console opens at the top of the transcript the installation left.
-        TranscriptView* console = driver.transcript("Console Output");
-        QCOMPARE(console->toPlainText(), driver.state().consoleOutput());
+        QCOMPARE(driver.readTranscript("Console Output"), driver.state().consoleOutput());
+        QCOMPARE(driver.transcript("Console Output")->visibleRows().first(),
+                 driver.state().consoleOutput().section(u'\n', 0, 0));
         QVERIFY(!driver.alert("Error"));
     }
 
@@ -540,7 +540,7 @@ private Q_SLOTS:
         QVERIFY(driver.button("Install Arduino CLI"));
         QVERIFY(!driver.showsText("Installing arduino-cli..."));
         QVERIFY(driver.transcript("Installation Log"));
-        QVERIFY(driver.transcript("Installation Log")->toPlainText().contains("unsupported platform"));
+        QVERIFY(driver.readTranscript("Installation Log").contains("unsupported platform"));
         driver.saveScreenshot("install-failed");
         driver.answer("Error", "OK");
         QVERIFY(!driver.state().showError());

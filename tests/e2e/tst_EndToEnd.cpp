@@ -1,5 +1,6 @@
 #include "BenchHome.h"
 #include "SerialMonitor.h"
+#include "WindowDriver.h"
 #include "app/MainWindow.h"
 #include "core/WindowState.h"
 
@@ -60,6 +61,12 @@ class EndToEndTest : public QObject
         return nullptr;
     }
 
+    // The console as the window shows it, read the way a screen reader reads it.
+    static QString shownConsole(MainWindow& window)
+    {
+        return WindowDriver::readTranscript(window, QStringLiteral("Console Output"));
+    }
+
     static void click(QPushButton* target)
     {
         QVERIFY(target);
@@ -81,7 +88,7 @@ class EndToEndTest : public QObject
         QCOMPARE(state.detectedBoards().size(), 1);
         QVERIFY(state.selectedBoard().has_value());
         QCOMPARE(state.selectedBoard()->port, home.boardPort());
-        QVERIFY(state.consoleOutput().contains(QStringLiteral("Found 1 USB serial board(s)")));
+        QVERIFY(shownConsole(window).contains(QStringLiteral("Found 1 USB serial board(s)")));
     }
 
     // Presses Upload and waits (bounded) for the run to end; returns whether some avrdude progress was
@@ -129,7 +136,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        const QString console = state.consoleOutput();
+        const QString console = shownConsole(*window);
         QVERIFY2(console.contains(QStringLiteral("=== Upload Complete ===")), qPrintable(console));
         QVERIFY(!console.contains(QStringLiteral("=== Upload Failed ===")));
         QVERIFY(console.contains(QStringLiteral("Port: ") + home.boardPort()));
@@ -158,8 +165,8 @@ private Q_SLOTS:
         uploadAndWait(*window);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(state.consoleOutput().contains(QStringLiteral("=== Upload Failed ===")));
-        QVERIFY(state.consoleOutput().contains(QStringLiteral(
+        QVERIFY(shownConsole(*window).contains(QStringLiteral("=== Upload Failed ===")));
+        QVERIFY(shownConsole(*window).contains(QStringLiteral(
             "Error: Error during Upload: Platform 'arduino:avr' not found: platform not installed")));
         QTRY_VERIFY_WITH_TIMEOUT(alert(*window, QStringLiteral("Arduino AVR Core Required")), 5000);
         QVERIFY(!state.showError());
@@ -172,8 +179,8 @@ private Q_SLOTS:
         }
         click(install);
         QTRY_VERIFY_WITH_TIMEOUT(!state.isInstallingCore(), 30000);
-        QVERIFY2(state.consoleOutput().contains(QStringLiteral("✓ AVR Core installation complete!")),
-                 qPrintable(state.consoleOutput()));
+        QVERIFY2(shownConsole(*window).contains(QStringLiteral("✓ AVR Core installation complete!")),
+                 qPrintable(shownConsole(*window)));
         QVERIFY(!alert(*window, QStringLiteral("Arduino AVR Core Required")));
         QVERIFY(!state.showError());
 
@@ -181,8 +188,8 @@ private Q_SLOTS:
         uploadAndWait(*window);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(state.consoleOutput().contains(QStringLiteral("=== Upload Complete ===")),
-                 qPrintable(state.consoleOutput()));
+        QVERIFY2(shownConsole(*window).contains(QStringLiteral("=== Upload Complete ===")),
+                 qPrintable(shownConsole(*window)));
         expectImageRunning(home, QStringLiteral("alpha"));
     }
 
@@ -202,7 +209,7 @@ private Q_SLOTS:
         uploadAndWait(*window);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(state.consoleOutput().contains(QStringLiteral("=== Upload Failed ===")));
+        QVERIFY(shownConsole(*window).contains(QStringLiteral("=== Upload Failed ===")));
         QTRY_VERIFY_WITH_TIMEOUT(alert(*window, QStringLiteral("Error")), 5000);
         QVERIFY2(state.errorMessage().startsWith(QStringLiteral("Upload failed: ")),
                  qPrintable(state.errorMessage()));
