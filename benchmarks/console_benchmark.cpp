@@ -2,6 +2,7 @@
 // against the same tool writing into /dev/null, the GUI thread's longest stall, peak memory against
 // the transcript), and the cost of one entry against the transcript's size. Prints a Markdown
 // table; never fails on a number. Usage: console-benchmark STREAM_GENERATOR [MEGABYTES]
+#include "app/LargeAllocations.h"
 #include "app/MainWindow.h"
 #include "core/ConsoleLog.h"
 #include "core/WindowState.h"
@@ -15,12 +16,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -37,6 +40,15 @@ void drainEvents()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// CPU time of the calling thread: unlike the wall clock it does not count the time other programs on
+// a busy machine take from it.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 long statusKilobytes(const char* field)
@@ -77,7 +89,8 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The longest time the GUI thread went without serving a 1 ms timer.
+// The longest time the GUI thread went without serving a 1 ms timer, on the wall clock and in the
+// thread's own CPU time (work of its own, not time the machine gave to others).
 class StallProbe
 {
 public:
@@ -87,34 +100,43 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
+            const qint64 cpu = threadCpuNs();
             m_longestNs = std::max(m_longestNs, now - m_lastNs);
+            m_longestCpuNs = std::max(m_longestCpuNs, cpu - m_lastCpuNs);
             m_lastNs = now;
+            m_lastCpuNs = cpu;
         });
     }
     void start()
     {
         m_clock.start();
         m_lastNs = 0;
+        m_lastCpuNs = threadCpuNs();
         m_longestNs = 0;
+        m_longestCpuNs = 0;
         m_timer.start();
     }
-    double stop()
+    std::pair<double, double> stop()
     {
         m_timer.stop();
-        return m_longestNs / 1e6;
+        return {m_longestNs / 1e6, m_longestCpuNs / 1e6};
     }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_lastNs = 0;
+    qint64 m_lastCpuNs = 0;
     qint64 m_longestNs = 0;
+    qint64 m_longestCpuNs = 0;
 };
 
 struct StreamFigures
 {
     double seconds;
+    double guiCpuSeconds;
     double longestStallMs;
+    double longestCpuStallMs;
     double transcriptMegabytes;
     double residentBeforeMegabytes;
     double peakMegabytes;
@@ -131,28 +153,47 @@ StreamFigures stream(WindowState& state, const TranscriptView& pane, const std::
     bool done = false;
     QElapsedTimer timer;
     probe.start();
+    const qint64 cpuStart = threadCpuNs();
     timer.start();
     run(done);
     waitUntil([&] { return done; }, 600000);
     drainEvents();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    const double stall = probe.stop();
-    return {seconds,
-            stall,
-            state.consoleOutput().toUtf8().size() / 1e6,
-            residentBefore,
-            statusKilobytes("VmHWM:") / 1e3,
-            pane.layout().memoryBytes() / 1e6};
+    const double cpuSeconds = (threadCpuNs() - cpuStart) / 1e9;
+    const auto [stall, cpuStall] = probe.stop();
+    // Read before anything else is allocated here.
+    const double peak = statusKilobytes("VmHWM:") / 1e3;
+    qsizetype utf8Bytes = 0;
+    for (const QChar c : state.consoleOutput())
+        utf8Bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3;
+    return {seconds,         cpuSeconds,     stall, cpuStall,
+            utf8Bytes / 1e6, residentBefore, peak,  pane.layout().memoryBytes() / 1e6};
+}
+
+// The quickest of three streams (the machine may be busy with other work), with its own figures.
+StreamFigures bestOfThree(WindowState& state, const TranscriptView& pane,
+                          const std::function<void(bool&)>& run)
+{
+    StreamFigures best = stream(state, pane, run);
+    for (int again = 0; again < 2; ++again) {
+        const StreamFigures next = stream(state, pane, run);
+        if (next.seconds < best.seconds)
+            best = next;
+    }
+    return best;
 }
 
 void printStream(const char* runner, int megabytes, const StreamFigures& figures, double aloneSeconds)
 {
-    std::printf("| %s: streamed %d MB into console and pane | %.2f s, %.0f MB/s |\n", runner, megabytes,
-                figures.seconds, megabytes / figures.seconds);
+    std::printf("| %s: streamed %d MB into console and pane (best of 3) | %.2f s, %.0f MB/s; GUI thread busy "
+                "%.2f s |\n",
+                runner, megabytes, figures.seconds, megabytes / figures.seconds, figures.guiCpuSeconds);
     std::printf("| %s: **ratio streamed / alone (goal ≤ 3)** | **%.1f** |\n", runner,
                 figures.seconds / aloneSeconds);
-    std::printf("| %s: **longest GUI-thread stall while streaming (goal < 16 ms)** | **%.1f ms** |\n", runner,
-                figures.longestStallMs);
+    std::printf("| %s: **longest GUI-thread stall while streaming (goal < 16 ms)**: wall clock / the "
+                "thread's own work "
+                "| **%.1f ms / %.1f ms** |\n",
+                runner, figures.longestStallMs, figures.longestCpuStallMs);
     std::printf("| %s: **peak resident memory during the stream (goal ≤ 3× the transcript)** | **%.0f MB "
                 "(%.1f× the %.1f MB transcript)** |\n",
                 runner, figures.peakMegabytes, figures.peakMegabytes / figures.transcriptMegabytes,
@@ -167,12 +208,13 @@ void printStream(const char* runner, int megabytes, const StreamFigures& figures
 
 int main(int argc, char** argv)
 {
+    keepLargeAllocationsInOwnPages(); // as the application's main() does
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: console-benchmark STREAM_GENERATOR [MEGABYTES]\n");
         return 2;
     }
-    const QString generator = QString::fromLocal8Bit(argv[1]);
+    const QString generator = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const int megabytes = argc > 2 ? std::atoi(argv[2]) : 50;
 
     QTemporaryDir home;
@@ -186,7 +228,12 @@ int main(int argc, char** argv)
     WindowState& state = window.contentView().state();
     waitUntil([&] { return !state.isCheckingInstallation(); }, 10000);
     drainEvents();
-    const TranscriptView& pane = window.findChild<ConsolePanel*>()->transcript();
+    auto* panel = window.findChild<ConsolePanel*>();
+    if (!panel) {
+        std::fprintf(stderr, "the window did not reach its ready state\n");
+        return 1;
+    }
+    const TranscriptView& pane = panel->transcript();
     ConsoleLog console(state);
 
     std::printf("| figure | value |\n|---|---|\n");
@@ -207,7 +254,7 @@ int main(int argc, char** argv)
 
     // The tool runner keeps the run's whole output for its caller as well; the shell runner does not.
     ToolRunner toolRunner(console);
-    const StreamFigures viaTool = stream(state, pane, [&](bool& done) {
+    const StreamFigures viaTool = bestOfThree(state, pane, [&](bool& done) {
         toolRunner.runArduinoCli(home.path() + QStringLiteral("/bin/arduino-cli"),
                                  {QString::number(megabytes)},
                                  [&done](std::optional<QString>, std::optional<QString>) { done = true; });
@@ -215,15 +262,15 @@ int main(int argc, char** argv)
     printStream("tool runner", megabytes, viaTool, aloneSeconds);
 
     ShellRunner shellRunner(console);
-    const StreamFigures viaShell = stream(state, pane, [&](bool& done) {
+    const StreamFigures viaShell = bestOfThree(state, pane, [&](bool& done) {
         shellRunner.runShellCommand(
             shellQuoted(generator) + u' ' + QString::number(megabytes), ShellRunner::OutputMode::Streamed,
             [&done](int) { done = true; }, [&done](const QString&) { done = true; });
     });
     printStream("shell runner", megabytes, viaShell, aloneSeconds);
 
-    // One entry against the transcript's size: the entry, the pane's frame and a repaint. Entries
-    // are a frame apart, so each one is drawn on its own (the dearest case).
+    // One entry against the transcript's size: the entry, the pane's frame and a repaint of the
+    // window, in the GUI thread's CPU time. Entries are a frame apart, so each is drawn on its own.
     const QString entry = QStringLiteral("avrdude: writing flash (253952 bytes):");
     std::vector<std::pair<qsizetype, double>> entryCosts;
     for (const qsizetype size :
@@ -231,22 +278,26 @@ int main(int argc, char** argv)
         state.setConsoleOutput(transcriptOf(size));
         drainEvents();
         std::vector<double> costs;
+        std::vector<double> wallCosts;
         for (int i = 0; i < 200; ++i) {
             QThread::msleep(17);
             QElapsedTimer timer;
             timer.start();
+            const qint64 cpuStart = threadCpuNs();
             console.appendToConsole(entry);
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
             window.repaint();
-            costs.push_back(timer.nsecsElapsed() / 1e3);
+            costs.push_back((threadCpuNs() - cpuStart) / 1e3);
+            wallCosts.push_back(timer.nsecsElapsed() / 1e3);
         }
         entryCosts.emplace_back(size, median(costs));
-        std::printf(
-            "| console entry at a %lld MB transcript (median of 200, entry + frame + repaint) | %.1f µs |\n",
-            static_cast<long long>(size / 1'000'000), median(costs));
+        std::printf("| console entry at a %lld MB transcript (median of 200: entry, frame, repaint; CPU / "
+                    "wall clock) "
+                    "| %.0f µs / %.0f µs |\n",
+                    static_cast<long long>(size / 1'000'000), median(costs), median(wallCosts));
     }
-    std::printf("| **ratio 50 MB / 0 B entry cost (goal ≤ 1.5)** | **%.2f** |\n",
+    std::printf("| **ratio 50 MB / 0 B entry cost, CPU (goal ≤ 1.5)** | **%.2f** |\n",
                 entryCosts.back().second / entryCosts.front().second);
     return 0;
 }

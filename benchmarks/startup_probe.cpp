@@ -1,15 +1,16 @@
 // Starts the application's own window exactly as main() does and reports once the window has
 // reached its ready state (presence check answered, workflow shown).
+#include "app/LargeAllocations.h"
 #include "app/MainWindow.h"
 #include "core/WindowState.h"
 
 #include <QApplication>
 #include <QTimer>
-
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    keepLargeAllocationsInOwnPages();
     QApplication app(argc, argv);
     MainWindow window;
     const WindowState& state = window.contentView().state();

@@ -23,6 +23,27 @@ bool holdsLineBreakOtherThanReturn(QStringView breaks)
     return std::any_of(breaks.begin(), breaks.end(), [](QChar c) { return c != u'\r'; });
 }
 
+// Text in its final state, copied only when a carriage return redrew part of it: most output
+// has none, and a chunk can be large.
+class Lines
+{
+public:
+    explicit Lines(QStringView text)
+        : m_text(text)
+    {
+        if (!text.contains(u'\r'))
+            return;
+        m_redrawn = ConsoleText::applyRedraws(text);
+        m_text = m_redrawn.text;
+    }
+    QStringView text() const { return m_text; }
+    bool lastLineRedrawn() const { return m_redrawn.lastLineRedrawn; }
+
+private:
+    ConsoleText::Redrawn m_redrawn;
+    QStringView m_text;
+};
+
 } // namespace
 
 ConsoleLog::ConsoleLog(WindowState& state, Clock clock)
@@ -73,22 +94,22 @@ void ConsoleLog::appendToConsole(const QString& text)
     }
 
     const bool pending = rest.endsWith(u'\r');
-    const ConsoleText::Redrawn lines = ConsoleText::applyRedraws(rest);
+    const Lines lines(rest);
     if (redraw) {
-        write(Writer::Entries, QString(), lines.text, open, true, lines.lastLineRedrawn, pending);
+        write(Writer::Entries, QString(), lines.text(), open, true, lines.lastLineRedrawn(), pending);
         return;
     }
-    const QString measured = rest.toString();
     const QLocale locale;
-    const std::optional<QString> prefix = ConsoleText::entryPrefixFor(
-        measured, locale.toString(m_clock(), ConsoleText::timeOfDayFormat(locale)));
+    const std::optional<QString> prefix =
+        ConsoleText::entryPrefixFor(rest, locale.toString(m_clock(), ConsoleText::timeOfDayFormat(locale)));
     if (!prefix) {
         // A short text continues the line as it is, with no line break of its own.
-        m_state.appendConsoleOutput(lines.text);
+        m_state.appendConsoleOutput(lines.text().toString());
         m_openLine.reset();
         return;
     }
-    write(Writer::Entries, *prefix, lines.text, std::nullopt, startsRedrawn, lines.lastLineRedrawn, pending);
+    write(Writer::Entries, *prefix, lines.text(), std::nullopt, startsRedrawn, lines.lastLineRedrawn(),
+          pending);
 }
 
 void ConsoleLog::appendRawOutput(const QString& text)
@@ -137,26 +158,29 @@ void ConsoleLog::appendRawOutput(const QString& text)
         const QString& transcript = m_state.consoleOutput();
         const QString joined =
             transcript.sliced(open->textStart, transcript.size() - 1 - open->textStart) + body.toString();
-        const ConsoleText::Redrawn lines = ConsoleText::applyRedraws(joined);
-        write(Writer::RawOutput, QString(), lines.text, open, !endsLine, lines.lastLineRedrawn && !endsLine,
-              pending);
+        const Lines lines(joined);
+        write(Writer::RawOutput, QString(), lines.text(), open, !endsLine,
+              lines.lastLineRedrawn() && !endsLine, pending);
         return;
     }
     // A line the tool ended with its own line break is finished, whatever it held.
-    const ConsoleText::Redrawn lines = ConsoleText::applyRedraws(body);
-    write(Writer::RawOutput, QString(), lines.text, redraw ? open : std::nullopt,
-          (redraw || startsRedrawn) && !endsLine, lines.lastLineRedrawn && !endsLine, pending);
+    const Lines lines(body);
+    write(Writer::RawOutput, QString(), lines.text(), redraw ? open : std::nullopt,
+          (redraw || startsRedrawn) && !endsLine, lines.lastLineRedrawn() && !endsLine, pending);
 }
 
-void ConsoleLog::write(Writer writer, const QString& prefix, const QString& lines,
+void ConsoleLog::write(Writer writer, const QString& prefix, QStringView lines,
                        std::optional<OpenLine> redrawn, bool firstLineRedrawing, bool lastLineRedrawn,
                        bool carriageReturnPending)
 {
     const qsizetype start = redrawn ? redrawn->textStart : m_state.consoleOutput().size() + prefix.size();
+    QString tail;
+    tail.reserve(prefix.size() + lines.size() + 1);
+    tail.append(prefix).append(lines).append(u'\n');
     if (redrawn)
-        m_state.replaceConsoleOutputTail(start, lines + u'\n');
+        m_state.replaceConsoleOutputTail(start, tail);
     else
-        m_state.appendConsoleOutput(prefix + lines + u'\n');
+        m_state.appendConsoleOutput(tail);
 
     const qsizetype lastLineOffset = lines.lastIndexOf(u'\n') + 1;
     const bool redrawing = lastLineOffset == 0 ? firstLineRedrawing || lastLineRedrawn : lastLineRedrawn;

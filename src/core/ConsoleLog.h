@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <QStringView>
 #include <QTime>
 #include <functional>
 #include <optional>
-
-class QString;
-class QStringView;
 class WindowState;
 
 // The two ways text reaches the transcript. A line that a tool redraws with a lone carriage
@@ -44,7 +43,7 @@ private:
     std::optional<OpenLine> openLineOf(Writer writer) const;
     // Writes `lines` (and the "\n" the rules add) either after the transcript or over the open
     // line's text, and remembers the new last line if it may still be redrawn.
-    void write(Writer writer, const QString& prefix, const QString& lines, std::optional<OpenLine> redrawn,
+    void write(Writer writer, const QString& prefix, QStringView lines, std::optional<OpenLine> redrawn,
                bool firstLineRedrawing, bool lastLineRedrawn, bool carriageReturnPending);
 
     WindowState& m_state;

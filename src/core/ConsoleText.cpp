@@ -53,19 +53,33 @@ QString trimmedOfLineBreaks(QStringView text)
     return trimmedBy(text, isLineBreak);
 }
 
-qsizetype graphemeCountUpTo(const QString& text, qsizetype limit)
+qsizetype graphemeCountUpTo(QStringView text, qsizetype limit)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    // Only the start matters, and a boundary finder reads all the text it is given: a chunk of
+    // tool output can be megabytes. Boundaries inside a prefix are those of the whole text.
+    constexpr qsizetype prefixLength = 64;
+    if (text.size() > prefixLength) {
+        const qsizetype inPrefix = graphemeCountUpTo(text.first(prefixLength), limit + 1);
+        if (inPrefix > limit)
+            return limit;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
     qsizetype count = 0;
     while (count < limit && finder.toNextBoundary() > 0)
         ++count;
     return count;
 }
 
-std::optional<QString> entryPrefixFor(const QString& text, const QString& timeOfDay)
+std::optional<QString> entryPrefixFor(QStringView text, const QString& timeOfDay)
 {
     constexpr qsizetype shortTextLimit = 3;
-    if (graphemeCountUpTo(trimmedOfBlanks(text), shortTextLimit) < shortTextLimit)
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    if (graphemeCountUpTo(text.sliced(begin, end - begin), shortTextLimit) < shortTextLimit)
         return std::nullopt;
     const bool isProgressBar = text.contains(u'|') && text.contains(u'#');
     if (isProgressBar)

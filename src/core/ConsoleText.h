@@ -18,11 +18,11 @@ QString trimmedOfBlanks(QStringView text);
 QString trimmedOfLineBreaks(QStringView text);
 
 // Counts user-perceived characters, but stops once the count reaches `limit`.
-qsizetype graphemeCountUpTo(const QString& text, qsizetype limit);
+qsizetype graphemeCountUpTo(QStringView text, qsizetype limit);
 
 // What goes before `text` in its entry: "[time] ", or nothing for a progress bar; no value for a
 // short text, which is appended as it is, without a line break.
-std::optional<QString> entryPrefixFor(const QString& text, const QString& timeOfDay);
+std::optional<QString> entryPrefixFor(QStringView text, const QString& timeOfDay);
 
 // What appendToConsole adds to the transcript for `text` logged at `timeOfDay`.
 QString entryFor(const QString& text, const QString& timeOfDay);

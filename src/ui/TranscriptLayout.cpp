@@ -97,10 +97,40 @@ void TranscriptLayout::textChanged(qsizetype changedFrom)
 
 void TranscriptLayout::recountFrom(qsizetype line)
 {
-    m_rowsBefore.resize(std::size_t(std::min(line, m_lines.count())) + 1);
-    m_rowsBefore.reserve(std::size_t(m_lines.count()) + 1);
-    for (qsizetype next = qsizetype(m_rowsBefore.size()) - 1; next < m_lines.count(); ++next)
-        m_rowsBefore.push_back(m_rowsBefore.back() + countRows(next));
+    const auto firstStale = std::lower_bound(m_wrapped.begin(), m_wrapped.end(), line,
+                                             [](const WrappedLine& wrapped, qsizetype l) { return wrapped.line < l; });
+    m_wrapped.erase(firstStale, m_wrapped.end());
+    for (qsizetype next = line; next < m_lines.count(); ++next) {
+        const qsizetype rows = countRows(next);
+        if (rows > 1)
+            m_wrapped.push_back({next, rows, (m_wrapped.empty() ? 0 : m_wrapped.back().extraRowsThrough) + rows - 1});
+    }
+}
+
+qsizetype TranscriptLayout::rowCount() const
+{
+    return m_lines.count() + (m_wrapped.empty() ? 0 : m_wrapped.back().extraRowsThrough);
+}
+
+qsizetype TranscriptLayout::firstRowOf(qsizetype line) const
+{
+    const auto after = std::lower_bound(m_wrapped.begin(), m_wrapped.end(), line,
+                                        [](const WrappedLine& wrapped, qsizetype l) { return wrapped.line < l; });
+    return line + (after == m_wrapped.begin() ? 0 : std::prev(after)->extraRowsThrough);
+}
+
+qsizetype TranscriptLayout::lineOfRow(qsizetype row) const
+{
+    auto firstRowOfWrapped = [](const WrappedLine& wrapped) {
+        return wrapped.line + wrapped.extraRowsThrough - (wrapped.rows - 1);
+    };
+    const auto after = std::upper_bound(m_wrapped.begin(), m_wrapped.end(), row,
+                                        [&](qsizetype r, const WrappedLine& wrapped) { return r < firstRowOfWrapped(wrapped); });
+    if (after == m_wrapped.begin())
+        return row;
+    const WrappedLine& wrapped = *std::prev(after);
+    const qsizetype wrappedEnd = firstRowOfWrapped(wrapped) + wrapped.rows;
+    return row < wrappedEnd ? wrapped.line : wrapped.line + 1 + (row - wrappedEnd);
 }
 
 TranscriptLayout::Kind TranscriptLayout::kindOf(qsizetype line, qsizetype length) const
@@ -168,10 +198,9 @@ TranscriptLayout::LineRows TranscriptLayout::rowsOf(qsizetype line) const
 
 TranscriptLayout::Row TranscriptLayout::row(qsizetype row) const
 {
-    const auto after = std::upper_bound(m_rowsBefore.begin(), m_rowsBefore.end(), row);
-    const qsizetype line = (after - m_rowsBefore.begin()) - 1;
+    const qsizetype line = lineOfRow(row);
     const LineRows rows = rowsOf(line);
-    const qsizetype index = row - m_rowsBefore[std::size_t(line)];
+    const qsizetype index = row - firstRowOf(line);
     return {line, rows.start + rows.rowStarts[std::size_t(index)], rows.start + rows.rowEnd(index),
             index + 1 == rows.rowCount()};
 }
@@ -184,7 +213,7 @@ qsizetype TranscriptLayout::rowOf(qsizetype position) const
     const LineRows rows = rowsOf(line);
     const qsizetype offset = std::clamp<qsizetype>(position - rows.start, 0, rows.length);
     const auto after = std::upper_bound(rows.rowStarts.begin(), rows.rowStarts.end(), offset);
-    return m_rowsBefore[std::size_t(line)] + (after - rows.rowStarts.begin()) - 1;
+    return firstRowOf(line) + (after - rows.rowStarts.begin()) - 1;
 }
 
 qreal TranscriptLayout::xOf(qsizetype position) const
@@ -211,7 +240,7 @@ qsizetype TranscriptLayout::positionAt(qsizetype rowIndex, qreal x) const
         const qsizetype column = qsizetype(std::lround(std::max(0.0, x) / m_columnWidth));
         return found.start + std::min(column, found.end - found.start);
     }
-    const int index = int(rowIndex - m_rowsBefore[std::size_t(found.line)]);
+    const int index = int(rowIndex - firstRowOf(found.line));
     const int offset = rows.layout->lineAt(index).xToCursor(x, QTextLine::CursorBetweenCharacters);
     return std::clamp(rows.start + offset, found.start, found.end);
 }
@@ -229,7 +258,7 @@ void TranscriptLayout::draw(QPainter& painter, QPointF topLeft, qsizetype firstR
     qreal y = topLeft.y();
     for (; rowIndex < endRow; ++line) {
         const LineRows rows = rowsOf(line);
-        const qsizetype first = rowIndex - m_rowsBefore[std::size_t(line)];
+        const qsizetype first = rowIndex - firstRowOf(line);
         const qsizetype last = std::min(rows.rowCount(), first + (endRow - rowIndex));
         const qreal lineTop = y - first * m_rowHeight;
         const qsizetype selectedFrom = std::clamp(selection.start - rows.start, qsizetype(0), rows.length);
@@ -286,5 +315,5 @@ void TranscriptLayout::draw(QPainter& painter, QPointF topLeft, qsizetype firstR
 
 std::size_t TranscriptLayout::memoryBytes() const
 {
-    return m_lines.memoryBytes() + m_rowsBefore.capacity() * sizeof(qsizetype);
+    return m_lines.memoryBytes() + m_wrapped.capacity() * sizeof(WrappedLine);
 }

@@ -31,11 +31,12 @@ public:
     int rowHeight() const { return m_rowHeight; }
     int width() const { return m_width; }
     qsizetype lineCount() const { return m_lines.count(); }
-    qsizetype rowCount() const { return m_rowsBefore.back(); }
+    qsizetype rowCount() const;
     qsizetype lineStart(qsizetype line) const { return m_lines.start(line); }
     qsizetype lineEnd(qsizetype line) const { return m_lines.end(m_text, line); }
     qsizetype lineAt(qsizetype position) const { return m_lines.lineAt(position); }
-    qsizetype firstRowOf(qsizetype line) const { return m_rowsBefore[std::size_t(line)]; }
+    qsizetype firstRowOf(qsizetype line) const;
+    qsizetype lineOfRow(qsizetype row) const;
 
     struct Row
     {
@@ -92,7 +93,15 @@ private:
 
     const QString& m_text;
     TranscriptLines m_lines;
-    std::vector<qsizetype> m_rowsBefore{0};
+    // Lines taking more than one row, in order, each with the extra rows of all such lines up to
+    // and including it; every other line takes one row, so the table costs nothing until lines wrap.
+    struct WrappedLine
+    {
+        qsizetype line;
+        qsizetype rows;
+        qsizetype extraRowsThrough;
+    };
+    std::vector<WrappedLine> m_wrapped;
     QFont m_font;
     int m_width{0};
     int m_rowHeight{1};

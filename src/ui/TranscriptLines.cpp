@@ -27,19 +27,31 @@ qsizetype TranscriptLines::update(QStringView text, qsizetype changedFrom)
     const char16_t* const chars = text.utf16();
     const qsizetype size = text.size();
     bool plain = true;
-    for (qsizetype i = start(line); i < size; ++i) {
-        const char16_t c = chars[i];
-        if (c >= 0x20 && c <= 0x7E)
+    constexpr qsizetype block = 32;
+    for (qsizetype i = start(line); i < size;) {
+        // Printable ASCII is the bulk of any transcript: a block of it is passed over at once.
+        const qsizetype blockEnd = std::min(size, i + block);
+        bool special = false;
+        for (qsizetype k = i; k < blockEnd; ++k)
+            special |= char16_t(chars[k] - 0x20) > 0x5E;
+        if (!special) {
+            i = blockEnd;
             continue;
-        if (c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029) {
-            if (c == u'\r' && i + 1 < size && chars[i + 1] == u'\n')
-                ++i;
-            m_plain.back() = plain;
-            m_starts.push_back(i + 1);
-            m_plain.push_back(true);
-            plain = true;
-        } else {
-            plain = false;
+        }
+        for (; i < blockEnd; ++i) {
+            const char16_t c = chars[i];
+            if (c >= 0x20 && c <= 0x7E)
+                continue;
+            if (c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029) {
+                if (c == u'\r' && i + 1 < size && chars[i + 1] == u'\n')
+                    ++i;
+                m_plain.back() = plain;
+                m_starts.push_back(i + 1);
+                m_plain.push_back(true);
+                plain = true;
+            } else {
+                plain = false;
+            }
         }
     }
     m_plain.back() = plain;

@@ -101,6 +101,9 @@ private Q_SLOTS:
         QTest::newRow("a tail replaced inside a line break") << QStringList{"abc\r\ndef\n", "~4|\nxyz\n"};
         QTest::newRow("long wrapped lines")
             << QStringList{QString(300, u'x') + u'\n', QStringLiteral("word ").repeated(80), "\n"};
+        // The index passes over printable ASCII 32 characters at a time.
+        QTest::newRow("a line break across a block of 32")
+            << QStringList{QString(31, u'a') + "\r\n" + QString(30, u'b') + "\n\u00e9\r" + QString(40, u'c')};
         QTest::newRow("a long line redrawn shorter")
             << QStringList{QStringLiteral("word ").repeated(80) + u'\n', "~0|short\n"};
     }
