@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QTimer>
+
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -30,10 +31,9 @@ int main(int argc, char** argv)
             return;
         const qint64 answered = clock.elapsed();
         QTimer::singleShot(0, &app, [&, answered] {
-            std::printf(
-                "| in-process phases, ms from main(): application %lld, fonts %lld, window built %lld, "
-                "shown %lld, first frame %lld, check answered and ready column built %lld, ready %lld |  |\n",
-                application, fonts, constructed, shown, firstFrame, answered, clock.elapsed());
+            std::printf("| in-process phases, ms from main(): application %lld, fonts %lld, window built %lld, "
+                        "shown %lld, first frame %lld, check answered and ready column built %lld, ready %lld |  |\n",
+                        application, fonts, constructed, shown, firstFrame, answered, clock.elapsed());
             QApplication::quit();
         });
     });

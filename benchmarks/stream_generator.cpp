@@ -19,12 +19,10 @@ int main(int argc, char** argv)
                    std::to_string(line % 10) + "s\n";
             std::fwrite(text.data(), 1, text.size(), stdout);
         } else if (line % 7 == 0) {
-            text =
-                "avrdude: stk500v2_recv(): checksum error at block " + std::to_string(line) + ", retrying\n";
+            text = "avrdude: stk500v2_recv(): checksum error at block " + std::to_string(line) + ", retrying\n";
             std::fwrite(text.data(), 1, text.size(), stderr);
         } else {
-            text =
-                "avrdude: Send: . [1b] . [" + std::to_string(line % 256) + "] . [00] . [03] . [0e] . [11] ";
+            text = "avrdude: Send: . [1b] . [" + std::to_string(line % 256) + "] . [00] . [03] . [0e] . [11] ";
             text += "loading address 0x" + std::to_string(line * 256) + "\n";
             std::fwrite(text.data(), 1, text.size(), stdout);
         }
