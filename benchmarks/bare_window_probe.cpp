@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+
 #include <cstdio>
 
 int main(int argc, char** argv)

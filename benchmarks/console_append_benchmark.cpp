@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
+
 #include <algorithm>
 #include <vector>
 

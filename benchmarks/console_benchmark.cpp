@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QTimer>
+
 #include <cstdio>
 
 int main(int argc, char** argv)

@@ -4,6 +4,7 @@
 #include "core/WindowState.h"
 
 #include <QLocale>
+
 #include <algorithm>
 
 namespace {
@@ -49,7 +50,8 @@ private:
 ConsoleLog::ConsoleLog(WindowState& state, Clock clock)
     : m_state(state)
     , m_clock(std::move(clock))
-{}
+{
+}
 
 std::optional<ConsoleLog::OpenLine> ConsoleLog::openLineOf(Writer writer) const
 {

@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringView>
 #include <QTime>
+
 #include <functional>
 #include <optional>
+
 class WindowState;
 
 // The two ways text reaches the transcript. A line that a tool redraws with a lone carriage

@@ -11,7 +11,8 @@ bool isBlank(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-template <typename Predicate> QString trimmedBy(QStringView text, Predicate drop)
+template <typename Predicate>
+QString trimmedBy(QStringView text, Predicate drop)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();

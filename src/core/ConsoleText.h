@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringView>
+
 #include <optional>
 
 // The console's text rules, free of any state or clock so they can be tested directly.

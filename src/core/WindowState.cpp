@@ -2,7 +2,8 @@
 
 WindowState::WindowState(QObject* parent)
     : QObject(parent)
-{}
+{
+}
 
 namespace {
 template <typename T, typename Signal>

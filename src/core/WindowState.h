@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
 #include <optional>
 
 // The main window's whole state: plain fields, each announced by a change signal so the widgets

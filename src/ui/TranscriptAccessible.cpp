@@ -3,6 +3,7 @@
 #include "ui/TranscriptView.h"
 
 #include <QTextBoundaryFinder>
+
 #include <algorithm>
 #include <limits>
 
@@ -17,7 +18,8 @@ int toInt(qsizetype value)
 
 TranscriptAccessible::TranscriptAccessible(TranscriptView* view)
     : QAccessibleWidget(view, QAccessible::EditableText)
-{}
+{
+}
 
 QAccessibleInterface* TranscriptAccessible::create(const QString& className, QObject* object)
 {

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+
 #include <algorithm>
 #include <cmath>
 
@@ -53,7 +54,8 @@ std::vector<qsizetype> gridRowStarts(QStringView line, qsizetype columns)
 
 TranscriptLayout::TranscriptLayout(const QString& text)
     : m_text(text)
-{}
+{
+}
 
 TranscriptLayout::~TranscriptLayout() = default;
 

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QHash>
 #include <QString>
+
 #include <memory>
 #include <vector>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringView>
+
 #include <vector>
 
 // Where each line of a transcript begins, kept up to date as the transcript grows or its tail is

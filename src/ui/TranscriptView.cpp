@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBoundaryFinder>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
