@@ -434,6 +434,39 @@ private Q_SLOTS:
         QVERIFY(!driver.alert("Error"));
     }
 
+    // The core's download progress redraws its line with lone carriage returns, a few chunks at a
+    // time: the pane and Copy keep one line for that download.
+    void coreDownloadProgressLeavesOneLinePerDownload()
+    {
+        FakeHome home;
+        QString tool = toolBody("echo 'Error: platform arduino:avr is not installed' >&2; exit 1");
+        tool.replace("'core install') sleep 0.4; echo",
+                     "'core install') for p in $(seq 0 59); do"
+                     " printf '\\rDownloading arduino:avr-gcc@7.3.0 %s%%' $p; sleep 0.01; done;"
+                     " printf '\\rarduino:avr-gcc@7.3.0 downloaded\\n'; echo");
+        home.writeTool(tool);
+        const FirmwareFolderFixture folder(home);
+        WindowDriver driver(chooserOf(folder.path));
+        launchReadyWithFileAndBoard(driver);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Arduino AVR Core Required"), waitMs);
+        driver.answer("Arduino AVR Core Required", "Install AVR Core");
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isInstallingCore(), waitMs);
+
+        const QString shown = driver.readTranscript("Console Output");
+        QCOMPARE(shown, driver.state().consoleOutput());
+        const QStringList download = shown.split(u'\n').filter("arduino:avr-gcc");
+        QCOMPARE(download, QStringList{"arduino:avr-gcc@7.3.0 downloaded"});
+        QVERIFY2(shown.contains("arduino:avr-gcc@7.3.0 downloaded\nPlatform arduino:avr@1.8.6 installed\n"),
+                 qPrintable(shown));
+        QTRY_VERIFY(driver.transcript("Console Output")->visibleRows().contains(download.first()));
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(driver.button("Copy"), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text().split(u'\n').filter("arduino:avr-gcc"), download);
+    }
+
     void architectureAlertReinstallsTheCore()
     {
         FakeHome home;
