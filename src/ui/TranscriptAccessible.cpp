@@ -23,6 +23,7 @@ TranscriptAccessible::TranscriptAccessible(TranscriptView* view)
 
 QAccessibleInterface* TranscriptAccessible::create(const QString& className, QObject* object)
 {
+    // QAccessible keeps the interfaces it is handed and deletes them with their widgets.
     if (className == QLatin1String(TranscriptView::staticMetaObject.className()))
         return new TranscriptAccessible(static_cast<TranscriptView*>(object));
     return nullptr;
