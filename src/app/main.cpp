@@ -1,10 +1,12 @@
 #include "app/CommandLine.h"
+#include "app/LargeAllocations.h"
 #include "app/VantrelFirmwareUploaderApp.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    keepLargeAllocationsInOwnPages();
     // Answered before the application object exists, which would need a display.
     QStringList arguments;
     for (int index = 0; index < argc; ++index)

@@ -28,6 +28,9 @@ public:
     bool isDetecting() const { return m_isDetecting; }
     bool isUploading() const { return m_isUploading; }
     const QString& consoleOutput() const { return m_consoleOutput; }
+    // Counts every change of the transcript, so a writer can tell whether its last line is still
+    // the one it wrote.
+    quint64 consoleOutputRevision() const { return m_consoleOutputRevision; }
     bool showError() const { return m_showError; }
     const QString& errorMessage() const { return m_errorMessage; }
     bool arduinoCliInstalled() const { return m_arduinoCliInstalled; }
@@ -59,10 +62,12 @@ public:
     void setSelectedBoard(const std::optional<ArduinoBoard>& value);
     void setIsDetecting(bool value);
     void setIsUploading(bool value);
-    // The transcript only grows, except when it is replaced whole (emptied by an installation);
-    // the two signals let the console pane append instead of laying everything out again.
+    // The transcript grows at its end; a line being redrawn replaces the transcript's tail from
+    // its start; an installation replaces it whole. Each has its own signal so a view can take
+    // the change without reading everything again.
     void setConsoleOutput(const QString& value);
     void appendConsoleOutput(const QString& tail);
+    void replaceConsoleOutputTail(qsizetype from, const QString& tail);
     void setShowError(bool value);
     void setErrorMessage(const QString& value);
     void setArduinoCliInstalled(bool value);
@@ -98,6 +103,8 @@ Q_SIGNALS:
     void uploadProgressChanged();
     void uploadStatusChanged();
     void consoleOutputAppended(const QString& tail);
+    // The text from `from` on was `removedTail` and is now consoleOutput().sliced(from).
+    void consoleOutputTailReplaced(qsizetype from, const QString& removedTail);
     void consoleOutputReplaced();
 
 private:
@@ -109,6 +116,7 @@ private:
     bool m_isDetecting{false};
     bool m_isUploading{false};
     QString m_consoleOutput;
+    quint64 m_consoleOutputRevision{0};
     bool m_showError{false};
     QString m_errorMessage{};
     bool m_arduinoCliInstalled{false};

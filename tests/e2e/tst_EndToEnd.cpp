@@ -44,6 +44,12 @@ class EndToEndTest : public QObject
         return driver;
     }
 
+    // The console as the window shows it, read the way a screen reader reads it.
+    static QString shownConsole(WindowDriver& window)
+    {
+        return window.readTranscript(QStringLiteral("Console Output"));
+    }
+
     static void click(QPushButton* target)
     {
         QVERIFY(target);
@@ -65,7 +71,7 @@ class EndToEndTest : public QObject
         QCOMPARE(state.detectedBoards().size(), 1);
         QVERIFY(state.selectedBoard().has_value());
         QCOMPARE(state.selectedBoard()->port, home.boardPort());
-        QVERIFY(state.consoleOutput().contains(QStringLiteral("Found 1 USB serial board(s)")));
+        QVERIFY(shownConsole(window).contains(QStringLiteral("Found 1 USB serial board(s)")));
     }
 
     // Presses Upload and waits (bounded) for the run to end; returns whether some avrdude progress was
@@ -128,7 +134,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        const QString console = state.consoleOutput();
+        const QString console = shownConsole(*window);
         QVERIFY2(console.contains(QStringLiteral("=== Upload Complete ===")), qPrintable(console));
         QVERIFY(!console.contains(QStringLiteral("=== Upload Failed ===")));
         QVERIFY(console.contains(QStringLiteral("Port: ") + home.boardPort()));
@@ -196,8 +202,8 @@ private Q_SLOTS:
         uploadAndWait(*window);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(state.consoleOutput().contains(QStringLiteral("=== Upload Complete ===")),
-                 qPrintable(state.consoleOutput()));
+        QVERIFY2(shownConsole(*window).contains(QStringLiteral("=== Upload Complete ===")),
+                 qPrintable(shownConsole(*window)));
         expectImageRunning(home, QStringLiteral("alpha"));
     }
 
