@@ -305,7 +305,7 @@ private Q_SLOTS:
         const pid_t grandchild = waitForGrandchild(output);
         const pid_t session = pid_t(run.sessionId());
         {
-            SessionTermination termination(session, 300ms, nullptr);
+            SessionTermination termination(session, nullptr, 300ms, nullptr);
             termination.start();
         }
         QVERIFY(ProcessSession::members(session).isEmpty());
