@@ -1,5 +1,6 @@
 #include "EnvironmentGuards.h"
 #include "FakeHome.h"
+#include "ProcessProbe.h"
 #include "StandInImage.h"
 #include "StandInPorts.h"
 #include "Transcript.h"
@@ -49,11 +50,6 @@ pid_t pidIn(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
-}
-
-bool isAlive(pid_t pid)
-{
-    return pid > 0 && ProcessSession::members(getsid(pid)).contains(pid);
 }
 
 const QString startLines = QStringLiteral("[T] \n=== Starting Upload ===\n"

@@ -1,4 +1,5 @@
 #include "FakeHome.h"
+#include "ProcessProbe.h"
 #include "boards/BoardWatcher.h"
 
 #include <QFile>
@@ -71,17 +72,6 @@ private:
     QString m_feed;
     QString m_pidFile;
 };
-
-bool isAlive(pid_t pid)
-{
-    // A zombie is dead; only its parent's bookkeeping is left.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype nameEnd = line.lastIndexOf(')');
-    return nameEnd > 0 && line.size() > nameEnd + 2 && line[nameEnd + 2] != 'Z';
-}
 
 QStringList described(const QList<WatchedBoard>& boards)
 {
