@@ -2,6 +2,7 @@
 // which image the chip is running. The marker is fixed when the image is built.
 #include <avr/interrupt.h>
 #include <avr/io.h>
+#include <avr/pgmspace.h>
 #include <avr/sleep.h>
 #include <stdint.h>
 
@@ -10,6 +11,12 @@
 #endif
 
 static volatile uint8_t tick = 1;
+
+#ifdef BENCH_BALLAST_BYTES
+// Flash the image carries but never needs: one byte of it is read so the linker keeps it all.
+static const uint8_t ballast[BENCH_BALLAST_BYTES] PROGMEM = {1};
+static volatile uint16_t ballast_index;
+#endif
 
 ISR(TIMER1_COMPA_vect)
 {
@@ -43,6 +50,9 @@ int main(void)
     TIMSK1 = (1 << OCIE1A);
     set_sleep_mode(SLEEP_MODE_IDLE);
     sei();
+#ifdef BENCH_BALLAST_BYTES
+    (void)pgm_read_byte(&ballast[ballast_index]);
+#endif
     for (;;) {
         if (tick) {
             tick = 0;

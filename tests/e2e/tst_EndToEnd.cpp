@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -147,6 +149,68 @@ private Q_SLOTS:
         QVERIFY(window->button(QStringLiteral("3. Upload Firmware"))->isEnabled());
 
         expectImageRunning(home, QStringLiteral("bravo"));
+    }
+
+    void theProgressBarFollowsEachPhaseOfTheUpload()
+    {
+        BenchHome home;
+        QVERIFY(home.plugInBoard());
+        QVERIFY(home.installCore());
+        const QString folder = makeFirmwareFolder(home, QStringLiteral("heavy"));
+        const auto window = openWindow(folder);
+        WindowState& state = window->state();
+        chooseFolderAndDetect(*window, home, folder);
+        if (QTest::currentTestFailed())
+            return;
+
+        // What the bar under the upload button says at each change of the upload's progress (the window
+        // was told before this watch), and the phases in the order they were first shown.
+        QStringList phasesShown;
+        QStringList wordsShown;
+        QString screenshot;
+        const QMetaObject::Connection watch =
+            QObject::connect(&state, &WindowState::uploadProgressChanged, &state, [&] {
+                const UploadProgress& progress = state.uploadProgress();
+                const QString phase = progress.text().section(u' ', 0, 0);
+                if (phasesShown.isEmpty() || phasesShown.constLast() != phase)
+                    phasesShown << phase;
+                const auto* words =
+                    window->window().findChild<QLabel*>(QStringLiteral("uploadProgressPhase"));
+                if (words)
+                    wordsShown << words->text();
+                if (screenshot.isEmpty() && progress.phase == UploadProgress::Phase::Writing &&
+                    progress.percent >= 40)
+                    screenshot = window->saveScreenshot(QStringLiteral("upload-progress"));
+            });
+        uploadAndWait(*window);
+        QObject::disconnect(watch);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY2(state.consoleOutput().contains(QStringLiteral("=== Upload Complete ===")),
+                 qPrintable(state.consoleOutput()));
+        // Whatever avrdude prints first (a signature read, an erase), writing comes before verifying
+        // and the run ends done.
+        const qsizetype writing = phasesShown.indexOf(QStringLiteral("Writing"));
+        const qsizetype verifying = phasesShown.indexOf(QStringLiteral("Verifying"));
+        QVERIFY2(writing >= 0 && verifying > writing, qPrintable(phasesShown.join(u',')));
+        QCOMPARE(phasesShown.constLast(), QStringLiteral("Done"));
+        // Intermediate percentages of both were shown, not only the ends of each phase.
+        const auto showedMidPhase = [&wordsShown](const QString& phase) {
+            return std::any_of(wordsShown.cbegin(), wordsShown.cend(), [&phase](const QString& words) {
+                return words.startsWith(phase + u' ') && words != phase + QStringLiteral(" 0 %") &&
+                       words != phase + QStringLiteral(" 100 %");
+            });
+        };
+        QVERIFY2(showedMidPhase(QStringLiteral("Writing")), qPrintable(wordsShown.join(u',')));
+        QVERIFY2(showedMidPhase(QStringLiteral("Verifying")), qPrintable(wordsShown.join(u',')));
+        QVERIFY(!screenshot.isEmpty());
+
+        const auto* bar = window->window().findChild<QProgressBar*>(QStringLiteral("uploadProgressBar"));
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(state.uploadStatus(), WindowState::UploadStatus::Succeeded);
+        expectImageRunning(home, QStringLiteral("heavy"));
     }
 
     void anImageNamedInCapitalsUploadsAndItsFolderIsLeftAlone()
