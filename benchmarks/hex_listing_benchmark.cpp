@@ -46,7 +46,9 @@ int main(int argc, char** argv)
     tool.close();
     qputenv("HOME", QFile::encodeName(home.path()));
     const QString folderPath = dir.path();
-    MainWindow window({.folderChooser = [folderPath](const QString&) { return std::optional(folderPath); }});
+    ContentView::Dependencies dependencies;
+    dependencies.folderChooser = [folderPath](const QString&) { return std::optional(folderPath); };
+    MainWindow window(std::move(dependencies));
     window.show();
     ContentView& view = window.contentView();
     QElapsedTimer waited;

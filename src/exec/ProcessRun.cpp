@@ -69,9 +69,22 @@ ProcessRun::~ProcessRun()
         delete reaper;
 }
 
-const QString& ProcessRun::capturedOutput(Channel channel) const
+void ProcessRun::keepOutput(qsizetype limit)
 {
-    return channel == Channel::StandardOutput ? m_output.captured : m_error.captured;
+    m_output.kept.emplace(limit);
+    m_error.kept.emplace(limit);
+}
+
+QString ProcessRun::capturedOutput(Channel channel) const
+{
+    const Stream& s = channel == Channel::StandardOutput ? m_output : m_error;
+    return s.kept ? s.kept->text() : QString();
+}
+
+qsizetype ProcessRun::outputLeftOut(Channel channel) const
+{
+    const Stream& s = channel == Channel::StandardOutput ? m_output : m_error;
+    return s.kept ? s.kept->leftOut() : 0;
 }
 
 void ProcessRun::start()
@@ -123,8 +136,8 @@ void ProcessRun::readChannel(Channel channel)
 void ProcessRun::deliver(Channel channel, const QString& text, const QList<FramedLine>& lines)
 {
     if (!text.isEmpty()) {
-        if (m_capturesOutput)
-            stream(channel).captured += text;
+        if (std::optional<OutputTail>& kept = stream(channel).kept)
+            kept->append(text);
         Q_EMIT outputReceived(channel, text);
     }
     for (const FramedLine& line : lines)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exec/LineFramer.h"
+#include "exec/OutputTail.h"
 #include "exec/RunLimits.h"
 #include "exec/RunOutcome.h"
 #include "exec/Utf8StreamDecoder.h"
@@ -49,9 +50,12 @@ public:
 
     const Command& command() const { return m_command; }
 
-    // Keeps everything each channel delivered, for callers that read the whole output at the end.
-    void setCapturesOutput(bool captures) { m_capturesOutput = captures; }
-    const QString& capturedOutput(Channel channel) const;
+    // Keeps the end of what each channel delivers, up to `limit` characters each, for callers that read
+    // the output when the run is over. Nothing is kept unless asked for.
+    void keepOutput(qsizetype limit);
+    QString capturedOutput(Channel channel) const;
+    // How many characters of the channel came before capturedOutput().
+    qsizetype outputLeftOut(Channel channel) const;
 
     // Returns at once; the run never blocks the GUI thread.
     void start();
@@ -72,7 +76,7 @@ private:
     {
         Utf8StreamDecoder decoder;
         LineFramer framer;
-        QString captured;
+        std::optional<OutputTail> kept;
     };
 
     Stream& stream(Channel channel);
@@ -97,7 +101,6 @@ private:
     std::optional<RunOutcome> m_ending;
     std::optional<RunOutcome> m_outcome;
     qint64 m_session = 0;
-    bool m_capturesOutput = false;
     bool m_started = false;
     bool m_exited = false;
     bool m_finished = false;

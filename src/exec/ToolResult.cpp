@@ -2,14 +2,28 @@
 
 #include <QCoreApplication>
 
+namespace {
+// What the run kept of a channel, saying so when its start was left out.
+QString keptOutput(const ProcessRun& run, ProcessRun::Channel channel)
+{
+    const qsizetype leftOut = run.outputLeftOut(channel);
+    if (leftOut == 0)
+        return run.capturedOutput(channel);
+    return QCoreApplication::translate("ToolResult", "[%1 characters before this are left out here; the "
+                                                     "console above shows all of them]\n")
+               .arg(leftOut) +
+           run.capturedOutput(channel);
+}
+} // namespace
+
 ToolResult ToolResult::of(const ProcessRun& run, const RunOutcome& outcome)
 {
     if (outcome.kind == RunOutcome::Kind::FailedToStart)
         return {std::nullopt, outcome.reason};
-    const QString& output = run.capturedOutput(ProcessRun::Channel::StandardOutput);
+    const QString output = keptOutput(run, ProcessRun::Channel::StandardOutput);
     if (outcome.succeeded())
         return {output, std::nullopt};
-    const QString& error = run.capturedOutput(ProcessRun::Channel::StandardError);
+    const QString error = keptOutput(run, ProcessRun::Channel::StandardError);
     if (!error.isEmpty())
         return {output, error};
     return {output,

@@ -20,7 +20,7 @@ void ToolVersionReader::start()
         ToolCommands::arduinoCli(
             {QStringLiteral("version"), QStringLiteral("--format"), QStringLiteral("jsonmini")}),
         limits);
-    m_run->setCapturesOutput(true);
+    m_run->keepOutput(64 * 1024);
     connect(m_run.get(), &ProcessRun::finished, this, &ToolVersionReader::handleFinished);
     m_run->start();
 }

@@ -153,11 +153,35 @@ private Q_SLOTS:
     {
         // 4 MB in one burst right before exit: the pipes still hold most of it when the process ends.
         const Result result = run(QStringLiteral("head -c 4000000 /dev/zero | tr '\\0' 'x'; echo; exit 3"));
-        QVERIFY(result.tool.output);
-        QCOMPARE(result.tool.output->size(), 4000001);
         QCOMPARE(result.consoleAtCompletion.count(u'x'), 4000000);
+        // The result keeps the last MiB, and says how much came before it.
+        QVERIFY(result.tool.output);
+        const QString kept = QString(1024 * 1024 - 1, u'x') + u'\n';
+        QCOMPARE(*result.tool.output,
+                 QStringLiteral("[2951425 characters before this are left out here; the console above shows "
+                                "all of them]\n") +
+                     kept);
         QCOMPARE(result.tool.error,
                  std::optional<QString>(QStringLiteral("Command failed with exit code 3")));
+    }
+
+    void aChattyFailureReportsTheEndOfWhatItSaid()
+    {
+        // 1.5 MB of lines on standard error, then the reason: the reason reaches the result whole.
+        const Result result = run(QStringLiteral(
+            "seq 1 200000 | sed 's/^/avrdude: retrying /' >&2; echo 'Error during Upload: not in sync' >&2; "
+            "exit 1"));
+        QVERIFY(result.tool.error);
+        const QString& error = *result.tool.error;
+        QVERIFY2(error.startsWith(u'[') && error.contains(QStringLiteral("left out")),
+                 qPrintable(error.left(200)));
+        QVERIFY(
+            error.endsWith(QStringLiteral("avrdude: retrying 200000\nError during Upload: not in sync\n")));
+        // The kept part starts at a whole line.
+        QVERIFY(error.section(u'\n', 1, 1).startsWith(QStringLiteral("avrdude: retrying ")));
+        QVERIFY(error.size() < 1024 * 1024 + 200);
+        QVERIFY(result.consoleAtCompletion.contains(QStringLiteral("avrdude: retrying 1\n")));
+        QVERIFY(result.consoleAtCompletion.contains(QStringLiteral("avrdude: retrying 200000\n")));
     }
 };
 
