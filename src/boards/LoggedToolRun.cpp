@@ -17,7 +17,7 @@ std::unique_ptr<ProcessRun> startLoggedToolRun(const QStringList& arguments, con
     run->keepOutput(keptOutputLimit);
     QObject::connect(run.get(), &ProcessRun::outputReceived, run.get(),
                      [&console](ProcessRun::Channel, const QString& text) {
-                         console.appendToConsole(ConsoleText::trimmedOfLineBreaks(text));
+                         console.appendToConsole(ConsoleText::trimmedOfLineBreaksKeepingReturns(text));
                      });
     run->start();
     return run;

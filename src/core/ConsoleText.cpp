@@ -13,8 +13,7 @@ bool isBlank(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-template <typename Predicate>
-QString trimmedBy(QStringView text, Predicate drop)
+template <typename Predicate> QString trimmedBy(QStringView text, Predicate drop)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -135,6 +134,25 @@ QString trimmedOfBlanks(QStringView text)
 QString trimmedOfLineBreaks(QStringView text)
 {
     return trimmedBy(text, isLineBreak);
+}
+
+QString trimmedOfLineBreaksKeepingReturns(QStringView text)
+{
+    const auto onlyReturns = [](QStringView breaks) {
+        return !breaks.isEmpty() &&
+               std::all_of(breaks.begin(), breaks.end(), [](QChar c) { return c == u'\r'; });
+    };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isLineBreak(text[begin]))
+        ++begin;
+    while (end > begin && isLineBreak(text[end - 1]))
+        --end;
+    if (onlyReturns(text.first(begin)))
+        --begin;
+    if (onlyReturns(text.sliced(end)) && end < text.size())
+        ++end;
+    return text.sliced(begin, end - begin).toString();
 }
 
 qsizetype graphemeCountUpTo(QStringView text, qsizetype limit)

@@ -89,6 +89,16 @@ private Q_SLOTS:
             << "printf 'OK'; sleep 0.3; printf '\\n\\n'; sleep 0.3; echo 'next line'"
             << "OK\n\nnext line\n"
             << none << "OK[T] next line\n";
+        QTest::newRow("progress redrawn at the ends of chunks")
+            << "printf 'Downloading 10%%\\r'; sleep 0.3; printf 'Downloading 50%%\\r'; sleep 0.3; "
+               "printf 'Downloading 100%%\\n'; sleep 0.3; echo done"
+            << "Downloading 10%\rDownloading 50%\rDownloading 100%\ndone\n"
+            << none << "[T] Downloading 100%\n[T] done\n";
+        QTest::newRow("progress redrawn at the starts of chunks")
+            << "printf '\\rDownloading 10%%'; sleep 0.3; printf '\\rDownloading 50%%'; sleep 0.3; "
+               "printf '\\rDownloading 100%%\\n'; sleep 0.3; echo done"
+            << "\rDownloading 10%\rDownloading 50%\rDownloading 100%\ndone\n"
+            << none << "[T] Downloading 100%\n[T] done\n";
         QTest::newRow("killed by a signal") << "echo started; kill -KILL $$"
                                             << "started\n"
                                             << "Command failed with exit code 9"
