@@ -4,6 +4,7 @@
 #include "exec/SessionTermination.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <unistd.h>
 
 ProcessRun::ProcessRun(Command command, RunLimits limits, QObject* parent)
@@ -130,7 +131,13 @@ void ProcessRun::readChannel(Channel channel)
         m_silenceTimer.start();
     Stream& s = stream(channel);
     const QString text = s.decoder.decode(bytes);
-    deliver(channel, text, s.framer.feed(text));
+    deliver(channel, text, framesLines() ? s.framer.feed(text) : QList<FramedLine>{});
+}
+
+bool ProcessRun::framesLines() const
+{
+    // Framing copies every line once more; most runs are only streamed in chunks.
+    return isSignalConnected(QMetaMethod::fromSignal(&ProcessRun::lineReceived));
 }
 
 void ProcessRun::deliver(Channel channel, const QString& text, const QList<FramedLine>& lines)
@@ -155,8 +162,11 @@ void ProcessRun::handleExit(int exitCode, QProcess::ExitStatus status)
         readChannel(channel);
         Stream& s = stream(channel);
         const QString rest = s.decoder.finish();
-        QList<FramedLine> lines = s.framer.feed(rest);
-        lines.append(s.framer.finish());
+        QList<FramedLine> lines;
+        if (framesLines()) {
+            lines = s.framer.feed(rest);
+            lines.append(s.framer.finish());
+        }
         deliver(channel, rest, lines);
     }
     if (m_ending)

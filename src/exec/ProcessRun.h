@@ -68,6 +68,7 @@ public:
 
 Q_SIGNALS:
     void outputReceived(ProcessRun::Channel channel, const QString& text);
+    // Lines are framed only while something is connected here: connect before start().
     void lineReceived(ProcessRun::Channel channel, const FramedLine& line);
     void finished(const RunOutcome& outcome);
 
@@ -81,6 +82,7 @@ private:
 
     Stream& stream(Channel channel);
     void readChannel(Channel channel);
+    bool framesLines() const;
     void deliver(Channel channel, const QString& text, const QList<FramedLine>& lines);
     void handleStarted();
     void handleExit(int exitCode, QProcess::ExitStatus status);
