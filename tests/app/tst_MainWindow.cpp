@@ -127,6 +127,22 @@ const QString installScriptThatWorks =
                    "chmod +x \"${BINDIR:-.}/arduino-cli\"\n"
                    "echo 'arduino-cli  Version: 1.1.1 installed successfully'\n");
 
+// Notes whether the widget it watches was ever painted.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
 } // namespace
 
 class MainWindowTest : public QObject
@@ -223,11 +239,13 @@ private Q_SLOTS:
         home.writeTool(toolBody(uploadSucceeds));
         WindowDriver driver;
         QVERIFY(driver.visible<CheckingView>());
+        const PaintWatch checking(driver.visible<CheckingView>());
         driver.show();
-        // The first frame is the checking view even though the tool is there.
-        QVERIFY(driver.visible<CheckingView>());
-        QVERIFY(!driver.visible<WorkflowPanel>());
-        driver.saveScreenshot("checking");
+        // The first frame is the checking view even though the tool is there; on a busy machine the
+        // check may already have answered by the time the window is exposed.
+        QVERIFY(checking.painted);
+        if (driver.visible<CheckingView>())
+            driver.saveScreenshot("checking");
 
         QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
         QVERIFY(!driver.visible<CheckingView>());
