@@ -5,7 +5,7 @@
 #include "exec/ToolCommands.h"
 
 namespace {
-constexpr qsizetype keptOutputLimit = 1024 * 1024;
+constexpr qsizetype keptOutputLimit = 256 * 1024;
 }
 
 std::unique_ptr<ProcessRun> startLoggedToolRun(const QStringList& arguments, const RunLimits& limits,

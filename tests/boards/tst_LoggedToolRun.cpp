@@ -164,11 +164,11 @@ private Q_SLOTS:
         // 4 MB in one burst right before exit: the pipes still hold most of it when the process ends.
         const Result result = run(QStringLiteral("head -c 4000000 /dev/zero | tr '\\0' 'x'; echo; exit 3"));
         QCOMPARE(result.consoleAtCompletion.count(u'x'), 4000000);
-        // The result keeps the last MiB, and says how much came before it.
+        // The result keeps the last 256 Ki characters, and says how much came before it.
         QVERIFY(result.tool.output);
-        const QString kept = QString(1024 * 1024 - 1, u'x') + u'\n';
+        const QString kept = QString(256 * 1024 - 1, u'x') + u'\n';
         QCOMPARE(*result.tool.output,
-                 QStringLiteral("[2951425 characters before this are left out here; the console above shows "
+                 QStringLiteral("[3737857 characters before this are left out here; the console above shows "
                                 "all of them]\n") +
                      kept);
         QCOMPARE(result.tool.error,
@@ -189,7 +189,7 @@ private Q_SLOTS:
             error.endsWith(QStringLiteral("avrdude: retrying 200000\nError during Upload: not in sync\n")));
         // The kept part starts at a whole line.
         QVERIFY(error.section(u'\n', 1, 1).startsWith(QStringLiteral("avrdude: retrying ")));
-        QVERIFY(error.size() < 1024 * 1024 + 200);
+        QVERIFY(error.size() < 256 * 1024 + 200);
         QVERIFY(result.consoleAtCompletion.contains(QStringLiteral("avrdude: retrying 1\n")));
         QVERIFY(result.consoleAtCompletion.contains(QStringLiteral("avrdude: retrying 200000\n")));
     }
