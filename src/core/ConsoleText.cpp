@@ -3,6 +3,7 @@
 #include <QList>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <utility>
 
 namespace ConsoleText {
 
@@ -13,7 +14,8 @@ bool isBlank(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-template <typename Predicate> QString trimmedBy(QStringView text, Predicate drop)
+// Where the text is left once `drop` characters are taken off both ends: [begin, end).
+template <typename Predicate> std::pair<qsizetype, qsizetype> trimmedBounds(QStringView text, Predicate drop)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -21,6 +23,12 @@ template <typename Predicate> QString trimmedBy(QStringView text, Predicate drop
         ++begin;
     while (end > begin && drop(text[end - 1]))
         --end;
+    return {begin, end};
+}
+
+template <typename Predicate> QString trimmedBy(QStringView text, Predicate drop)
+{
+    const auto [begin, end] = trimmedBounds(text, drop);
     return text.sliced(begin, end - begin).toString();
 }
 
@@ -142,12 +150,7 @@ QString trimmedOfLineBreaksKeepingReturns(QStringView text)
         return !breaks.isEmpty() &&
                std::all_of(breaks.begin(), breaks.end(), [](QChar c) { return c == u'\r'; });
     };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isLineBreak(text[begin]))
-        ++begin;
-    while (end > begin && isLineBreak(text[end - 1]))
-        --end;
+    auto [begin, end] = trimmedBounds(text, isLineBreak);
     if (onlyReturns(text.first(begin)))
         --begin;
     if (onlyReturns(text.sliced(end)) && end < text.size())
