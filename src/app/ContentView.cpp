@@ -3,18 +3,29 @@
 #include "app/SystemFolderChooser.h"
 #include "app/WindowAlerts.h"
 #include "boards/PortSystem.h"
+#include "core/InBackground.h"
+#include "core/TranscriptFile.h"
+#include "station/FinishedUpload.h"
 #include "ui/CheckingView.h"
 #include "ui/ConsolePanel.h"
 #include "ui/ToolMissingScreen.h"
 #include "ui/WorkflowPanel.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QLabel>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace {
+
+QString recordFolder(const QString& chosen)
+{
+    return chosen.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : chosen;
+}
 
 ContentView::Screen screenFor(const WindowState& state)
 {
@@ -32,6 +43,7 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     , m_console(m_state)
     , m_shellLauncher(m_console)
     , m_boardDetection(m_state, m_console, dependencies.timeLimits.detection)
+    , m_boardTracker(m_state, m_console, m_boardDetection)
     , m_firmwareUpload(m_state, m_console, dependencies.timeLimits.upload,
                        dependencies.portSystem ? dependencies.portSystem : PortSystem::sharedHost())
     , m_firmwareFolder(m_state, dependencies.folderChooser ? std::move(dependencies.folderChooser)
@@ -39,6 +51,10 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     , m_toolInstaller(m_state, m_console, m_shellLauncher, std::move(dependencies.installerSettings),
                       dependencies.timeLimits.toolInstallation)
     , m_coreInstaller(m_state, m_console, m_shellLauncher, dependencies.timeLimits.coreInstallation)
+    , m_uploadRecorder(recordFolder(dependencies.uploadRecordFolder))
+    , m_saveFileChooser(dependencies.saveFileChooser ? std::move(dependencies.saveFileChooser)
+                                                     : systemSaveFileChooser(this))
+    , m_urlOpener(dependencies.urlOpener ? std::move(dependencies.urlOpener) : systemUrlOpener())
 {
     m_column = new QVBoxLayout(this);
     m_column->setSpacing(20);
@@ -54,6 +70,7 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     m_screen = screenFor(m_state);
     m_screenWidget = makeScreen(m_screen);
     m_column->addWidget(m_screenWidget, 1);
+    enterScreen();
     for (const auto signal :
          {&WindowState::isCheckingInstallationChanged, &WindowState::arduinoCliInstalledChanged})
         connect(&m_state, signal, this, &ContentView::showScreen);
@@ -67,6 +84,16 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
         m_state.setSelectedImageReport(image.report);
         m_state.setIsInspectingImage(false);
     });
+
+    // Every finished upload is in the upload record before the window says how it ended.
+    m_firmwareUpload.setFinisher([this](const FirmwareUpload::Record& upload, std::function<void()> report) {
+        recordUpload(upload, m_uploadBoard, this, std::move(report));
+    });
+    connect(&m_versionReader, &ToolVersionReader::finished, this,
+            [this](const std::optional<QString>& version) {
+                m_uploadRecorder.setToolVersion(version);
+                Q_EMIT arduinoCliVersionRead(version);
+            });
 
     // Escape stops whatever is busy, wherever the focus is in the window.
     auto* cancelShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -83,6 +110,79 @@ void ContentView::inspectSelectedImage()
         m_imageInspection.inspect(*image);
     else
         m_imageInspection.clear();
+}
+
+void ContentView::uploadFirmware()
+{
+    if (!m_state.selectedBoard())
+        return;
+    const ArduinoBoard& board = *m_state.selectedBoard();
+    m_uploadBoard = m_boardTracker.board(board.id).value_or(WatchedBoard{board, {board.port, {}}, {}, {}});
+    m_firmwareUpload.uploadFirmware();
+}
+
+void ContentView::recordUpload(const FirmwareUpload::Record& upload, const WatchedBoard& board,
+                               QObject* context, std::function<void()> report)
+{
+    const UploadRecord record = FinishedUpload::recordOf(upload, board, QDateTime::currentDateTime());
+    m_uploadRecorder.append(record, context, [this, report](const std::optional<QString>& error) {
+        report();
+        if (error)
+            reportRecordFailure(*error);
+    });
+}
+
+void ContentView::reportRecordFailure(const QString& reason)
+{
+    const QString message = tr("This upload could not be added to the upload record. %1").arg(reason);
+    m_console.appendToConsole(message);
+    // An upload that failed too has its own alert up: both are said in it.
+    m_state.setErrorMessage(m_state.showError() ? m_state.errorMessage() + QStringLiteral("\n\n") + message
+                                                : message);
+    m_state.setShowError(true);
+}
+
+const QString& ContentView::shownTranscript() const
+{
+    return m_state.consoleOutput();
+}
+
+void ContentView::openUploadRecord()
+{
+    // The folder exists once something was recorded; before that it is made, so there is a place to show.
+    inBackground(
+        this, [folder = m_uploadRecorder.folder()] { return QDir().mkpath(folder); },
+        [this](bool made) {
+            const QString folder = m_uploadRecorder.folder();
+            if (made && m_urlOpener(QUrl::fromLocalFile(folder)))
+                return;
+            const QString message = tr("The folder of the upload record could not be opened: %1")
+                                        .arg(QDir::toNativeSeparators(folder));
+            m_console.appendToConsole(message);
+            m_state.setErrorMessage(message);
+            m_state.setShowError(true);
+        });
+}
+
+void ContentView::saveTranscript()
+{
+    const QString suggested = QDir::home().filePath(
+        tr("transcript %1.txt")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))));
+    const std::optional<QString> path = m_saveFileChooser(suggested);
+    if (!path)
+        return;
+    inBackground(
+        this, [path = *path, text = shownTranscript()] { return TranscriptFile::write(path, text); },
+        [this, path = *path](const std::optional<QString>& error) {
+            if (!error) {
+                m_console.appendToConsole(tr("Transcript saved to %1").arg(QDir::toNativeSeparators(path)));
+                return;
+            }
+            m_console.appendToConsole(*error);
+            m_state.setErrorMessage(*error);
+            m_state.setShowError(true);
+        });
 }
 
 void ContentView::cancelAll()
@@ -108,6 +208,22 @@ void ContentView::showScreen()
     old->deleteLater();
     m_screenWidget = makeScreen(m_screen);
     m_column->addWidget(m_screenWidget, 1);
+    enterScreen();
+}
+
+void ContentView::enterScreen()
+{
+    // Boards are followed as they come and go while the operator can choose them, and only then.
+    if (m_screen == Screen::Ready)
+        m_boardTracker.startWatching();
+    else
+        m_boardTracker.stopWatching();
+    // The tool's version goes into every upload record; it is read once, when the tool is first there.
+    if (m_screen == Screen::Ready && !m_versionAsked) {
+        m_versionAsked = true;
+        m_uploadRecorder.expectToolVersion();
+        m_versionReader.start();
+    }
 }
 
 QWidget* ContentView::makeScreen(Screen screen)
@@ -147,6 +263,7 @@ QWidget* ContentView::makeReadyColumn()
         cancelCoreInstallation();
     });
     connect(console, &ConsolePanel::copyRequested, this, &ContentView::copyConsoleToClipboard);
+    connect(console, &ConsolePanel::saveRequested, this, &ContentView::saveTranscript);
 
     auto* layout = new QVBoxLayout(column);
     layout->setSpacing(20);

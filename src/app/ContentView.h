@@ -1,15 +1,19 @@
 #pragma once
 
+#include "app/SystemFileActions.h"
 #include "boards/BoardDetection.h"
+#include "boards/BoardTracker.h"
 #include "boards/FirmwareUpload.h"
 #include "core/ConsoleLog.h"
 #include "core/WindowState.h"
 #include "exec/TimeLimitSettings.h"
 #include "firmware/FirmwareFolder.h"
 #include "firmware/ImageInspection.h"
+#include "station/UploadRecorder.h"
 #include "toolchain/CoreInstaller.h"
 #include "toolchain/ShellLauncher.h"
 #include "toolchain/ToolInstaller.h"
+#include "toolchain/ToolVersionReader.h"
 #include "ui/TranscriptClipboard.h"
 
 #include <QWidget>
@@ -32,6 +36,12 @@ public:
         TimeLimitSettings timeLimits;
         // Empty: the running system's serial ports. Tests answer for the ports themselves.
         std::shared_ptr<const PortSystem> portSystem;
+        // Where uploads.jsonl is kept. Empty: the application's data folder.
+        QString uploadRecordFolder;
+        // Empty: the system's save dialog.
+        SaveFileChooser saveFileChooser;
+        // Empty: the desktop opens it.
+        UrlOpener urlOpener;
     };
 
     explicit ContentView(Dependencies dependencies = {}, QWidget* parent = nullptr);
@@ -40,9 +50,9 @@ public:
     const WindowState& state() const { return m_state; }
 
     void appendToConsole(const QString& text) { m_console.appendToConsole(text); }
-    void copyConsoleToClipboard() { copyTranscriptToClipboard(m_state.consoleOutput()); }
+    void copyConsoleToClipboard() { copyTranscriptToClipboard(shownTranscript()); }
     void detectBoards() { m_boardDetection.detectBoards(); }
-    void uploadFirmware() { m_firmwareUpload.uploadFirmware(); }
+    void uploadFirmware();
     void selectHexDirectory() { m_firmwareFolder.selectHexDirectory(); }
     void checkArduinoCliInstallation() { m_toolInstaller.checkArduinoCliInstallation(); }
     void installArduinoCli() { m_toolInstaller.installArduinoCli(); }
@@ -54,8 +64,15 @@ public:
     void cancelToolInstallation() { m_toolInstaller.cancel(); }
     // Escape: cancels whatever runs.
     void cancelAll();
+    // Shows the folder of the upload record, creating it if needed.
+    void openUploadRecord();
+    // Writes the transcript the console shows to a file the operator chooses.
+    void saveTranscript();
+
+    const UploadRecorder& uploadRecorder() const { return m_uploadRecorder; }
 
     FirmwareFolder& firmwareFolder() { return m_firmwareFolder; }
+    BoardTracker& boardTracker() { return m_boardTracker; }
 
     // What the content area shows, chosen from the flags in this order.
     enum class Screen
@@ -66,6 +83,11 @@ public:
     };
     Screen screen() const { return m_screen; }
 
+Q_SIGNALS:
+    // The installed tool's version, read once per launch when the ready column first shows; empty when
+    // it could not be read.
+    void arduinoCliVersionRead(const std::optional<QString>& version);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -74,14 +96,29 @@ private:
     ConsoleLog m_console;
     ShellLauncher m_shellLauncher;
     BoardDetection m_boardDetection;
+    BoardTracker m_boardTracker;
     FirmwareUpload m_firmwareUpload;
     FirmwareFolder m_firmwareFolder;
     ToolInstaller m_toolInstaller;
     CoreInstaller m_coreInstaller;
     ImageInspection m_imageInspection;
+    UploadRecorder m_uploadRecorder;
+    ToolVersionReader m_versionReader;
+    bool m_versionAsked = false;
+    SaveFileChooser m_saveFileChooser;
+    UrlOpener m_urlOpener;
+    // The board of the upload running from the ready column, as listed when it began.
+    WatchedBoard m_uploadBoard;
+
+    void recordUpload(const FirmwareUpload::Record& upload, const WatchedBoard& board, QObject* context,
+                      std::function<void()> report);
+    void reportRecordFailure(const QString& reason);
+    // The transcript the console shows.
+    const QString& shownTranscript() const;
 
     void inspectSelectedImage();
     void showScreen();
+    void enterScreen();
     QWidget* makeScreen(Screen screen);
     QWidget* makeReadyColumn();
 

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <optional>
 
 // The main window's whole state: plain fields, each announced by a change signal so the widgets
@@ -25,6 +26,10 @@ public:
     const std::optional<QString>& selectedHexFile() const { return m_selectedHexFile; }
     const QList<ArduinoBoard>& detectedBoards() const { return m_detectedBoards; }
     const std::optional<ArduinoBoard>& selectedBoard() const { return m_selectedBoard; }
+    // The ids of the boards ticked in the board list, in the list's order. The selected board is the
+    // ticked one while exactly one is ticked, and none otherwise; setting either keeps the other so.
+    const QList<QUuid>& tickedBoardIds() const { return m_tickedBoardIds; }
+    QList<ArduinoBoard> tickedBoards() const;
     bool isDetecting() const { return m_isDetecting; }
     bool isUploading() const { return m_isUploading; }
     const QString& consoleOutput() const { return m_consoleOutput; }
@@ -58,8 +63,11 @@ public:
     void setHexDirectory(const std::optional<QString>& value);
     void setHexFiles(const QStringList& value);
     void setSelectedHexFile(const std::optional<QString>& value);
+    // Boards no longer listed are no longer ticked (nor selected); one listed anew under its id stays so.
     void setDetectedBoards(const QList<ArduinoBoard>& value);
     void setSelectedBoard(const std::optional<ArduinoBoard>& value);
+    // Ids not listed are left out.
+    void setTickedBoardIds(const QList<QUuid>& value);
     void setIsDetecting(bool value);
     void setIsUploading(bool value);
     // The transcript grows at its end; a line being redrawn replaces the transcript's tail from
@@ -87,6 +95,7 @@ Q_SIGNALS:
     void selectedHexFileChanged();
     void detectedBoardsChanged();
     void selectedBoardChanged();
+    void tickedBoardIdsChanged();
     void isDetectingChanged();
     void isUploadingChanged();
     void consoleOutputChanged();
@@ -113,6 +122,7 @@ private:
     std::optional<QString> m_selectedHexFile{};
     QList<ArduinoBoard> m_detectedBoards{};
     std::optional<ArduinoBoard> m_selectedBoard{};
+    QList<QUuid> m_tickedBoardIds{};
     bool m_isDetecting{false};
     bool m_isUploading{false};
     QString m_consoleOutput;

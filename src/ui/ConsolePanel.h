@@ -6,7 +6,7 @@ class QPushButton;
 class TranscriptView;
 class WindowState;
 
-// The console transcript with a "Copy" button; follows new output to the end.
+// The console transcript with its "Save Transcript..." and "Copy" buttons; follows new output to the end.
 class ConsolePanel : public QGroupBox
 {
     Q_OBJECT
@@ -19,8 +19,10 @@ public:
 
 Q_SIGNALS:
     void copyRequested();
+    void saveRequested();
 
 private:
     TranscriptView* m_transcript;
     QPushButton* m_copyButton;
+    QPushButton* m_saveButton;
 };

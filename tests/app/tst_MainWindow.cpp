@@ -35,11 +35,11 @@ const QString boardListing = QStringLiteral("Port                 Protocol Type\
                                             "/dev/cu.usbserial-10 serial   USB Serial\n");
 
 // A stand-in arduino-cli: lists two boards, and runs `upload` (the body for an upload) and the
-// core commands slowly enough for the busy looks to be seen.
+// core commands slowly enough for the busy looks to be seen. Its watch sees no board come or go.
 QString toolBody(const QString& upload)
 {
     return QStringLiteral("case \"$1 $2\" in\n"
-                          "  'board list') printf '%1' ;;\n"
+                          "  'board list') [ \"$3\" = --watch ] && exec sleep 1000; printf '%1' ;;\n"
                           "  'upload -v') sleep 0.4; %2 ;;\n"
                           "  'core update-index') echo 'Downloading index: package_index.tar.bz2' ;;\n"
                           "  'core install') sleep 0.4; echo 'Platform arduino:avr@1.8.6 installed' ;;\n"
@@ -120,12 +120,13 @@ private:
 };
 
 // An install script that puts a working arduino-cli where BINDIR says.
-const QString installScriptThatWorks =
-    QStringLiteral("echo 'Installing in ${BINDIR:-.}'\n"
-                   "mkdir -p \"${BINDIR:-.}\"\n"
-                   "printf '#!/bin/bash\\necho arduino-cli stand-in\\n' > \"${BINDIR:-.}/arduino-cli\"\n"
-                   "chmod +x \"${BINDIR:-.}/arduino-cli\"\n"
-                   "echo 'arduino-cli  Version: 1.1.1 installed successfully'\n");
+const QString installScriptThatWorks = QStringLiteral(
+    "echo 'Installing in ${BINDIR:-.}'\n"
+    "mkdir -p \"${BINDIR:-.}\"\n"
+    "printf '#!/bin/bash\\n[ \"$3\" = --watch ] && exec sleep 1000\\necho arduino-cli stand-in\\n' "
+    "> \"${BINDIR:-.}/arduino-cli\"\n"
+    "chmod +x \"${BINDIR:-.}/arduino-cli\"\n"
+    "echo 'arduino-cli  Version: 1.1.1 installed successfully'\n");
 
 } // namespace
 

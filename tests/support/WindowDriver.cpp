@@ -13,9 +13,31 @@
 #include <QTest>
 
 WindowDriver::WindowDriver(ContentView::Dependencies dependencies)
-    : m_window(std::move(dependencies))
+    : m_scratch(scratchTemplate())
+    , m_window(withDefaults(std::move(dependencies)))
 {
     m_window.resize(720, 900);
+}
+
+QString WindowDriver::scratchTemplate()
+{
+    QDir().mkpath(QStringLiteral(VANTREL_DRIVER_SCRATCH_DIR));
+    return QStringLiteral(VANTREL_DRIVER_SCRATCH_DIR "/window-XXXXXX");
+}
+
+ContentView::Dependencies WindowDriver::withDefaults(ContentView::Dependencies dependencies)
+{
+    if (dependencies.uploadRecordFolder.isEmpty())
+        dependencies.uploadRecordFolder = m_scratch.filePath(QStringLiteral("data"));
+    if (!dependencies.urlOpener) {
+        dependencies.urlOpener = [this](const QUrl& url) {
+            m_openedUrls.append(url);
+            return true;
+        };
+    }
+    if (!dependencies.saveFileChooser)
+        dependencies.saveFileChooser = [](const QString&) { return std::optional<QString>(); };
+    return dependencies;
 }
 
 void WindowDriver::show()
@@ -110,6 +132,27 @@ QStringList WindowDriver::rows(QComboBox* picker)
     for (int row = 0; picker && row < picker->count(); ++row)
         rows << picker->itemText(row);
     return rows;
+}
+
+QStringList WindowDriver::boardRows()
+{
+    QStringList shown = rows(picker(QStringLiteral("Board:")));
+    if (!shown.isEmpty())
+        shown.removeFirst(); // "Select a board"
+    return shown;
+}
+
+QStringList WindowDriver::chosenBoardRows()
+{
+    QComboBox* boards = picker(QStringLiteral("Board:"));
+    if (!boards || boards->currentIndex() <= 0)
+        return {};
+    return {boards->currentText()};
+}
+
+void WindowDriver::chooseBoard(const QString& row)
+{
+    choose(picker(QStringLiteral("Board:")), row);
 }
 
 void WindowDriver::choose(QComboBox* picker, const QString& row)

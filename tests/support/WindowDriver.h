@@ -2,7 +2,10 @@
 
 #include "app/MainWindow.h"
 
+#include <QList>
 #include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
 
 class QAbstractButton;
 class QComboBox;
@@ -11,7 +14,9 @@ class QPushButton;
 class TranscriptView;
 
 // Drives the real main window as a person would: finds what is on screen by its text, clicks,
-// picks rows, and saves screenshots.
+// picks rows, and saves screenshots. What a test leaves out of the dependencies stays within the test:
+// the upload record goes to a temporary folder, locations to open are noted instead of opened, and the
+// save dialog is cancelled.
 class WindowDriver
 {
 public:
@@ -44,12 +49,26 @@ public:
     }
 
     QStringList rows(QComboBox* picker);
+    // The boards the window lists ("port - name"), all of them and the chosen ones; empty when the
+    // list is not shown.
+    QStringList boardRows();
+    QStringList chosenBoardRows();
+    // Chooses the listed board of that row as the operator does.
+    void chooseBoard(const QString& row);
     // Picks the row with that text the way the keyboard does it on the closed pop-up.
     void choose(QComboBox* picker, const QString& row);
 
     // The window with its open alerts drawn over it, under the build folder.
     QString saveScreenshot(const QString& name);
 
+    // The locations the window asked the desktop to open.
+    const QList<QUrl>& openedUrls() const { return m_openedUrls; }
+
 private:
+    static QString scratchTemplate();
+    ContentView::Dependencies withDefaults(ContentView::Dependencies dependencies);
+
+    QTemporaryDir m_scratch;
+    QList<QUrl> m_openedUrls;
     MainWindow m_window;
 };
