@@ -9,10 +9,12 @@
 #include "ui/CheckingView.h"
 #include "ui/ConsolePanel.h"
 #include "ui/ToolMissingScreen.h"
+#include "ui/UploadJobTable.h"
 #include "ui/WorkflowPanel.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScrollArea>
 #include <QShortcut>
@@ -55,6 +57,8 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     , m_saveFileChooser(dependencies.saveFileChooser ? std::move(dependencies.saveFileChooser)
                                                      : systemSaveFileChooser(this))
     , m_urlOpener(dependencies.urlOpener ? std::move(dependencies.urlOpener) : systemUrlOpener())
+    , m_timeLimits(dependencies.timeLimits)
+    , m_portSystem(dependencies.portSystem ? dependencies.portSystem : PortSystem::sharedHost())
 {
     m_column = new QVBoxLayout(this);
     m_column->setSpacing(20);
@@ -89,6 +93,18 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     m_firmwareUpload.setFinisher([this](const FirmwareUpload::Record& upload, std::function<void()> report) {
         recordUpload(upload, m_uploadBoard, this, std::move(report));
     });
+    // The rows' uploads make the window busy as the single one does; the alerts they would each raise
+    // come once a round of them has ended.
+    connect(&m_uploadJobs, &UploadJobList::runningCountChanged, this, [this] {
+        m_state.setRunningUploadCount(m_uploadJobs.runningCount());
+        m_state.setIsUploading(m_uploadJobs.isRunning());
+    });
+    connect(&m_uploadJobs, &UploadJobList::jobFinished, this, &ContentView::reportJobEnd);
+    connect(&m_uploadJobs, &UploadJobList::roundFinished, this, &ContentView::reportRound);
+    connect(&m_uploadJobs, &UploadJobList::jobsRemoved, this, [this](const QList<UploadJob*>& removed) {
+        if (removed.contains(m_shownJob.data()))
+            showTranscriptOf(nullptr);
+    });
     connect(&m_versionReader, &ToolVersionReader::finished, this,
             [this](const std::optional<QString>& version) {
                 m_uploadRecorder.setToolVersion(version);
@@ -114,11 +130,90 @@ void ContentView::inspectSelectedImage()
 
 void ContentView::uploadFirmware()
 {
-    if (!m_state.selectedBoard())
+    if (m_state.isUploading())
         return;
+    const QList<ArduinoBoard> ticked = m_state.tickedBoards();
+    if (ticked.size() > 1) {
+        uploadToSeveral(ticked);
+        return;
+    }
+    if (!m_state.selectedBoard() || !m_state.selectedHexFile())
+        return;
+    // The rows of an earlier upload to several boards would only confuse this one.
+    m_uploadJobs.removeEnded();
     const ArduinoBoard& board = *m_state.selectedBoard();
     m_uploadBoard = m_boardTracker.board(board.id).value_or(WatchedBoard{board, {board.port, {}}, {}, {}});
     m_firmwareUpload.uploadFirmware();
+}
+
+void ContentView::uploadToSeveral(const QList<ArduinoBoard>& boards)
+{
+    const std::optional<QString> image = m_state.selectedHexFile();
+    if (!image)
+        return;
+    m_uploadJobs.removeEnded();
+    // The bar under the button belongs to the single upload; the rows show these.
+    m_state.setUploadStatus(WindowState::UploadStatus::Idle);
+    m_console.appendToConsole(tr("\n=== Starting Upload to %n Boards ===", nullptr, int(boards.size())));
+    m_console.appendToConsole(tr("Firmware: ") + QFileInfo(*image).fileName());
+    for (const ArduinoBoard& board : boards) {
+        const WatchedBoard watched =
+            m_boardTracker.board(board.id).value_or(WatchedBoard{board, {board.port, {}}, {}, {}});
+        startJob(watched, *image, true);
+    }
+}
+
+UploadJob& ContentView::startJob(const WatchedBoard& board, const QString& imagePath, bool startedByOperator)
+{
+    auto job = std::make_unique<UploadJob>(board, imagePath, m_timeLimits.upload, m_portSystem);
+    UploadJob* const made = job.get();
+    made->setFinisher(
+        [this, made](const FirmwareUpload::Record& upload, std::function<void()> report) {
+            recordUpload(upload, made->board(), made, std::move(report));
+        });
+    return m_uploadJobs.add(std::move(job), startedByOperator);
+}
+
+void ContentView::reportJobEnd(UploadJob* job)
+{
+    m_console.appendToConsole(tr("%1: %2").arg(job->board().board.port, job->resultText()));
+}
+
+void ContentView::reportRound(const UploadJobList::Round& round)
+{
+    m_console.appendToConsole(tr("\n=== Uploads Finished: %1 Done, %2 Failed, %3 Cancelled ===")
+                                  .arg(round.done)
+                                  .arg(round.failed)
+                                  .arg(round.cancelled));
+    if (round.coreMissing)
+        m_state.setShowCoreInstallAlert(true);
+    if (round.architectureMismatch)
+        m_state.setShowArchitectureError(true);
+    if (!round.operatorFailures.isEmpty()) {
+        m_state.setErrorMessage(
+            tr("The upload failed on %n board(s):", nullptr, int(round.operatorFailures.size())) +
+            QStringLiteral("\n\n") + round.operatorFailures.join(u'\n') + QStringLiteral("\n\n") +
+            tr("Select a board's row to read its transcript."));
+        m_state.setShowError(true);
+    }
+}
+
+void ContentView::cancelUpload()
+{
+    m_firmwareUpload.cancel();
+    m_uploadJobs.cancelAll();
+}
+
+void ContentView::showTranscriptOf(UploadJob* job)
+{
+    m_shownJob = job;
+    if (!m_consolePanel)
+        return;
+    if (job)
+        m_consolePanel->showTranscriptOf(job->state(), tr("Console Output: %1").arg(job->board().board.port),
+                                         false);
+    else
+        m_consolePanel->showTranscriptOf(m_state, tr("Console Output"), true);
 }
 
 void ContentView::recordUpload(const FirmwareUpload::Record& upload, const WatchedBoard& board,
@@ -144,7 +239,7 @@ void ContentView::reportRecordFailure(const QString& reason)
 
 const QString& ContentView::shownTranscript() const
 {
-    return m_state.consoleOutput();
+    return m_shownJob ? m_shownJob->state().consoleOutput() : m_state.consoleOutput();
 }
 
 void ContentView::openUploadRecord()
@@ -262,12 +357,23 @@ QWidget* ContentView::makeReadyColumn()
         cancelUpload();
         cancelCoreInstallation();
     });
+    auto* jobTable = new UploadJobTable(m_uploadJobs, column);
+    jobTable->setVisible(!m_uploadJobs.jobs().isEmpty());
+    connect(&m_uploadJobs, &UploadJobList::jobAdded, jobTable, [jobTable] { jobTable->show(); });
+    connect(&m_uploadJobs, &UploadJobList::jobsRemoved, jobTable,
+            [this, jobTable] { jobTable->setVisible(!m_uploadJobs.jobs().isEmpty()); });
+    connect(jobTable, &UploadJobTable::selectedJobChanged, this, &ContentView::showTranscriptOf);
+    connect(console, &ConsolePanel::ownTranscriptRequested, jobTable, &QTreeWidget::clearSelection);
+    m_consolePanel = console;
+    m_jobTable = jobTable;
+    m_shownJob = nullptr;
     connect(console, &ConsolePanel::copyRequested, this, &ContentView::copyConsoleToClipboard);
     connect(console, &ConsolePanel::saveRequested, this, &ContentView::saveTranscript);
 
     auto* layout = new QVBoxLayout(column);
     layout->setSpacing(20);
     layout->addWidget(workflow);
+    layout->addWidget(jobTable);
     layout->addWidget(console);
     layout->addStretch();
     scroller->setWidget(column);

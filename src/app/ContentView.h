@@ -9,6 +9,7 @@
 #include "exec/TimeLimitSettings.h"
 #include "firmware/FirmwareFolder.h"
 #include "firmware/ImageInspection.h"
+#include "station/UploadJobList.h"
 #include "station/UploadRecorder.h"
 #include "toolchain/CoreInstaller.h"
 #include "toolchain/ShellLauncher.h"
@@ -16,10 +17,13 @@
 #include "toolchain/ToolVersionReader.h"
 #include "ui/TranscriptClipboard.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
+class ConsolePanel;
 class QVBoxLayout;
+class UploadJobTable;
 
 // The window's content: owns the state and every operation for the life of the window, and
 // shows the checking view, the tool-missing screen or the ready column as the state says.
@@ -59,7 +63,8 @@ public:
     void installAvrCore() { m_coreInstaller.installAvrCore(); }
     void reinstallAvrCore() { m_coreInstaller.reinstallAvrCore(); }
     void cancelDetection() { m_boardDetection.cancel(); }
-    void cancelUpload() { m_firmwareUpload.cancel(); }
+    // Every upload that runs: the single one, or all the rows'.
+    void cancelUpload();
     void cancelCoreInstallation() { m_coreInstaller.cancel(); }
     void cancelToolInstallation() { m_toolInstaller.cancel(); }
     // Escape: cancels whatever runs.
@@ -70,6 +75,10 @@ public:
     void saveTranscript();
 
     const UploadRecorder& uploadRecorder() const { return m_uploadRecorder; }
+    // The uploads shown as rows: several boards at once, and station mode's.
+    UploadJobList& uploadJobs() { return m_uploadJobs; }
+    // Shows the transcript of `job` in the console, or the window's own for null.
+    void showTranscriptOf(UploadJob* job);
 
     FirmwareFolder& firmwareFolder() { return m_firmwareFolder; }
     BoardTracker& boardTracker() { return m_boardTracker; }
@@ -109,6 +118,18 @@ private:
     UrlOpener m_urlOpener;
     // The board of the upload running from the ready column, as listed when it began.
     WatchedBoard m_uploadBoard;
+    UploadJobList m_uploadJobs;
+    TimeLimitSettings m_timeLimits;
+    std::shared_ptr<const PortSystem> m_portSystem;
+    // The upload whose transcript the console shows; null for the window's own.
+    QPointer<UploadJob> m_shownJob;
+    QPointer<ConsolePanel> m_consolePanel;
+    QPointer<UploadJobTable> m_jobTable;
+
+    void uploadToSeveral(const QList<ArduinoBoard>& boards);
+    UploadJob& startJob(const WatchedBoard& board, const QString& imagePath, bool startedByOperator);
+    void reportJobEnd(UploadJob* job);
+    void reportRound(const UploadJobList::Round& round);
 
     void recordUpload(const FirmwareUpload::Record& upload, const WatchedBoard& board, QObject* context,
                       std::function<void()> report);

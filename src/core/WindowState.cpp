@@ -183,3 +183,8 @@ void WindowState::setUploadStatus(UploadStatus value)
 {
     assign(this, m_uploadStatus, value, &WindowState::uploadStatusChanged);
 }
+
+void WindowState::setRunningUploadCount(int value)
+{
+    assign(this, m_runningUploadCount, value, &WindowState::runningUploadCountChanged);
+}

@@ -59,6 +59,8 @@ public:
     bool isInspectingImage() const { return m_isInspectingImage; }
     const UploadProgress& uploadProgress() const { return m_uploadProgress; }
     UploadStatus uploadStatus() const { return m_uploadStatus; }
+    // How many uploads run side by side in the rows of several boards (none for the single upload).
+    int runningUploadCount() const { return m_runningUploadCount; }
 
     void setHexDirectory(const std::optional<QString>& value);
     void setHexFiles(const QStringList& value);
@@ -88,6 +90,7 @@ public:
     void setIsInspectingImage(bool value);
     void setUploadProgress(const UploadProgress& value);
     void setUploadStatus(UploadStatus value);
+    void setRunningUploadCount(int value);
 
 Q_SIGNALS:
     void hexDirectoryChanged();
@@ -111,6 +114,7 @@ Q_SIGNALS:
     void isInspectingImageChanged();
     void uploadProgressChanged();
     void uploadStatusChanged();
+    void runningUploadCountChanged();
     void consoleOutputAppended(const QString& tail);
     // The text from `from` on was `removedTail` and is now consoleOutput().sliced(from).
     void consoleOutputTailReplaced(qsizetype from, const QString& removedTail);
@@ -139,4 +143,5 @@ private:
     bool m_isInspectingImage{false};
     UploadProgress m_uploadProgress{};
     UploadStatus m_uploadStatus{UploadStatus::Idle};
+    int m_runningUploadCount{0};
 };

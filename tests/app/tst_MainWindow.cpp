@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -149,7 +150,7 @@ class MainWindowTest : public QObject
         driver.choose(driver.picker("Firmware file:"), "blink.hex");
         QTest::mouseClick(driver.button("Detect Boards"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("2 board(s) found"), waitMs);
-        driver.choose(driver.picker("Board:"), "/dev/cu.usbmodem1101 - serial   Arduino Mega 2560");
+        driver.chooseBoard("/dev/cu.usbmodem1101 - serial   Arduino Mega 2560");
     }
 
     // The ready window with a file and a board chosen: where every upload test starts.
@@ -249,7 +250,7 @@ private Q_SLOTS:
             QPushButton* button = driver.button(text);
             QVERIFY2(button->height() >= button->minimumSizeHint().height(), text);
         }
-        QVERIFY(driver.picker("Board:")->height() >= driver.picker("Board:")->minimumSizeHint().height());
+        QVERIFY(driver.visible<QListWidget>()->height() >= driver.visible<QListWidget>()->sizeHintForRow(0));
         QCOMPARE(driver.transcript("Console Output")->height(), 200);
     }
 
@@ -294,12 +295,11 @@ private Q_SLOTS:
         QTest::mouseClick(driver.button("Detect Boards"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("2 board(s) found"), waitMs);
         QVERIFY(driver.button("Detect Boards")->isEnabled());
-        QCOMPARE(driver.rows(driver.picker("Board:")),
-                 QStringList({"Select a board", "/dev/cu.usbmodem1101 - serial   Arduino Mega 2560",
-                              "/dev/cu.usbserial-10 - serial   USB Serial"}));
-        QCOMPARE(driver.picker("Board:")->currentText(), QStringLiteral("Select a board"));
+        QCOMPARE(driver.boardRows(), QStringList({"/dev/cu.usbmodem1101 - serial   Arduino Mega 2560",
+                                                  "/dev/cu.usbserial-10 - serial   USB Serial"}));
+        QCOMPARE(driver.chosenBoardRows(), QStringList());
         QVERIFY(!upload->isEnabled());
-        driver.choose(driver.picker("Board:"), "/dev/cu.usbmodem1101 - serial   Arduino Mega 2560");
+        driver.chooseBoard("/dev/cu.usbmodem1101 - serial   Arduino Mega 2560");
         QVERIFY(upload->isEnabled());
         QCOMPARE(fillOf(upload), FilledButton::enabledFill());
         driver.saveScreenshot("ready-to-upload");

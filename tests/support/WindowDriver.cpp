@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -134,25 +135,55 @@ QStringList WindowDriver::rows(QComboBox* picker)
     return rows;
 }
 
+QListWidget* WindowDriver::boardList()
+{
+    for (QListWidget* list : m_window.findChildren<QListWidget*>()) {
+        if (list->accessibleName() == QStringLiteral("Boards:") && list->isVisibleTo(&m_window))
+            return list;
+    }
+    return nullptr;
+}
+
 QStringList WindowDriver::boardRows()
 {
-    QStringList shown = rows(picker(QStringLiteral("Board:")));
-    if (!shown.isEmpty())
-        shown.removeFirst(); // "Select a board"
+    QStringList shown;
+    QListWidget* list = boardList();
+    for (int row = 0; list && row < list->count(); ++row)
+        shown << list->item(row)->text();
     return shown;
 }
 
 QStringList WindowDriver::chosenBoardRows()
 {
-    QComboBox* boards = picker(QStringLiteral("Board:"));
-    if (!boards || boards->currentIndex() <= 0)
-        return {};
-    return {boards->currentText()};
+    QStringList chosen;
+    QListWidget* list = boardList();
+    for (int row = 0; list && row < list->count(); ++row) {
+        if (list->item(row)->checkState() == Qt::Checked)
+            chosen << list->item(row)->text();
+    }
+    return chosen;
+}
+
+void WindowDriver::tickBoard(const QString& row)
+{
+    QListWidget* list = boardList();
+    const QList<QListWidgetItem*> found =
+        list ? list->findItems(row, Qt::MatchExactly) : QList<QListWidgetItem*>();
+    if (found.isEmpty())
+        qFatal("no board row %s", qPrintable(row));
+    list->setFocus();
+    list->setCurrentItem(found.first());
+    QTest::keyClick(list->viewport(), Qt::Key_Space);
 }
 
 void WindowDriver::chooseBoard(const QString& row)
 {
-    choose(picker(QStringLiteral("Board:")), row);
+    for (const QString& other : chosenBoardRows()) {
+        if (other != row)
+            tickBoard(other);
+    }
+    if (!chosenBoardRows().contains(row))
+        tickBoard(row);
 }
 
 void WindowDriver::choose(QComboBox* picker, const QString& row)

@@ -9,6 +9,7 @@
 
 class QAbstractButton;
 class QComboBox;
+class QListWidget;
 class QMessageBox;
 class QPushButton;
 class TranscriptView;
@@ -53,8 +54,10 @@ public:
     // list is not shown.
     QStringList boardRows();
     QStringList chosenBoardRows();
-    // Chooses the listed board of that row as the operator does.
+    // Makes the board of that row the only one ticked, as the operator does.
     void chooseBoard(const QString& row);
+    // Ticks or unticks the board of that row with the keyboard, as the operator may.
+    void tickBoard(const QString& row);
     // Picks the row with that text the way the keyboard does it on the closed pop-up.
     void choose(QComboBox* picker, const QString& row);
 
@@ -67,6 +70,7 @@ public:
 private:
     static QString scratchTemplate();
     ContentView::Dependencies withDefaults(ContentView::Dependencies dependencies);
+    QListWidget* boardList();
 
     QTemporaryDir m_scratch;
     QList<QUrl> m_openedUrls;
