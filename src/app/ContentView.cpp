@@ -45,7 +45,8 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     , m_console(m_state)
     , m_shellLauncher(m_console)
     , m_boardDetection(m_state, m_console, dependencies.timeLimits.detection)
-    , m_boardTracker(m_state, m_console, m_boardDetection)
+    , m_boardTracker(m_state, m_console, m_boardDetection,
+                     dependencies.firstListingSettling.value_or(std::chrono::milliseconds(1500)))
     , m_firmwareUpload(m_state, m_console, dependencies.timeLimits.upload,
                        dependencies.portSystem ? dependencies.portSystem : PortSystem::sharedHost())
     , m_firmwareFolder(m_state, dependencies.folderChooser ? std::move(dependencies.folderChooser)
@@ -104,6 +105,22 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     connect(&m_uploadJobs, &UploadJobList::jobsRemoved, this, [this](const QList<UploadJob*>& removed) {
         if (removed.contains(m_shownJob.data()))
             showTranscriptOf(nullptr);
+    });
+    // Station mode: boards plugged in get the chosen image, once until they are unplugged.
+    connect(&m_state, &WindowState::stationModeChanged, this, &ContentView::switchStationMode);
+    connect(&m_boardTracker, &BoardTracker::boardPlugged, this, &ContentView::boardPlugged);
+    connect(&m_boardTracker, &BoardTracker::boardUnplugged, this, &ContentView::boardUnplugged);
+    for (const auto signal : {&WindowState::isUploadingChanged, &WindowState::isInstallingCoreChanged})
+        connect(&m_state, signal, this, &ContentView::flashWaitingBoards);
+    connect(&m_uploadJobs, &UploadJobList::jobFinished, this, [this](UploadJob* job) {
+        const auto session = m_stationJobs.constFind(job);
+        if (session == m_stationJobs.cend())
+            return;
+        // Cancelled is neither done nor failed.
+        if (job->result() != UploadJob::Result::Cancelled)
+            m_station.count(*session, job->result() == UploadJob::Result::Done);
+        m_stationJobs.erase(session);
+        showStationCounts();
     });
     connect(&m_versionReader, &ToolVersionReader::finished, this,
             [this](const std::optional<QString>& version) {
@@ -167,10 +184,9 @@ UploadJob& ContentView::startJob(const WatchedBoard& board, const QString& image
 {
     auto job = std::make_unique<UploadJob>(board, imagePath, m_timeLimits.upload, m_portSystem);
     UploadJob* const made = job.get();
-    made->setFinisher(
-        [this, made](const FirmwareUpload::Record& upload, std::function<void()> report) {
-            recordUpload(upload, made->board(), made, std::move(report));
-        });
+    made->setFinisher([this, made](const FirmwareUpload::Record& upload, std::function<void()> report) {
+        recordUpload(upload, made->board(), made, std::move(report));
+    });
     return m_uploadJobs.add(std::move(job), startedByOperator);
 }
 
@@ -214,6 +230,78 @@ void ContentView::showTranscriptOf(UploadJob* job)
                                          false);
     else
         m_consolePanel->showTranscriptOf(m_state, tr("Console Output"), true);
+}
+
+void ContentView::switchStationMode()
+{
+    m_stationWaiting.clear();
+    if (!m_state.stationMode()) {
+        m_station.switchOff();
+        m_console.appendToConsole(tr("Station mode off"));
+        return;
+    }
+    // The boards already there were put there before: they wait to be unplugged like flashed ones.
+    QList<BoardIdentity> present;
+    for (const WatchedBoard& board : m_boardTracker.roster().watchedBoards())
+        present.append(board.identity);
+    m_station.switchOn(present);
+    showStationCounts();
+    m_console.appendToConsole(
+        tr("Station mode on: every board plugged in from now on gets the chosen image"));
+}
+
+void ContentView::boardPlugged(const WatchedBoard& board, bool wasPresent)
+{
+    if (wasPresent)
+        m_station.notePresent(board.identity);
+    else if (m_station.takeForFlashing(board.identity))
+        flashOnStation(board);
+}
+
+void ContentView::boardUnplugged(const WatchedBoard& board)
+{
+    m_station.unplugged(board.identity);
+    m_stationWaiting.removeIf(
+        [&board](const WatchedBoard& waiting) { return waiting.identity.matches(board.identity); });
+}
+
+void ContentView::flashOnStation(const WatchedBoard& board)
+{
+    const std::optional<QString> image = m_state.selectedHexFile();
+    if (!image) {
+        m_console.appendToConsole(
+            tr("Station mode: no firmware file is chosen, so %1 was not flashed").arg(board.board.port));
+        return;
+    }
+    // The single upload and a core installation have the tool to themselves; the board waits for them.
+    const bool singleUpload = m_state.isUploading() && !m_uploadJobs.isRunning();
+    if (singleUpload || m_state.isInstallingCore()) {
+        m_stationWaiting.append(board);
+        return;
+    }
+    // Rows of boards no longer plugged in give way to the new ones; the others still say how they went.
+    m_uploadJobs.removeEnded([this](const UploadJob& job) {
+        return !m_boardTracker.roster().board(job.board().identity).has_value();
+    });
+    m_console.appendToConsole(
+        tr("Station mode: uploading %1 to %2").arg(QFileInfo(*image).fileName(), board.board.port));
+    const UploadJob& job = startJob(board, *image, false);
+    m_stationJobs.insert(&job, m_station.session());
+}
+
+void ContentView::flashWaitingBoards()
+{
+    if (m_stationWaiting.isEmpty() || m_state.isInstallingCore() ||
+        (m_state.isUploading() && !m_uploadJobs.isRunning()))
+        return;
+    const QList<WatchedBoard> waiting = std::exchange(m_stationWaiting, {});
+    for (const WatchedBoard& board : waiting)
+        flashOnStation(board);
+}
+
+void ContentView::showStationCounts()
+{
+    m_state.setStationCounts(m_station.done(), m_station.failed());
 }
 
 void ContentView::recordUpload(const FirmwareUpload::Record& upload, const WatchedBoard& board,

@@ -9,6 +9,7 @@
 #include "exec/TimeLimitSettings.h"
 #include "firmware/FirmwareFolder.h"
 #include "firmware/ImageInspection.h"
+#include "station/StationMode.h"
 #include "station/UploadJobList.h"
 #include "station/UploadRecorder.h"
 #include "toolchain/CoreInstaller.h"
@@ -17,6 +18,7 @@
 #include "toolchain/ToolVersionReader.h"
 #include "ui/TranscriptClipboard.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -46,6 +48,9 @@ public:
         SaveFileChooser saveFileChooser;
         // Empty: the desktop opens it.
         UrlOpener urlOpener;
+        // How long the board watch must be quiet before the boards it reported count as there from the
+        // start, rather than plugged in (station mode flashes only those plugged in). Empty: 1.5 s.
+        std::optional<std::chrono::milliseconds> firstListingSettling;
     };
 
     explicit ContentView(Dependencies dependencies = {}, QWidget* parent = nullptr);
@@ -125,6 +130,18 @@ private:
     QPointer<UploadJob> m_shownJob;
     QPointer<ConsolePanel> m_consolePanel;
     QPointer<UploadJobTable> m_jobTable;
+    StationMode m_station;
+    // Boards plugged in while station mode had to wait (a single upload or a core installation ran).
+    QList<WatchedBoard> m_stationWaiting;
+    // The switching on of station mode each of its running uploads belongs to.
+    QHash<const UploadJob*, int> m_stationJobs;
+
+    void switchStationMode();
+    void boardPlugged(const WatchedBoard& board, bool wasPresent);
+    void boardUnplugged(const WatchedBoard& board);
+    void flashOnStation(const WatchedBoard& board);
+    void flashWaitingBoards();
+    void showStationCounts();
 
     void uploadToSeveral(const QList<ArduinoBoard>& boards);
     UploadJob& startJob(const WatchedBoard& board, const QString& imagePath, bool startedByOperator);

@@ -5,11 +5,13 @@
 #include "core/WindowState.h"
 
 BoardTracker::BoardTracker(WindowState& state, ConsoleLog& console, BoardDetection& detection,
-                           QObject* parent)
+                           std::chrono::milliseconds settling, QObject* parent)
     : QObject(parent)
     , m_state(state)
     , m_console(console)
 {
+    m_firstListing.setSingleShot(true);
+    m_firstListing.setInterval(settling);
     detection.setListingReceiver([this](const QList<ArduinoBoard>& found) { applyListing(found); });
     connect(&m_watcher, &BoardWatcher::boardAdded, this, &BoardTracker::boardAdded);
     connect(&m_watcher, &BoardWatcher::boardRemoved, this, &BoardTracker::boardRemoved);
@@ -31,6 +33,7 @@ void BoardTracker::startWatching()
     if (m_watcher.isRunning())
         return;
     m_watcher.start();
+    m_firstListing.start();
     Q_EMIT watchingChanged();
 }
 
@@ -39,6 +42,7 @@ void BoardTracker::stopWatching()
     if (!m_watcher.isRunning())
         return;
     m_watcher.stop();
+    m_firstListing.stop();
     m_roster.watchEnded();
     Q_EMIT watchingChanged();
 }
@@ -54,6 +58,10 @@ void BoardTracker::applyListing(const QList<ArduinoBoard>& found)
 
 void BoardTracker::boardAdded(const WatchedBoard& board)
 {
+    // The first listing lasts until the watch has been quiet for a while.
+    const bool wasPresent = m_firstListing.isActive();
+    if (wasPresent)
+        m_firstListing.start();
     const bool wasEmpty = m_state.detectedBoards().isEmpty();
     if (!m_roster.applyAdded(board))
         return;
@@ -62,7 +70,7 @@ void BoardTracker::boardAdded(const WatchedBoard& board)
     if (wasEmpty && m_state.detectedBoards().size() == 1 && m_state.tickedBoardIds().isEmpty())
         m_state.setSelectedBoard(m_state.detectedBoards().first());
     if (const std::optional<WatchedBoard> listed = m_roster.board(board.identity))
-        Q_EMIT boardPlugged(*listed);
+        Q_EMIT boardPlugged(*listed, wasPresent);
 }
 
 void BoardTracker::boardRemoved(const WatchedBoard& board)
@@ -75,6 +83,7 @@ void BoardTracker::boardRemoved(const WatchedBoard& board)
 
 void BoardTracker::watchStopped(const QString& reason)
 {
+    m_firstListing.stop();
     m_roster.watchEnded();
     m_console.appendToConsole(
         tr("%1. Boards plugged in or out now show only after Detect Boards.").arg(reason));

@@ -4,6 +4,8 @@
 #include "boards/BoardWatcher.h"
 
 #include <QObject>
+#include <QTimer>
+#include <chrono>
 #include <optional>
 
 class BoardDetection;
@@ -18,7 +20,10 @@ class BoardTracker : public QObject
     Q_OBJECT
 
 public:
+    // The watch first reports the boards already there, as additions. Additions that come before it
+    // has been quiet for `settling` belong to that first listing; later ones are boards plugged in.
     BoardTracker(WindowState& state, ConsoleLog& console, BoardDetection& detection,
+                 std::chrono::milliseconds settling = std::chrono::milliseconds(1500),
                  QObject* parent = nullptr);
 
     // Starts following plug and unplug events; does nothing while that runs.
@@ -26,13 +31,16 @@ public:
     // Stops following them, without a word in the console; the list stays as it is.
     void stopWatching();
     bool isWatching() const { return m_watcher.isRunning(); }
+    // While the watch is still telling which boards were there when it began.
+    bool isListingBoardsPresent() const { return m_firstListing.isActive(); }
 
     const BoardRoster& roster() const { return m_roster; }
     std::optional<WatchedBoard> board(const QUuid& id) const { return m_roster.board(id); }
 
 Q_SIGNALS:
-    // The watch saw a USB serial board plugged in, or pulled out; emitted after the list shows it.
-    void boardPlugged(const WatchedBoard& board);
+    // The watch saw a USB serial board plugged in (`wasPresent`: one it reported as there when it began),
+    // or pulled out; emitted after the list shows it.
+    void boardPlugged(const WatchedBoard& board, bool wasPresent);
     void boardUnplugged(const WatchedBoard& board);
     // The watch started, or it ended (stopped, or on its own).
     void watchingChanged();
@@ -48,4 +56,5 @@ private:
     ConsoleLog& m_console;
     BoardRoster m_roster;
     BoardWatcher m_watcher;
+    QTimer m_firstListing;
 };

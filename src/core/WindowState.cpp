@@ -188,3 +188,17 @@ void WindowState::setRunningUploadCount(int value)
 {
     assign(this, m_runningUploadCount, value, &WindowState::runningUploadCountChanged);
 }
+
+void WindowState::setStationMode(bool value)
+{
+    assign(this, m_stationMode, value, &WindowState::stationModeChanged);
+}
+
+void WindowState::setStationCounts(int done, int failed)
+{
+    if (m_stationDoneCount == done && m_stationFailedCount == failed)
+        return;
+    m_stationDoneCount = done;
+    m_stationFailedCount = failed;
+    Q_EMIT stationCountsChanged();
+}

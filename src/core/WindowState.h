@@ -61,6 +61,11 @@ public:
     UploadStatus uploadStatus() const { return m_uploadStatus; }
     // How many uploads run side by side in the rows of several boards (none for the single upload).
     int runningUploadCount() const { return m_runningUploadCount; }
+    // Station mode: every USB serial board plugged in gets the chosen image. The counts are of its
+    // uploads since it was switched on.
+    bool stationMode() const { return m_stationMode; }
+    int stationDoneCount() const { return m_stationDoneCount; }
+    int stationFailedCount() const { return m_stationFailedCount; }
 
     void setHexDirectory(const std::optional<QString>& value);
     void setHexFiles(const QStringList& value);
@@ -91,6 +96,8 @@ public:
     void setUploadProgress(const UploadProgress& value);
     void setUploadStatus(UploadStatus value);
     void setRunningUploadCount(int value);
+    void setStationMode(bool value);
+    void setStationCounts(int done, int failed);
 
 Q_SIGNALS:
     void hexDirectoryChanged();
@@ -115,6 +122,8 @@ Q_SIGNALS:
     void uploadProgressChanged();
     void uploadStatusChanged();
     void runningUploadCountChanged();
+    void stationModeChanged();
+    void stationCountsChanged();
     void consoleOutputAppended(const QString& tail);
     // The text from `from` on was `removedTail` and is now consoleOutput().sliced(from).
     void consoleOutputTailReplaced(qsizetype from, const QString& removedTail);
@@ -144,4 +153,7 @@ private:
     UploadProgress m_uploadProgress{};
     UploadStatus m_uploadStatus{UploadStatus::Idle};
     int m_runningUploadCount{0};
+    bool m_stationMode{false};
+    int m_stationDoneCount{0};
+    int m_stationFailedCount{0};
 };

@@ -23,11 +23,11 @@ UploadJob& UploadJobList::add(std::unique_ptr<UploadJob> job, bool startedByOper
     return *added;
 }
 
-void UploadJobList::removeEnded()
+void UploadJobList::removeEnded(const std::function<bool(const UploadJob&)>& which)
 {
     QList<UploadJob*> ended;
     for (UploadJob* job : m_jobs) {
-        if (job->hasEnded())
+        if (job->hasEnded() && (!which || which(*job)))
             ended.append(job);
     }
     if (ended.isEmpty())

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <functional>
 
 // The uploads shown as rows: a batch the operator started, and the boards station mode flashed. Jobs that
 // run at the same time form a round; what their uploads would each raise as an alert (the missing AVR
@@ -31,8 +32,8 @@ public:
     // Takes `job` as the last row and starts it. `startedByOperator` says whether a person asked for it
     // just now (an upload button), as opposed to station mode.
     UploadJob& add(std::unique_ptr<UploadJob> job, bool startedByOperator);
-    // Forgets the jobs that have ended; running ones stay.
-    void removeEnded();
+    // Forgets the jobs that have ended (those `which` picks, when given); running ones stay.
+    void removeEnded(const std::function<bool(const UploadJob&)>& which = {});
 
     const QList<UploadJob*>& jobs() const { return m_jobs; }
     int runningCount() const;

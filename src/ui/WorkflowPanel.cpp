@@ -76,10 +76,22 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QWidget* parent)
     uploadRow->addWidget(m_cancelUploadButton);
 
     m_progressBar = new UploadProgressBar(this);
+    m_stationMode = new QCheckBox(tr("Upload automatically when a board is plugged in"), this);
+    m_stationMode->setToolTip(
+        tr("Station mode: each USB serial board plugged in gets the chosen image at once, "
+           "then waits to be unplugged."));
+    m_stationCounts = new QLabel(this);
+    m_stationCounts->setTextFormat(Qt::PlainText);
+    m_stationCounts->setAccessibleName(tr("Station mode uploads"));
+    auto* stationRow = new QHBoxLayout;
+    stationRow->addWidget(m_stationMode);
+    stationRow->addStretch();
+    stationRow->addWidget(m_stationCounts);
     auto* uploadColumn = new QVBoxLayout;
     uploadColumn->setSpacing(stepSpacing);
     uploadColumn->addLayout(uploadRow);
     uploadColumn->addWidget(m_progressBar);
+    uploadColumn->addLayout(stationRow);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -93,6 +105,7 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QWidget* parent)
     connect(m_uploadButton, &QPushButton::clicked, this, &WorkflowPanel::uploadRequested);
     connect(m_cancelDetectionButton, &QPushButton::clicked, this, &WorkflowPanel::cancelDetectionRequested);
     connect(m_cancelUploadButton, &QPushButton::clicked, this, &WorkflowPanel::cancelUploadRequested);
+    connect(m_stationMode, &QCheckBox::toggled, &m_state, &WindowState::setStationMode);
 
     // The pickers write the selection back; rows carry the file path or the board's id.
     connect(m_filePicker, &QComboBox::currentIndexChanged, this, [this](int row) {
@@ -135,6 +148,20 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QWidget* parent)
     showBusyState();
     showImageReport();
     showUploadProgress();
+    showStationMode();
+    for (const auto signal : {&WindowState::stationModeChanged, &WindowState::stationCountsChanged})
+        connect(&m_state, signal, this, &WorkflowPanel::showStationMode);
+}
+
+void WorkflowPanel::showStationMode()
+{
+    {
+        const QSignalBlocker quiet(m_stationMode);
+        m_stationMode->setChecked(m_state.stationMode());
+    }
+    m_stationCounts->setText(
+        tr("Done %1 · Failed %2").arg(m_state.stationDoneCount()).arg(m_state.stationFailedCount()));
+    m_stationCounts->setVisible(m_state.stationMode());
 }
 
 bool WorkflowPanel::canUpload(const WindowState& state)

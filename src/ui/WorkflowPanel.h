@@ -50,6 +50,7 @@ private:
     void showBusyState();
     void showImageReport();
     void showUploadProgress();
+    void showStationMode();
 
     WindowState& m_state;
     ElidedLabel* m_folderText{};
@@ -70,4 +71,6 @@ private:
     ButtonSpinner* m_uploadSpinner{};
     QPushButton* m_cancelUploadButton{};
     UploadProgressBar* m_progressBar{};
+    QCheckBox* m_stationMode{};
+    QLabel* m_stationCounts{};
 };

@@ -142,7 +142,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(!driver.visible<UploadJobTable>());
-        QTest::mouseClick(driver.visible<QCheckBox>(), Qt::LeftButton);
+        QTest::mouseClick(driver.checkBox("Select all"), Qt::LeftButton);
         QCOMPARE(driver.chosenBoardRows(), (QStringList{rowFor(0), rowFor(1), rowFor(3)}));
         QPushButton* upload = driver.button("Upload to 3 boards");
         QVERIFY(upload && upload->isEnabled());
@@ -221,7 +221,7 @@ private Q_SLOTS:
         launchWithBoards(driver, 3);
         if (QTest::currentTestFailed())
             return;
-        QTest::mouseClick(driver.visible<QCheckBox>(), Qt::LeftButton);
+        QTest::mouseClick(driver.checkBox("Select all"), Qt::LeftButton);
         QTest::mouseClick(driver.button("Upload to 3 boards"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(desk.hungPid(2) != 0 && desk.hungPid(5) != 0, waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(resultOf(driver, "/dev/ttyACM4"), QStringLiteral("Done"), waitMs);

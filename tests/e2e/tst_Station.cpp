@@ -155,7 +155,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        QTest::mouseClick(window->visible<QCheckBox>(), Qt::LeftButton);
+        QTest::mouseClick(window->checkBox(QStringLiteral("Select all")), Qt::LeftButton);
         QPushButton* upload = window->button(QStringLiteral("Upload to 4 boards"));
         QVERIFY(upload && upload->isEnabled());
         // The picture of the README: four boards flashing at once, taken when most of them show progress.
@@ -164,7 +164,8 @@ private Q_SLOTS:
         QObject::connect(&camera, &QTimer::timeout, &camera, [&] {
             int flashing = 0;
             for (int number = 1; number <= 4; ++number) {
-                const QString progress = cell(*window, home.boardPort(number), UploadJobTable::ProgressColumn);
+                const QString progress =
+                    cell(*window, home.boardPort(number), UploadJobTable::ProgressColumn);
                 flashing += progress.contains(u'%') &&
                             cell(*window, home.boardPort(number), UploadJobTable::ResultColumn).isEmpty();
             }
@@ -218,7 +219,7 @@ private Q_SLOTS:
         chooseImageAndWaitForBoards(*window, 3);
         if (QTest::currentTestFailed())
             return;
-        QTest::mouseClick(window->visible<QCheckBox>(), Qt::LeftButton);
+        QTest::mouseClick(window->checkBox(QStringLiteral("Select all")), Qt::LeftButton);
         QTest::mouseClick(window->button(QStringLiteral("Upload to 3 boards")), Qt::LeftButton);
 
         const QString pulled = home.boardPort(2);
@@ -241,6 +242,55 @@ private Q_SLOTS:
         QCOMPARE(failed, 1);
         expectGreeting(home, 1, QStringLiteral("delta"));
         expectGreeting(home, 3, QStringLiteral("delta"));
+    }
+
+    void stationModeFlashesEachBoardPluggedInOnce()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoard(1)); // there before station mode: left alone
+        const QString folder = firmwareFolder(home, QStringLiteral("bravo"));
+        const auto window = openWindow(home, folder);
+        chooseImageAndWaitForBoards(*window, 1);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(!window->window().contentView().boardTracker().isListingBoardsPresent(),
+                                 waitMs);
+        QCheckBox* station =
+            window->checkBox(QStringLiteral("Upload automatically when a board is plugged in"));
+        QVERIFY(station);
+        QTest::mouseClick(station, Qt::LeftButton);
+
+        // Plugged in: flashed once.
+        QVERIFY(home.plugInBoard(2));
+        QTRY_VERIFY_WITH_TIMEOUT(window->showsText(QStringLiteral("Done 1 · Failed 0")), uploadsMs);
+        QCOMPARE(cell(*window, home.boardPort(2), UploadJobTable::ResultColumn), QStringLiteral("Done"));
+        expectGreeting(home, 2, QStringLiteral("bravo"));
+
+        // Left plugged in: not flashed twice, whatever else comes and goes.
+        QVERIFY(home.plugInBoard(3));
+        QTRY_VERIFY_WITH_TIMEOUT(window->showsText(QStringLiteral("Done 2 · Failed 0")), uploadsMs);
+        QTest::qWait(2000);
+        QCOMPARE(records(home).size(), 2);
+        QVERIFY(!rowOf(*window, home.boardPort(1)));
+
+        // Unplugged and plugged in again: flashed again.
+        const QString second = home.boardPort(2);
+        home.unplugBoard(2);
+        QTRY_COMPARE_WITH_TIMEOUT(window->boardRows().size(), 2, waitMs);
+        QVERIFY(home.plugInBoard(2));
+        QTRY_VERIFY_WITH_TIMEOUT(window->showsText(QStringLiteral("Done 3 · Failed 0")), uploadsMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->state().isUploading(), uploadsMs);
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 3);
+        QStringList ports;
+        for (const UploadRecord& record : written)
+            ports.append(record.port);
+        QCOMPARE(ports.count(second), 2);
+        QCOMPARE(ports.count(home.boardPort(3)), 1);
+        expectGreeting(home, 2, QStringLiteral("bravo"));
+        // The board that was there before station mode never got the image.
+        QVERIFY(!ports.contains(home.boardPort(1)));
     }
 };
 

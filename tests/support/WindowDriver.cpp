@@ -4,6 +4,7 @@
 #include "ui/TranscriptView.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -67,6 +68,15 @@ QPushButton* WindowDriver::button(const QString& text)
         if (button->text() == text && button->isVisibleTo(&m_window) &&
             !qobject_cast<QMessageBox*>(button->window()))
             return button;
+    }
+    return nullptr;
+}
+
+QCheckBox* WindowDriver::checkBox(const QString& text)
+{
+    for (QCheckBox* box : m_window.findChildren<QCheckBox*>()) {
+        if (box->text() == text && box->isVisibleTo(&m_window))
+            return box;
     }
     return nullptr;
 }

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 class QAbstractButton;
+class QCheckBox;
 class QComboBox;
 class QListWidget;
 class QMessageBox;
@@ -31,6 +32,7 @@ public:
     // Visible widgets only, searched by their shown text or accessible name; null when absent.
     bool showsText(const QString& text);
     QPushButton* button(const QString& text);
+    QCheckBox* checkBox(const QString& text);
     QComboBox* picker(const QString& name);
     TranscriptView* transcript(const QString& name);
     // The text of the visible transcript view of that accessible name, read the way a screen
