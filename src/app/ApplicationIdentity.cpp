@@ -9,6 +9,8 @@ namespace ApplicationIdentity {
 
 void apply()
 {
+    // Settings and the upload record are filed under these two names.
+    QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Vantrel Firmware Uploader"));
     QApplication::setApplicationVersion(QLatin1String(ProjectMetadata::version));
     QGuiApplication::setDesktopFileName(QLatin1String(ProjectMetadata::applicationId));

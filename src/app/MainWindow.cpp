@@ -13,6 +13,18 @@ MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
     setCentralWidget(m_contentView);
     setMinimumSize(600, 600);
 
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    QAction* save = file->addAction(tr("Save Transcript..."), m_contentView, &ContentView::saveTranscript);
+    save->setShortcut(QKeySequence::Save);
+    QAction* record =
+        file->addAction(tr("Open Upload Record"), m_contentView, &ContentView::openUploadRecord);
+    record->setToolTip(tr("Show the folder of uploads.jsonl, the record of every upload"));
+    file->addSeparator();
+    QAction* quit = file->addAction(tr("Quit"), this, &QWidget::close);
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(m_contentView, &ContentView::arduinoCliVersionRead, this, &MainWindow::setArduinoCliVersion);
+
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     QAction* about = help->addAction(tr("About Vantrel Firmware Uploader"), this, &MainWindow::showAbout);
     // On macOS the entry moves to the application menu, where people look for it.

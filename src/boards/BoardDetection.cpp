@@ -17,8 +17,10 @@ void BoardDetection::detectBoards()
 {
     // A new detection forgets the previous boards and choice, even if the same board comes back.
     m_state.setIsDetecting(true);
-    m_state.setDetectedBoards({});
-    m_state.setSelectedBoard(std::nullopt);
+    if (!m_listingReceiver) {
+        m_state.setDetectedBoards({});
+        m_state.setSelectedBoard(std::nullopt);
+    }
     m_console.appendToConsole(tr("Detecting Arduino boards..."));
     m_run = startLoggedToolRun({QStringLiteral("board"), QStringLiteral("list")}, m_limits, m_console);
     QObject::connect(m_run.get(), &ProcessRun::finished, m_run.get(),
@@ -73,12 +75,15 @@ void BoardDetection::handleBoardListResult(const std::optional<QString>& output,
 void BoardDetection::parseBoardList(const QString& output)
 {
     const QList<ArduinoBoard> boards = BoardListParser::usbSerialBoards(output);
-    m_state.setDetectedBoards(boards);
+    if (m_listingReceiver)
+        m_listingReceiver(boards);
+    else
+        m_state.setDetectedBoards(boards);
     if (boards.isEmpty()) {
         m_console.appendToConsole(tr("No USB serial boards detected. Please check connection."));
         return;
     }
     m_console.appendToConsole(tr("Found %1 USB serial board(s)").arg(boards.size()));
-    if (boards.size() == 1)
+    if (boards.size() == 1 && !m_listingReceiver)
         m_state.setSelectedBoard(boards.first());
 }

@@ -3,10 +3,13 @@
 #include "exec/ProcessRun.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
+struct ArduinoBoard;
 class ConsoleLog;
 class WindowState;
 
@@ -17,6 +20,12 @@ class BoardDetection
 
 public:
     BoardDetection(WindowState& state, ConsoleLog& console, RunLimits limits);
+
+    // Where the boards a listing found go instead of replacing the window's list, for a window that
+    // also follows boards as they are plugged in: the list and the choice then stay as they are while
+    // the detection runs, and the receiver merges the listing and decides the choice.
+    using ListingReceiver = std::function<void(const QList<ArduinoBoard>& found)>;
+    void setListingReceiver(ListingReceiver receiver) { m_listingReceiver = std::move(receiver); }
 
     void detectBoards();
     // Stops a running detection; the board list stays empty.
@@ -30,5 +39,6 @@ private:
     WindowState& m_state;
     ConsoleLog& m_console;
     RunLimits m_limits;
+    ListingReceiver m_listingReceiver;
     std::unique_ptr<ProcessRun> m_run;
 };

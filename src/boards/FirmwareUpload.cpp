@@ -30,7 +30,8 @@ void FirmwareUpload::uploadFirmware()
     if (!board)
         return;
 
-    m_record = {QFileInfo(*image).fileName(), 0, {}, board->port, QDateTime::currentDateTime(), 0, {}, {}};
+    m_record = {
+        QFileInfo(*image).fileName(), 0, {}, board->port, QDateTime::currentDateTime(), 0, {}, {}, {}};
     m_clock.start();
     m_progress = {};
     m_state.setUploadProgress({});
@@ -102,19 +103,30 @@ void FirmwareUpload::cancel()
         m_cancelRequested = true;
 }
 
-void FirmwareUpload::finishRecord(const QString& outcome, std::optional<int> exitCode)
+void FirmwareUpload::finishRecord(const QString& outcome, std::optional<int> exitCode, const QString& error)
 {
     m_record.durationMs = m_clock.elapsed();
     m_record.outcome = outcome;
     m_record.exitCode = exitCode;
+    m_record.error = error;
+}
+
+void FirmwareUpload::finish(std::function<void()> report)
+{
+    if (m_finisher)
+        m_finisher(m_record, std::move(report));
+    else
+        report();
 }
 
 void FirmwareUpload::reportCancelled()
 {
     finishRecord(QStringLiteral("Cancelled"));
-    m_state.setUploadStatus(WindowState::UploadStatus::Cancelled);
-    m_state.setIsUploading(false);
-    m_console.appendToConsole(tr("\n=== Upload Cancelled ==="));
+    finish([this] {
+        m_state.setUploadStatus(WindowState::UploadStatus::Cancelled);
+        m_state.setIsUploading(false);
+        m_console.appendToConsole(tr("\n=== Upload Cancelled ==="));
+    });
 }
 
 void FirmwareUpload::handleOutcome(const RunOutcome& outcome)
@@ -130,7 +142,8 @@ void FirmwareUpload::handleOutcome(const RunOutcome& outcome)
         return;
     default:
         const ToolResult result = ToolResult::of(*run, outcome);
-        if (outcome.kind != RunOutcome::Kind::FailedToStart)
+        // A tool ended by a signal has no exit code of its own.
+        if (outcome.kind == RunOutcome::Kind::Succeeded || outcome.kind == RunOutcome::Kind::Failed)
             m_record.exitCode = outcome.code;
         handleUploadResult(result.output, result.error);
     }
@@ -138,24 +151,33 @@ void FirmwareUpload::handleOutcome(const RunOutcome& outcome)
 
 void FirmwareUpload::reportTimeout(const RunOutcome& outcome)
 {
-    finishRecord(QStringLiteral("Timed out"));
-    m_state.setUploadStatus(WindowState::UploadStatus::Failed);
-    m_state.setIsUploading(false);
-    m_console.appendToConsole(tr("\n=== Upload Timed Out ==="));
-    m_console.appendToConsole(
-        tr("arduino-cli %1, so the upload was stopped.").arg(timeLimitText(outcome, m_limits)));
-    m_state.setErrorMessage(tr(
-        "The board did not answer, so the upload was stopped.\n\n"
-        "Check that the chosen port is the board's, that the USB cable is plugged in firmly and carries "
-        "data, "
-        "and that the board is an Arduino Mega 2560. Then press the board's reset button and upload again."));
-    m_state.setShowError(true);
+    const QString limit = timeLimitText(outcome, m_limits);
+    finishRecord(QStringLiteral("Timed out"), std::nullopt, tr("arduino-cli %1").arg(limit));
+    finish([this, limit] {
+        m_state.setUploadStatus(WindowState::UploadStatus::Failed);
+        m_state.setIsUploading(false);
+        m_console.appendToConsole(tr("\n=== Upload Timed Out ==="));
+        m_console.appendToConsole(tr("arduino-cli %1, so the upload was stopped.").arg(limit));
+        m_state.setErrorMessage(tr("The board did not answer, so the upload was stopped.\n\n"
+                                   "Check that the chosen port is the board's, that the USB cable is plugged "
+                                   "in firmly and carries "
+                                   "data, "
+                                   "and that the board is an Arduino Mega 2560. Then press the board's reset "
+                                   "button and upload again."));
+        m_state.setShowError(true);
+    });
 }
 
 void FirmwareUpload::handleUploadResult(const std::optional<QString>& output,
                                         const std::optional<QString>& error)
 {
-    finishRecord(error ? QStringLiteral("Failed") : QStringLiteral("Done"), m_record.exitCode);
+    finishRecord(error ? QStringLiteral("Failed") : QStringLiteral("Done"), m_record.exitCode,
+                 error.value_or(QString()));
+    finish([this, output, error] { reportResult(output, error); });
+}
+
+void FirmwareUpload::reportResult(const std::optional<QString>& output, const std::optional<QString>& error)
+{
     m_state.setUploadStatus(error ? WindowState::UploadStatus::Failed : WindowState::UploadStatus::Succeeded);
     m_state.setIsUploading(false);
     if (output)

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,9 +40,16 @@ public:
         qint64 durationMs = 0;
         QString outcome; // "Done", "Failed", "Cancelled", "Timed out"
         std::optional<int> exitCode;
+        QString error; // why it failed, as the operator is told: the tool's error output or a check's reason
     };
     // The record of the current or last upload.
     const Record& record() const { return m_record; }
+
+    // Runs when an upload has ended and its record is complete, before anything of the ending shows:
+    // the upload stays busy until `report` is called (on the GUI thread), which then reports it in the
+    // state and the console. Without one, an upload reports its end at once.
+    using Finisher = std::function<void(const Record& record, std::function<void()> report)>;
+    void setFinisher(Finisher finisher) { m_finisher = std::move(finisher); }
 
     void uploadFirmware();
     // Stops a running upload and everything the tool started; no alert follows.
@@ -58,10 +66,13 @@ private:
     };
     static Prepared prepare(const QString& imagePath, const QString& port, const PortSystem& ports);
     void startTool(const QString& port, const Prepared& prepared);
-    void finishRecord(const QString& outcome, std::optional<int> exitCode = std::nullopt);
+    void finishRecord(const QString& outcome, std::optional<int> exitCode = std::nullopt,
+                      const QString& error = QString());
+    void finish(std::function<void()> report);
     void reportCancelled();
     void handleOutcome(const RunOutcome& outcome);
     void reportTimeout(const RunOutcome& outcome);
+    void reportResult(const std::optional<QString>& output, const std::optional<QString>& error);
 
     WindowState& m_state;
     ConsoleLog& m_console;
@@ -70,6 +81,7 @@ private:
     std::unique_ptr<ProcessRun> m_run;
     UploadProgressParser m_progress;
     Record m_record;
+    Finisher m_finisher;
     QElapsedTimer m_clock;
     // The private copy the tool reads; it goes when the upload ends.
     StagedImage m_staged;

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <optional>
 
 // The main window's whole state: plain fields, each announced by a change signal so the widgets
@@ -25,6 +26,10 @@ public:
     const std::optional<QString>& selectedHexFile() const { return m_selectedHexFile; }
     const QList<ArduinoBoard>& detectedBoards() const { return m_detectedBoards; }
     const std::optional<ArduinoBoard>& selectedBoard() const { return m_selectedBoard; }
+    // The ids of the boards ticked in the board list, in the list's order. The selected board is the
+    // ticked one while exactly one is ticked, and none otherwise; setting either keeps the other so.
+    const QList<QUuid>& tickedBoardIds() const { return m_tickedBoardIds; }
+    QList<ArduinoBoard> tickedBoards() const;
     bool isDetecting() const { return m_isDetecting; }
     bool isUploading() const { return m_isUploading; }
     const QString& consoleOutput() const { return m_consoleOutput; }
@@ -54,12 +59,22 @@ public:
     bool isInspectingImage() const { return m_isInspectingImage; }
     const UploadProgress& uploadProgress() const { return m_uploadProgress; }
     UploadStatus uploadStatus() const { return m_uploadStatus; }
+    // How many uploads run side by side in the rows of several boards (none for the single upload).
+    int runningUploadCount() const { return m_runningUploadCount; }
+    // Station mode: every USB serial board plugged in gets the chosen image. The counts are of its
+    // uploads since it was switched on.
+    bool stationMode() const { return m_stationMode; }
+    int stationDoneCount() const { return m_stationDoneCount; }
+    int stationFailedCount() const { return m_stationFailedCount; }
 
     void setHexDirectory(const std::optional<QString>& value);
     void setHexFiles(const QStringList& value);
     void setSelectedHexFile(const std::optional<QString>& value);
+    // Boards no longer listed are no longer ticked (nor selected); one listed anew under its id stays so.
     void setDetectedBoards(const QList<ArduinoBoard>& value);
     void setSelectedBoard(const std::optional<ArduinoBoard>& value);
+    // Ids not listed are left out.
+    void setTickedBoardIds(const QList<QUuid>& value);
     void setIsDetecting(bool value);
     void setIsUploading(bool value);
     // The transcript grows at its end; a line being redrawn replaces the transcript's tail from
@@ -80,6 +95,9 @@ public:
     void setIsInspectingImage(bool value);
     void setUploadProgress(const UploadProgress& value);
     void setUploadStatus(UploadStatus value);
+    void setRunningUploadCount(int value);
+    void setStationMode(bool value);
+    void setStationCounts(int done, int failed);
 
 Q_SIGNALS:
     void hexDirectoryChanged();
@@ -87,6 +105,7 @@ Q_SIGNALS:
     void selectedHexFileChanged();
     void detectedBoardsChanged();
     void selectedBoardChanged();
+    void tickedBoardIdsChanged();
     void isDetectingChanged();
     void isUploadingChanged();
     void consoleOutputChanged();
@@ -102,6 +121,9 @@ Q_SIGNALS:
     void isInspectingImageChanged();
     void uploadProgressChanged();
     void uploadStatusChanged();
+    void runningUploadCountChanged();
+    void stationModeChanged();
+    void stationCountsChanged();
     void consoleOutputAppended(const QString& tail);
     // The text from `from` on was `removedTail` and is now consoleOutput().sliced(from).
     void consoleOutputTailReplaced(qsizetype from, const QString& removedTail);
@@ -113,6 +135,7 @@ private:
     std::optional<QString> m_selectedHexFile{};
     QList<ArduinoBoard> m_detectedBoards{};
     std::optional<ArduinoBoard> m_selectedBoard{};
+    QList<QUuid> m_tickedBoardIds{};
     bool m_isDetecting{false};
     bool m_isUploading{false};
     QString m_consoleOutput;
@@ -129,4 +152,8 @@ private:
     bool m_isInspectingImage{false};
     UploadProgress m_uploadProgress{};
     UploadStatus m_uploadStatus{UploadStatus::Idle};
+    int m_runningUploadCount{0};
+    bool m_stationMode{false};
+    int m_stationDoneCount{0};
+    int m_stationFailedCount{0};
 };

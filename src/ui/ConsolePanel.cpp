@@ -10,17 +10,29 @@
 ConsolePanel::ConsolePanel(const WindowState& state, QWidget* parent)
     : QGroupBox(parent)
     , m_transcript(new TranscriptView(state, TranscriptView::Scrolling::FollowOutput, this))
+    , m_caption(new QLabel(tr("Console Output"), this))
+    , m_ownTranscriptButton(new QPushButton(tr("Window Console"), this))
     , m_copyButton(new QPushButton(tr("Copy"), this))
+    , m_saveButton(new QPushButton(tr("Save Transcript..."), this))
 {
     m_transcript->setPlaceholderText(tr("Ready..."));
     m_transcript->setAccessibleName(tr("Console Output"));
     m_copyButton->setFlat(true);
     m_copyButton->setCursor(Qt::PointingHandCursor);
     m_copyButton->setToolTip(tr("Copy the whole console output to the clipboard"));
+    m_saveButton->setFlat(true);
+    m_saveButton->setCursor(Qt::PointingHandCursor);
+    m_saveButton->setToolTip(tr("Save the console output shown to a text file"));
+    m_caption->setTextFormat(Qt::PlainText);
+    m_ownTranscriptButton->setFlat(true);
+    m_ownTranscriptButton->setCursor(Qt::PointingHandCursor);
+    m_ownTranscriptButton->setToolTip(tr("Show the window's own console output again"));
+    m_ownTranscriptButton->hide();
 
     auto* header = new QHBoxLayout;
-    header->addWidget(new QLabel(tr("Console Output"), this));
-    header->addStretch();
+    header->addWidget(m_caption, 1);
+    header->addWidget(m_ownTranscriptButton);
+    header->addWidget(m_saveButton);
     header->addWidget(m_copyButton);
 
     auto* column = new QVBoxLayout(this);
@@ -28,4 +40,20 @@ ConsolePanel::ConsolePanel(const WindowState& state, QWidget* parent)
     column->addWidget(m_transcript);
 
     connect(m_copyButton, &QPushButton::clicked, this, &ConsolePanel::copyRequested);
+    connect(m_saveButton, &QPushButton::clicked, this, &ConsolePanel::saveRequested);
+    connect(m_ownTranscriptButton, &QPushButton::clicked, this, &ConsolePanel::ownTranscriptRequested);
+}
+
+void ConsolePanel::showTranscriptOf(const WindowState& state, const QString& caption, bool own)
+{
+    m_caption->setText(caption);
+    m_ownTranscriptButton->setVisible(!own);
+    // A view reads one state for its life: another transcript gets a view of its own.
+    auto* view = new TranscriptView(state, TranscriptView::Scrolling::FollowOutput, this);
+    view->setPlaceholderText(m_transcript->placeholderText());
+    view->setAccessibleName(m_transcript->accessibleName());
+    delete layout()->replaceWidget(m_transcript, view);
+    delete m_transcript;
+    m_transcript = view;
+    m_transcript->show();
 }

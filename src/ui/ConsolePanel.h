@@ -2,11 +2,12 @@
 
 #include <QGroupBox>
 
+class QLabel;
 class QPushButton;
 class TranscriptView;
 class WindowState;
 
-// The console transcript with a "Copy" button; follows new output to the end.
+// The console transcript with its "Save Transcript..." and "Copy" buttons; follows new output to the end.
 class ConsolePanel : public QGroupBox
 {
     Q_OBJECT
@@ -14,13 +15,23 @@ class ConsolePanel : public QGroupBox
 public:
     explicit ConsolePanel(const WindowState& state, QWidget* parent = nullptr);
 
+    // Shows the transcript kept in `state` under `caption` ("Console Output" for the window's own);
+    // `own` says whether it is the window's own transcript.
+    void showTranscriptOf(const WindowState& state, const QString& caption, bool own);
+
     TranscriptView& transcript() { return *m_transcript; }
     QPushButton& copyButton() { return *m_copyButton; }
 
 Q_SIGNALS:
     void copyRequested();
+    void saveRequested();
+    // Back from an upload's transcript to the window's own.
+    void ownTranscriptRequested();
 
 private:
     TranscriptView* m_transcript;
+    QLabel* m_caption;
+    QPushButton* m_ownTranscriptButton;
     QPushButton* m_copyButton;
+    QPushButton* m_saveButton;
 };

@@ -8,12 +8,14 @@
 #include "ui/SecondaryText.h"
 #include "ui/UploadProgressBar.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QUuid>
@@ -74,10 +76,22 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QWidget* parent)
     uploadRow->addWidget(m_cancelUploadButton);
 
     m_progressBar = new UploadProgressBar(this);
+    m_stationMode = new QCheckBox(tr("Upload automatically when a board is plugged in"), this);
+    m_stationMode->setToolTip(
+        tr("Station mode: each USB serial board plugged in gets the chosen image at once, "
+           "then waits to be unplugged."));
+    m_stationCounts = new QLabel(this);
+    m_stationCounts->setTextFormat(Qt::PlainText);
+    m_stationCounts->setAccessibleName(tr("Station mode uploads"));
+    auto* stationRow = new QHBoxLayout;
+    stationRow->addWidget(m_stationMode);
+    stationRow->addStretch();
+    stationRow->addWidget(m_stationCounts);
     auto* uploadColumn = new QVBoxLayout;
     uploadColumn->setSpacing(stepSpacing);
     uploadColumn->addLayout(uploadRow);
     uploadColumn->addWidget(m_progressBar);
+    uploadColumn->addLayout(stationRow);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -91,30 +105,36 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QWidget* parent)
     connect(m_uploadButton, &QPushButton::clicked, this, &WorkflowPanel::uploadRequested);
     connect(m_cancelDetectionButton, &QPushButton::clicked, this, &WorkflowPanel::cancelDetectionRequested);
     connect(m_cancelUploadButton, &QPushButton::clicked, this, &WorkflowPanel::cancelUploadRequested);
+    connect(m_stationMode, &QCheckBox::toggled, &m_state, &WindowState::setStationMode);
 
     // The pickers write the selection back; rows carry the file path or the board's id.
     connect(m_filePicker, &QComboBox::currentIndexChanged, this, [this](int row) {
         const QString path = m_filePicker->itemData(row).toString();
         m_state.setSelectedHexFile(path.isEmpty() ? std::nullopt : std::optional<QString>(path));
     });
-    connect(m_boardPicker, &QComboBox::currentIndexChanged, this, [this](int row) {
-        const QUuid id = m_boardPicker->itemData(row).toUuid();
-        std::optional<ArduinoBoard> chosen;
-        for (const ArduinoBoard& board : m_state.detectedBoards()) {
-            if (!id.isNull() && board.id == id)
-                chosen = board;
+    connect(m_boardList, &QListWidget::itemChanged, this, &WorkflowPanel::tickFromList);
+    connect(m_selectAll, &QCheckBox::clicked, this, [this] {
+        // Anything short of every board ticks them all; all of them, none.
+        QList<QUuid> ids;
+        if (m_state.tickedBoardIds().size() < m_state.detectedBoards().size()) {
+            for (const ArduinoBoard& board : m_state.detectedBoards())
+                ids.append(board.id);
         }
-        m_state.setSelectedBoard(chosen);
+        m_state.setTickedBoardIds(ids);
+        // The box took a state of its own when clicked; it shows the ticks' again.
+        showTickedBoards();
     });
 
     connect(&m_state, &WindowState::hexDirectoryChanged, this, &WorkflowPanel::showFolder);
     connect(&m_state, &WindowState::hexFilesChanged, this, &WorkflowPanel::showFiles);
     connect(&m_state, &WindowState::selectedHexFileChanged, this, &WorkflowPanel::showSelectedFile);
     connect(&m_state, &WindowState::detectedBoardsChanged, this, &WorkflowPanel::showBoards);
-    connect(&m_state, &WindowState::selectedBoardChanged, this, &WorkflowPanel::showSelectedBoard);
-    for (const auto signal : {&WindowState::isDetectingChanged, &WindowState::isUploadingChanged,
-                              &WindowState::isInstallingCoreChanged, &WindowState::selectedHexFileChanged,
-                              &WindowState::selectedBoardChanged, &WindowState::selectedImageReportChanged})
+    connect(&m_state, &WindowState::tickedBoardIdsChanged, this, &WorkflowPanel::showTickedBoards);
+    for (const auto signal :
+         {&WindowState::isDetectingChanged, &WindowState::isUploadingChanged,
+          &WindowState::isInstallingCoreChanged, &WindowState::selectedHexFileChanged,
+          &WindowState::selectedBoardChanged, &WindowState::tickedBoardIdsChanged,
+          &WindowState::selectedImageReportChanged, &WindowState::runningUploadCountChanged})
         connect(&m_state, signal, this, &WorkflowPanel::showBusyState);
     for (const auto signal : {&WindowState::selectedImageReportChanged,
                               &WindowState::isInspectingImageChanged, &WindowState::selectedHexFileChanged})
@@ -128,13 +148,34 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QWidget* parent)
     showBusyState();
     showImageReport();
     showUploadProgress();
+    showStationMode();
+    for (const auto signal : {&WindowState::stationModeChanged, &WindowState::stationCountsChanged})
+        connect(&m_state, signal, this, &WorkflowPanel::showStationMode);
+}
+
+void WorkflowPanel::showStationMode()
+{
+    {
+        const QSignalBlocker quiet(m_stationMode);
+        m_stationMode->setChecked(m_state.stationMode());
+    }
+    m_stationCounts->setText(
+        tr("Done %1 · Failed %2").arg(m_state.stationDoneCount()).arg(m_state.stationFailedCount()));
+    m_stationCounts->setVisible(m_state.stationMode());
 }
 
 bool WorkflowPanel::canUpload(const WindowState& state)
 {
     const bool refused = state.selectedImageReport() && !state.selectedImageReport()->isAccepted();
-    return state.selectedHexFile().has_value() && state.selectedBoard().has_value() && !refused &&
-           !state.isUploading() && !state.isInstallingCore();
+    const bool boardChosen = state.selectedBoard().has_value() || !state.tickedBoards().isEmpty();
+    return state.selectedHexFile().has_value() && boardChosen && !refused && !state.isUploading() &&
+           !state.isInstallingCore();
+}
+
+QString WorkflowPanel::uploadText(const WindowState& state)
+{
+    const qsizetype ticked = state.tickedBoards().size();
+    return ticked > 1 ? tr("Upload to %n boards", nullptr, int(ticked)) : tr("3. Upload Firmware");
 }
 
 QWidget* WorkflowPanel::makeFirmwareStep()
@@ -180,9 +221,21 @@ QWidget* WorkflowPanel::makeBoardStep()
     content->addLayout(detectRow);
 
     m_boardDivider = makeDivider(box);
-    m_boardPicker = new QComboBox(box);
-    m_boardPicker->setAccessibleName(tr("Board:"));
-    m_boardRow = makePickerRow(tr("Board:"), m_boardPicker, box);
+    m_boardRow = new QWidget(box);
+    auto* boardColumn = new QVBoxLayout(m_boardRow);
+    boardColumn->setContentsMargins(0, 0, 0, 0);
+    auto* caption = new QLabel(tr("Boards:"), m_boardRow);
+    m_selectAll = new QCheckBox(tr("Select all"), m_boardRow);
+    auto* captionRow = new QHBoxLayout;
+    captionRow->addWidget(caption);
+    captionRow->addStretch();
+    captionRow->addWidget(m_selectAll);
+    m_boardList = new QListWidget(m_boardRow);
+    m_boardList->setAccessibleName(tr("Boards:"));
+    m_boardList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    caption->setBuddy(m_boardList);
+    boardColumn->addLayout(captionRow);
+    boardColumn->addWidget(m_boardList);
     content->addWidget(m_boardDivider);
     content->addWidget(m_boardRow);
     return box;
@@ -227,26 +280,54 @@ void WorkflowPanel::showBoards()
 {
     const QList<ArduinoBoard>& boards = m_state.detectedBoards();
     {
-        const QSignalBlocker quiet(m_boardPicker);
-        m_boardPicker->clear();
-        m_boardPicker->addItem(tr("Select a board"));
-        for (const ArduinoBoard& board : boards)
-            m_boardPicker->addItem(tr("%1 - %2").arg(board.port, board.name), board.id);
+        const QSignalBlocker quiet(m_boardList);
+        m_boardList->clear();
+        for (const ArduinoBoard& board : boards) {
+            auto* row = new QListWidgetItem(tr("%1 - %2").arg(board.port, board.name), m_boardList);
+            row->setData(Qt::UserRole, board.id);
+            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            row->setCheckState(Qt::Unchecked);
+        }
+        // Every board shows, up to six; more scroll.
+        const int rowHeight = boards.isEmpty() ? 0 : m_boardList->sizeHintForRow(0);
+        m_boardList->setFixedHeight(int(std::min<qsizetype>(boards.size(), 6)) * rowHeight +
+                                    2 * m_boardList->frameWidth() + 2);
     }
     const bool shown = !boards.isEmpty();
     m_boardCount->setText(tr("%1 board(s) found").arg(boards.size()));
     m_boardCount->setVisible(shown);
     m_boardDivider->setVisible(shown);
     m_boardRow->setVisible(shown);
-    showSelectedBoard();
+    m_selectAll->setVisible(boards.size() > 1);
+    showTickedBoards();
 }
 
-void WorkflowPanel::showSelectedBoard()
+void WorkflowPanel::showTickedBoards()
 {
-    const std::optional<ArduinoBoard>& selected = m_state.selectedBoard();
-    const int row = selected ? m_boardPicker->findData(selected->id) : 0;
-    const QSignalBlocker quiet(m_boardPicker);
-    m_boardPicker->setCurrentIndex(std::max(row, 0));
+    const QList<QUuid>& ticked = m_state.tickedBoardIds();
+    {
+        const QSignalBlocker quiet(m_boardList);
+        for (int index = 0; index < m_boardList->count(); ++index) {
+            QListWidgetItem* row = m_boardList->item(index);
+            row->setCheckState(ticked.contains(row->data(Qt::UserRole).toUuid()) ? Qt::Checked
+                                                                                 : Qt::Unchecked);
+        }
+    }
+    const qsizetype listed = m_state.detectedBoards().size();
+    m_selectAll->setCheckState(ticked.isEmpty()          ? Qt::Unchecked
+                               : ticked.size() == listed ? Qt::Checked
+                                                         : Qt::PartiallyChecked);
+}
+
+void WorkflowPanel::tickFromList()
+{
+    QList<QUuid> ticked;
+    for (int index = 0; index < m_boardList->count(); ++index) {
+        const QListWidgetItem* row = m_boardList->item(index);
+        if (row->checkState() == Qt::Checked)
+            ticked.append(row->data(Qt::UserRole).toUuid());
+    }
+    m_state.setTickedBoardIds(ticked);
 }
 
 void WorkflowPanel::showBusyState()
@@ -265,10 +346,13 @@ void WorkflowPanel::showBusyState()
     else if (uploading)
         m_uploadButton->setText(tr("Uploading..."));
     else
-        m_uploadButton->setText(tr("3. Upload Firmware"));
+        m_uploadButton->setText(uploadText(m_state));
     m_uploadSpinner->setRunning(uploading || installingCore);
     m_cancelUploadButton->setVisible(uploading || installingCore);
+    const bool several = m_state.runningUploadCount() > 1 && !installingCore;
+    m_cancelUploadButton->setText(several ? tr("Cancel All") : tr("Cancel"));
     m_cancelUploadButton->setAccessibleName(installingCore ? tr("Cancel AVR core installation")
+                                            : several      ? tr("Cancel all uploads")
                                                            : tr("Cancel upload"));
     m_uploadButton->setEnabled(canUpload(m_state));
     m_uploadButton->updateGeometry();

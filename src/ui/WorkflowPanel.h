@@ -7,14 +7,16 @@ class ElidedLabel;
 class FilledButton;
 class ImageSummaryLabel;
 class UploadProgressBar;
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QListWidget;
 class QPushButton;
 class WindowState;
 
-// The operator's three steps: choose the firmware, detect and choose a board, upload. It shows
-// the state and writes only the two selections; the buttons ask for the operations.
+// The operator's three steps: choose the firmware, detect and tick boards, upload. It shows the state
+// and writes only the selections (the image, the ticked boards); the buttons ask for the operations.
 class WorkflowPanel : public QWidget
 {
     Q_OBJECT
@@ -22,9 +24,11 @@ class WorkflowPanel : public QWidget
 public:
     explicit WorkflowPanel(WindowState& state, QWidget* parent = nullptr);
 
-    // True when the upload may start: an image and a board chosen, the image not refused by its
-    // check, no upload or core install running.
+    // True when the upload may start: an image and at least one board chosen, the image not refused
+    // by its check, no upload or core install running.
     static bool canUpload(const WindowState& state);
+    // What the upload button says when it is not busy: "3. Upload Firmware", or "Upload to N boards".
+    static QString uploadText(const WindowState& state);
 
 Q_SIGNALS:
     void browseRequested();
@@ -41,10 +45,12 @@ private:
     void showFiles();
     void showSelectedFile();
     void showBoards();
-    void showSelectedBoard();
+    void showTickedBoards();
+    void tickFromList();
     void showBusyState();
     void showImageReport();
     void showUploadProgress();
+    void showStationMode();
 
     WindowState& m_state;
     ElidedLabel* m_folderText{};
@@ -59,9 +65,12 @@ private:
     QLabel* m_boardCount{};
     QFrame* m_boardDivider{};
     QWidget* m_boardRow{};
-    QComboBox* m_boardPicker{};
+    QListWidget* m_boardList{};
+    QCheckBox* m_selectAll{};
     FilledButton* m_uploadButton{};
     ButtonSpinner* m_uploadSpinner{};
     QPushButton* m_cancelUploadButton{};
     UploadProgressBar* m_progressBar{};
+    QCheckBox* m_stationMode{};
+    QLabel* m_stationCounts{};
 };

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -35,11 +36,11 @@ const QString boardListing = QStringLiteral("Port                 Protocol Type\
                                             "/dev/cu.usbserial-10 serial   USB Serial\n");
 
 // A stand-in arduino-cli: lists two boards, and runs `upload` (the body for an upload) and the
-// core commands slowly enough for the busy looks to be seen.
+// core commands slowly enough for the busy looks to be seen. Its watch sees no board come or go.
 QString toolBody(const QString& upload)
 {
     return QStringLiteral("case \"$1 $2\" in\n"
-                          "  'board list') printf '%1' ;;\n"
+                          "  'board list') [ \"$3\" = --watch ] && exec sleep 1000; printf '%1' ;;\n"
                           "  'upload -v') sleep 0.4; %2 ;;\n"
                           "  'core update-index') echo 'Downloading index: package_index.tar.bz2' ;;\n"
                           "  'core install') sleep 0.4; echo 'Platform arduino:avr@1.8.6 installed' ;;\n"
@@ -120,12 +121,13 @@ private:
 };
 
 // An install script that puts a working arduino-cli where BINDIR says.
-const QString installScriptThatWorks =
-    QStringLiteral("echo 'Installing in ${BINDIR:-.}'\n"
-                   "mkdir -p \"${BINDIR:-.}\"\n"
-                   "printf '#!/bin/bash\\necho arduino-cli stand-in\\n' > \"${BINDIR:-.}/arduino-cli\"\n"
-                   "chmod +x \"${BINDIR:-.}/arduino-cli\"\n"
-                   "echo 'arduino-cli  Version: 1.1.1 installed successfully'\n");
+const QString installScriptThatWorks = QStringLiteral(
+    "echo 'Installing in ${BINDIR:-.}'\n"
+    "mkdir -p \"${BINDIR:-.}\"\n"
+    "printf '#!/bin/bash\\n[ \"$3\" = --watch ] && exec sleep 1000\\necho arduino-cli stand-in\\n' "
+    "> \"${BINDIR:-.}/arduino-cli\"\n"
+    "chmod +x \"${BINDIR:-.}/arduino-cli\"\n"
+    "echo 'arduino-cli  Version: 1.1.1 installed successfully'\n");
 
 // Notes whether the widget it watches was ever painted.
 class PaintWatch : public QObject
@@ -164,7 +166,7 @@ class MainWindowTest : public QObject
         driver.choose(driver.picker("Firmware file:"), "blink.hex");
         QTest::mouseClick(driver.button("Detect Boards"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("2 board(s) found"), waitMs);
-        driver.choose(driver.picker("Board:"), "/dev/cu.usbmodem1101 - serial   Arduino Mega 2560");
+        driver.chooseBoard("/dev/cu.usbmodem1101 - serial   Arduino Mega 2560");
     }
 
     // The ready window with a file and a board chosen: where every upload test starts.
@@ -266,7 +268,7 @@ private Q_SLOTS:
             QPushButton* button = driver.button(text);
             QVERIFY2(button->height() >= button->minimumSizeHint().height(), text);
         }
-        QVERIFY(driver.picker("Board:")->height() >= driver.picker("Board:")->minimumSizeHint().height());
+        QVERIFY(driver.visible<QListWidget>()->height() >= driver.visible<QListWidget>()->sizeHintForRow(0));
         QCOMPARE(driver.transcript("Console Output")->height(), 200);
     }
 
@@ -311,12 +313,11 @@ private Q_SLOTS:
         QTest::mouseClick(driver.button("Detect Boards"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("2 board(s) found"), waitMs);
         QVERIFY(driver.button("Detect Boards")->isEnabled());
-        QCOMPARE(driver.rows(driver.picker("Board:")),
-                 QStringList({"Select a board", "/dev/cu.usbmodem1101 - serial   Arduino Mega 2560",
-                              "/dev/cu.usbserial-10 - serial   USB Serial"}));
-        QCOMPARE(driver.picker("Board:")->currentText(), QStringLiteral("Select a board"));
+        QCOMPARE(driver.boardRows(), QStringList({"/dev/cu.usbmodem1101 - serial   Arduino Mega 2560",
+                                                  "/dev/cu.usbserial-10 - serial   USB Serial"}));
+        QCOMPARE(driver.chosenBoardRows(), QStringList());
         QVERIFY(!upload->isEnabled());
-        driver.choose(driver.picker("Board:"), "/dev/cu.usbmodem1101 - serial   Arduino Mega 2560");
+        driver.chooseBoard("/dev/cu.usbmodem1101 - serial   Arduino Mega 2560");
         QVERIFY(upload->isEnabled());
         QCOMPARE(fillOf(upload), FilledButton::enabledFill());
         driver.saveScreenshot("ready-to-upload");

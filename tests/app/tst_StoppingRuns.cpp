@@ -33,16 +33,17 @@ QString stubbornGrandchild(const QString& pidFile)
 }
 
 // A stand-in arduino-cli listing one board, whose upload and core install run `upload` and `core`.
+// Its watch sees no board come or go.
 QString toolBody(const QString& upload, const QString& core = QStringLiteral("echo installed"))
 {
-    return QStringLiteral(
-               "case \"$1 $2\" in\n"
-               "  'board list') printf 'Port Protocol Type\\n/dev/ttyACM0 serial Arduino Mega 2560\\n' ;;\n"
-               "  'upload -v') %1 ;;\n"
-               "  'core update-index') echo 'index updated' ;;\n"
-               "  'core install') %2 ;;\n"
-               "  *) exit 9 ;;\n"
-               "esac\n")
+    return QStringLiteral("case \"$1 $2\" in\n"
+                          "  'board list') [ \"$3\" = --watch ] && exec sleep 1000;"
+                          " printf 'Port Protocol Type\\n/dev/ttyACM0 serial Arduino Mega 2560\\n' ;;\n"
+                          "  'upload -v') %1 ;;\n"
+                          "  'core update-index') echo 'index updated' ;;\n"
+                          "  'core install') %2 ;;\n"
+                          "  *) exit 9 ;;\n"
+                          "esac\n")
         .arg(upload, core);
 }
 

@@ -1,4 +1,5 @@
 #include "BenchHome.h"
+#include "EnvironmentGuards.h"
 #include "SerialMonitor.h"
 #include "WindowDriver.h"
 #include "core/WindowState.h"
@@ -307,6 +308,8 @@ private Q_SLOTS:
     void boardUnpluggedBeforeTheUploadIsReportedPlainly()
     {
         BenchHome home;
+        // The window's watch looks for boards once only, so the pulled board is still listed.
+        const ScopedEnvironmentVariable lookOnce("BENCH_WATCH_INTERVAL", "1000");
         QVERIFY(home.plugInBoard());
         QVERIFY(home.installCore());
         const QString folder = makeFirmwareFolder(home, QStringLiteral("alpha"));

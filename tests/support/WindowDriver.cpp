@@ -4,18 +4,42 @@
 #include "ui/TranscriptView.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
 WindowDriver::WindowDriver(ContentView::Dependencies dependencies)
-    : m_window(std::move(dependencies))
+    : m_scratch(scratchTemplate())
+    , m_window(withDefaults(std::move(dependencies)))
 {
     m_window.resize(720, 900);
+}
+
+QString WindowDriver::scratchTemplate()
+{
+    QDir().mkpath(QStringLiteral(VANTREL_DRIVER_SCRATCH_DIR));
+    return QStringLiteral(VANTREL_DRIVER_SCRATCH_DIR "/window-XXXXXX");
+}
+
+ContentView::Dependencies WindowDriver::withDefaults(ContentView::Dependencies dependencies)
+{
+    if (dependencies.uploadRecordFolder.isEmpty())
+        dependencies.uploadRecordFolder = m_scratch.filePath(QStringLiteral("data"));
+    if (!dependencies.urlOpener) {
+        dependencies.urlOpener = [this](const QUrl& url) {
+            m_openedUrls.append(url);
+            return true;
+        };
+    }
+    if (!dependencies.saveFileChooser)
+        dependencies.saveFileChooser = [](const QString&) { return std::optional<QString>(); };
+    return dependencies;
 }
 
 void WindowDriver::show()
@@ -44,6 +68,15 @@ QPushButton* WindowDriver::button(const QString& text)
         if (button->text() == text && button->isVisibleTo(&m_window) &&
             !qobject_cast<QMessageBox*>(button->window()))
             return button;
+    }
+    return nullptr;
+}
+
+QCheckBox* WindowDriver::checkBox(const QString& text)
+{
+    for (QCheckBox* box : m_window.findChildren<QCheckBox*>()) {
+        if (box->text() == text && box->isVisibleTo(&m_window))
+            return box;
     }
     return nullptr;
 }
@@ -110,6 +143,57 @@ QStringList WindowDriver::rows(QComboBox* picker)
     for (int row = 0; picker && row < picker->count(); ++row)
         rows << picker->itemText(row);
     return rows;
+}
+
+QListWidget* WindowDriver::boardList()
+{
+    for (QListWidget* list : m_window.findChildren<QListWidget*>()) {
+        if (list->accessibleName() == QStringLiteral("Boards:") && list->isVisibleTo(&m_window))
+            return list;
+    }
+    return nullptr;
+}
+
+QStringList WindowDriver::boardRows()
+{
+    QStringList shown;
+    QListWidget* list = boardList();
+    for (int row = 0; list && row < list->count(); ++row)
+        shown << list->item(row)->text();
+    return shown;
+}
+
+QStringList WindowDriver::chosenBoardRows()
+{
+    QStringList chosen;
+    QListWidget* list = boardList();
+    for (int row = 0; list && row < list->count(); ++row) {
+        if (list->item(row)->checkState() == Qt::Checked)
+            chosen << list->item(row)->text();
+    }
+    return chosen;
+}
+
+void WindowDriver::tickBoard(const QString& row)
+{
+    QListWidget* list = boardList();
+    const QList<QListWidgetItem*> found =
+        list ? list->findItems(row, Qt::MatchExactly) : QList<QListWidgetItem*>();
+    if (found.isEmpty())
+        qFatal("no board row %s", qPrintable(row));
+    list->setFocus();
+    list->setCurrentItem(found.first());
+    QTest::keyClick(list->viewport(), Qt::Key_Space);
+}
+
+void WindowDriver::chooseBoard(const QString& row)
+{
+    for (const QString& other : chosenBoardRows()) {
+        if (other != row)
+            tickBoard(other);
+    }
+    if (!chosenBoardRows().contains(row))
+        tickBoard(row);
 }
 
 void WindowDriver::choose(QComboBox* picker, const QString& row)

@@ -2,16 +2,23 @@
 
 #include "app/MainWindow.h"
 
+#include <QList>
 #include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
 
 class QAbstractButton;
+class QCheckBox;
 class QComboBox;
+class QListWidget;
 class QMessageBox;
 class QPushButton;
 class TranscriptView;
 
 // Drives the real main window as a person would: finds what is on screen by its text, clicks,
-// picks rows, and saves screenshots.
+// picks rows, and saves screenshots. What a test leaves out of the dependencies stays within the test:
+// the upload record goes to a temporary folder, locations to open are noted instead of opened, and the
+// save dialog is cancelled.
 class WindowDriver
 {
 public:
@@ -25,6 +32,7 @@ public:
     // Visible widgets only, searched by their shown text or accessible name; null when absent.
     bool showsText(const QString& text);
     QPushButton* button(const QString& text);
+    QCheckBox* checkBox(const QString& text);
     QComboBox* picker(const QString& name);
     TranscriptView* transcript(const QString& name);
     // The text of the visible transcript view of that accessible name, read the way a screen
@@ -44,12 +52,29 @@ public:
     }
 
     QStringList rows(QComboBox* picker);
+    // The boards the window lists ("port - name"), all of them and the chosen ones; empty when the
+    // list is not shown.
+    QStringList boardRows();
+    QStringList chosenBoardRows();
+    // Makes the board of that row the only one ticked, as the operator does.
+    void chooseBoard(const QString& row);
+    // Ticks or unticks the board of that row with the keyboard, as the operator may.
+    void tickBoard(const QString& row);
     // Picks the row with that text the way the keyboard does it on the closed pop-up.
     void choose(QComboBox* picker, const QString& row);
 
     // The window with its open alerts drawn over it, under the build folder.
     QString saveScreenshot(const QString& name);
 
+    // The locations the window asked the desktop to open.
+    const QList<QUrl>& openedUrls() const { return m_openedUrls; }
+
 private:
+    static QString scratchTemplate();
+    ContentView::Dependencies withDefaults(ContentView::Dependencies dependencies);
+    QListWidget* boardList();
+
+    QTemporaryDir m_scratch;
+    QList<QUrl> m_openedUrls;
     MainWindow m_window;
 };

@@ -3,9 +3,11 @@
 #include "ui/FilledButton.h"
 #include "ui/WorkflowPanel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,6 +18,24 @@ QColor fillOf(QWidget& button)
 {
     const QImage image = button.grab().toImage();
     return image.pixelColor(4, image.height() / 2);
+}
+
+QStringList rowsOf(const QListWidget& list)
+{
+    QStringList rows;
+    for (int row = 0; row < list.count(); ++row)
+        rows << list.item(row)->text();
+    return rows;
+}
+
+QStringList tickedRowsOf(const QListWidget& list)
+{
+    QStringList rows;
+    for (int row = 0; row < list.count(); ++row) {
+        if (list.item(row)->checkState() == Qt::Checked)
+            rows << list.item(row)->text();
+    }
+    return rows;
 }
 
 QStringList rowsOf(const QComboBox& picker)
@@ -80,6 +100,15 @@ class WorkflowPanelTest : public QObject
             }
             qFatal("no picker %s", qPrintable(label));
         }
+        QListWidget& boardList() { return *panel.findChild<QListWidget*>(); }
+        QCheckBox& selectAll()
+        {
+            for (QCheckBox* candidate : panel.findChildren<QCheckBox*>()) {
+                if (candidate->text() == QStringLiteral("Select all"))
+                    return *candidate;
+            }
+            qFatal("no Select all");
+        }
         ElidedLabel& folderText() { return *panel.findChild<ElidedLabel*>(); }
         QLabel* visibleLabel(const QString& text)
         {
@@ -114,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(f.shows(f.button("Browse...")));
         QVERIFY(f.button("Browse...").isEnabled());
         QVERIFY(!f.shows(f.picker("Firmware file:")));
-        QVERIFY(!f.shows(f.picker("Board:")));
+        QVERIFY(!f.shows(f.boardList()));
         QVERIFY(!f.visibleLabel("Firmware file:"));
         QVERIFY(f.detectButton().isEnabled());
         QCOMPARE(f.detectButton().text(), QStringLiteral("Detect Boards"));
@@ -179,39 +208,90 @@ private Q_SLOTS:
         QCOMPARE(picker.count(), 2);
     }
 
-    void detectedBoardsShowTheCountAndThePicker()
+    void detectedBoardsShowTheCountAndTheList()
     {
         Fixture f;
         const QList<ArduinoBoard> boards = twoBoards();
         f.state.setDetectedBoards(boards);
         QVERIFY(f.visibleLabel("2 board(s) found"));
-        QComboBox& picker = f.picker("Board:");
-        QVERIFY(f.shows(picker));
-        QCOMPARE(rowsOf(picker), QStringList({"Select a board", "/dev/cu.usbmodem1101 - Arduino Mega 2560",
-                                              "/dev/cu.usbserial-10 - USB Serial"}));
-        QCOMPARE(picker.currentIndex(), 0);
+        QListWidget& list = f.boardList();
+        QVERIFY(f.shows(list));
+        QCOMPARE(rowsOf(list), QStringList({"/dev/cu.usbmodem1101 - Arduino Mega 2560",
+                                            "/dev/cu.usbserial-10 - USB Serial"}));
+        QCOMPARE(tickedRowsOf(list), QStringList());
 
-        picker.setCurrentIndex(2);
+        // Ticking a row ticks its board; one ticked board is the selected board, two are not.
+        list.item(1)->setCheckState(Qt::Checked);
+        QCOMPARE(f.state.tickedBoardIds(), QList<QUuid>{boards.at(1).id});
         QCOMPARE(f.state.selectedBoard(), std::optional<ArduinoBoard>(boards.at(1)));
-        picker.setCurrentIndex(0);
+        list.item(0)->setCheckState(Qt::Checked);
+        QCOMPARE(f.state.tickedBoards(), boards);
         QCOMPARE(f.state.selectedBoard(), std::nullopt);
+        list.item(0)->setCheckState(Qt::Unchecked);
+        list.item(1)->setCheckState(Qt::Unchecked);
+        QVERIFY(f.state.tickedBoardIds().isEmpty());
 
-        // One board, selected by the detection: no plural form, already chosen.
+        // One board, selected by the detection: no plural form, already ticked, nothing to select all of.
         const ArduinoBoard only = ArduinoBoard::make("/dev/cu.usbmodem9", "Mega");
         f.state.setDetectedBoards({only});
         f.state.setSelectedBoard(only);
         QVERIFY(f.visibleLabel("1 board(s) found"));
-        QCOMPARE(picker.currentText(), QStringLiteral("/dev/cu.usbmodem9 - Mega"));
+        QCOMPARE(tickedRowsOf(list), QStringList{"/dev/cu.usbmodem9 - Mega"});
+        QVERIFY(!f.shows(f.selectAll()));
 
         // Two records from the same line are told apart by their id.
         const ArduinoBoard twin = ArduinoBoard::make("/dev/cu.usbmodem9", "Mega");
         f.state.setDetectedBoards({only, twin});
         f.state.setSelectedBoard(twin);
-        QCOMPARE(picker.currentIndex(), 2);
+        QCOMPARE(list.item(0)->checkState(), Qt::Unchecked);
+        QCOMPARE(list.item(1)->checkState(), Qt::Checked);
 
         f.state.setDetectedBoards({});
-        QVERIFY(!f.shows(picker));
+        QVERIFY(!f.shows(list));
         QVERIFY(!f.visibleLabel("0 board(s) found"));
+    }
+
+    void selectAllTicksEveryBoardAndTheButtonCountsThem()
+    {
+        Fixture f;
+        const QList<ArduinoBoard> boards{ArduinoBoard::make("/dev/ttyACM0", "Mega"),
+                                         ArduinoBoard::make("/dev/ttyACM1", "Mega"),
+                                         ArduinoBoard::make("/dev/ttyACM2", "Mega")};
+        f.state.setHexFiles({"/fw/a.hex"});
+        f.state.setSelectedHexFile(QStringLiteral("/fw/a.hex"));
+        f.state.setDetectedBoards(boards);
+        QCheckBox& all = f.selectAll();
+        QVERIFY(f.shows(all));
+        QCOMPARE(all.checkState(), Qt::Unchecked);
+
+        QTest::mouseClick(&all, Qt::LeftButton);
+        QCOMPARE(f.state.tickedBoards(), boards);
+        QCOMPARE(all.checkState(), Qt::Checked);
+        QCOMPARE(f.uploadButton().text(), QStringLiteral("Upload to 3 boards"));
+        QVERIFY(f.uploadButton().isEnabled());
+
+        f.boardList().item(0)->setCheckState(Qt::Unchecked);
+        QCOMPARE(all.checkState(), Qt::PartiallyChecked);
+        QCOMPARE(f.uploadButton().text(), QStringLiteral("Upload to 2 boards"));
+        // Some ticked: "Select all" ticks them all; all ticked: none.
+        QTest::mouseClick(&all, Qt::LeftButton);
+        QCOMPARE(f.state.tickedBoardIds().size(), 3);
+        QTest::mouseClick(&all, Qt::LeftButton);
+        QVERIFY(f.state.tickedBoardIds().isEmpty());
+        QCOMPARE(all.checkState(), Qt::Unchecked);
+        QCOMPARE(f.uploadButton().text(), QStringLiteral("3. Upload Firmware"));
+        QVERIFY(!f.uploadButton().isEnabled());
+
+        // While several boards upload, the Cancel beside the button stands for all of them.
+        QTest::mouseClick(&all, Qt::LeftButton);
+        f.state.setIsUploading(true);
+        f.state.setRunningUploadCount(3);
+        QCOMPARE(f.uploadButton().text(), QStringLiteral("Uploading..."));
+        QPushButton* cancel = f.visibleButton("Cancel all uploads");
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel All"));
+        f.state.setRunningUploadCount(1);
+        QVERIFY(f.visibleButton("Cancel upload"));
     }
 
     void buttonsFollowTheFlags_data()
@@ -297,7 +377,7 @@ private Q_SLOTS:
         // Browse and the pickers stay usable whatever runs.
         QVERIFY(f.button("Browse...").isEnabled());
         QVERIFY(f.picker("Firmware file:").isEnabled());
-        QVERIFY(f.picker("Board:").isEnabled());
+        QVERIFY(f.boardList().isEnabled());
     }
 
     void clicksAskForTheOperations()

@@ -1,0 +1,124 @@
+#include "boards/BoardRoster.h"
+
+#include "boards/WatchedBoardList.h"
+
+#include <algorithm>
+
+bool BoardRoster::applyListing(const QList<ArduinoBoard>& found)
+{
+    QList<WatchedBoard> boards;
+    QList<bool> followed;
+    QList<ArduinoBoard> unmatched = found;
+    for (qsizetype i = 0; i < m_boards.size(); ++i) {
+        const WatchedBoard& known = m_boards.at(i);
+        const auto listed = std::find_if(unmatched.begin(), unmatched.end(), [&](const ArduinoBoard& board) {
+            return board.port == known.board.port;
+        });
+        if (m_followed.at(i)) {
+            // The watch knows more (serial number, VID, PID, the board's own name) than a table row.
+            if (listed != unmatched.end())
+                unmatched.erase(listed);
+            boards.append(known);
+            followed.append(true);
+        } else if (listed != unmatched.end()) {
+            WatchedBoard refreshed = known;
+            refreshed.board.name = listed->name;
+            unmatched.erase(listed);
+            boards.append(refreshed);
+            followed.append(false);
+        }
+    }
+    for (const ArduinoBoard& board : unmatched) {
+        const BoardIdentity identity{board.port, QString()};
+        // Listing records come with fresh random ids; an id of the port keeps a board's id across listings.
+        boards.append(WatchedBoard{ArduinoBoard{WatchedBoardList::idFor(identity), board.port, board.name},
+                                   identity, QString(), QString()});
+        followed.append(false);
+    }
+    const bool changed = boards != m_boards;
+    m_boards = std::move(boards);
+    m_followed = std::move(followed);
+    return changed;
+}
+
+bool BoardRoster::applyAdded(const WatchedBoard& board)
+{
+    bool changed = false;
+    std::optional<qsizetype> present;
+    for (qsizetype i = 0; i < m_boards.size();) {
+        const WatchedBoard& known = m_boards.at(i);
+        if (known.board.port != board.board.port) {
+            ++i;
+        } else if (!present && known.identity.matches(board.identity)) {
+            present = i;
+            ++i;
+        } else {
+            // Another board on that port: its removal was missed.
+            m_boards.removeAt(i);
+            m_followed.removeAt(i);
+            changed = true;
+        }
+    }
+    if (!present) {
+        m_boards.append(board);
+        m_followed.append(true);
+        return true;
+    }
+    WatchedBoard refreshed = board;
+    refreshed.board.id = m_boards.at(*present).board.id;
+    if (refreshed.identity.serialNumber.isEmpty())
+        refreshed.identity.serialNumber = m_boards.at(*present).identity.serialNumber;
+    m_followed[*present] = true;
+    if (refreshed != m_boards.at(*present)) {
+        m_boards[*present] = refreshed;
+        changed = true;
+    }
+    return changed;
+}
+
+bool BoardRoster::applyRemoved(const WatchedBoard& board)
+{
+    bool changed = false;
+    for (qsizetype i = 0; i < m_boards.size();) {
+        if (m_boards.at(i).identity.matches(board.identity)) {
+            m_boards.removeAt(i);
+            m_followed.removeAt(i);
+            changed = true;
+        } else {
+            ++i;
+        }
+    }
+    return changed;
+}
+
+void BoardRoster::watchEnded()
+{
+    m_followed.fill(false);
+}
+
+QList<ArduinoBoard> BoardRoster::boards() const
+{
+    QList<ArduinoBoard> boards;
+    boards.reserve(m_boards.size());
+    for (const WatchedBoard& board : m_boards)
+        boards.append(board.board);
+    return boards;
+}
+
+std::optional<WatchedBoard> BoardRoster::board(const QUuid& id) const
+{
+    for (const WatchedBoard& board : m_boards) {
+        if (board.board.id == id)
+            return board;
+    }
+    return std::nullopt;
+}
+
+std::optional<WatchedBoard> BoardRoster::board(const BoardIdentity& identity) const
+{
+    for (const WatchedBoard& board : m_boards) {
+        if (board.identity.matches(identity))
+            return board;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,73 @@
+#include "boards/UploadFailureReason.h"
+
+#include "boards/UploadCommand.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <array>
+
+namespace {
+
+// The tool's and avrdude's closing words: true of every failure, so they say nothing of this one.
+bool isSummary(QStringView line)
+{
+    constexpr std::array<QStringView, 4> summaries{u"Failed uploading:", u"Error during Upload:",
+                                                   u"avrdude done", u"avrdude: done"};
+    for (const QStringView summary : summaries) {
+        if (line.startsWith(summary))
+            return true;
+    }
+    return false;
+}
+
+bool tellsWhy(QStringView line)
+{
+    constexpr std::array<QStringView, 8> words{u"error", u"not in sync", u"timeout",  u"not respond",
+                                               u"can't", u"cannot",      u"mismatch", u"no such"};
+    for (const QStringView word : words) {
+        if (line.contains(word, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace UploadFailureReason {
+
+QString shortReason(const QString& error, qsizetype maxLength)
+{
+    switch (UploadCommand::classify(error)) {
+    case UploadCommand::Failure::CoreMissing:
+        return QCoreApplication::translate("UploadFailureReason", "the Arduino AVR core is not installed");
+    case UploadCommand::Failure::ArchitectureMismatch:
+        return QCoreApplication::translate("UploadFailureReason",
+                                           "the installed AVR core does not run on this processor");
+    case UploadCommand::Failure::Other:
+        break;
+    }
+    QStringList lines;
+    for (const QString& line : error.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            lines.append(trimmed);
+    }
+    QString chosen;
+    for (auto line = lines.crbegin(); line != lines.crend() && chosen.isEmpty(); ++line) {
+        if (!isSummary(*line) && tellsWhy(*line))
+            chosen = *line;
+    }
+    for (auto line = lines.crbegin(); line != lines.crend() && chosen.isEmpty(); ++line) {
+        if (!isSummary(*line))
+            chosen = *line;
+    }
+    if (chosen.isEmpty() && !lines.isEmpty())
+        chosen = lines.last();
+    if (chosen.startsWith(u"avrdude: "))
+        chosen.remove(0, 9);
+    if (chosen.size() > maxLength)
+        chosen = chosen.first(maxLength - 1).trimmed() + u'…';
+    return chosen;
+}
+
+} // namespace UploadFailureReason

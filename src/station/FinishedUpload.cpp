@@ -1,0 +1,35 @@
+#include "station/FinishedUpload.h"
+
+namespace FinishedUpload {
+
+UploadRecord::Outcome outcomeOf(const QString& outcome)
+{
+    if (outcome == u"Done")
+        return UploadRecord::Outcome::Done;
+    if (outcome == u"Cancelled")
+        return UploadRecord::Outcome::Cancelled;
+    if (outcome == u"Timed out")
+        return UploadRecord::Outcome::TimedOut;
+    return UploadRecord::Outcome::Failed;
+}
+
+UploadRecord recordOf(const FirmwareUpload::Record& upload, const WatchedBoard& board,
+                      const QDateTime& endedAt)
+{
+    UploadRecord record;
+    record.time = endedAt;
+    record.imageFileName = upload.imageFileName;
+    record.imageSize = upload.sizeBytes;
+    record.imageSha256 = upload.sha256;
+    record.port = upload.port;
+    record.vid = board.vid;
+    record.pid = board.pid;
+    record.serialNumber = board.identity.serialNumber;
+    record.boardName = board.board.name;
+    record.outcome = outcomeOf(upload.outcome);
+    record.exitCode = upload.exitCode;
+    record.durationSeconds = double(upload.durationMs) / 1000.0;
+    return record;
+}
+
+} // namespace FinishedUpload

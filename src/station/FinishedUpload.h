@@ -1,0 +1,19 @@
+#pragma once
+
+#include "boards/FirmwareUpload.h"
+#include "boards/WatchedBoard.h"
+#include "station/UploadRecord.h"
+
+#include <QDateTime>
+
+namespace FinishedUpload {
+
+// The upload record's line for an upload that ended at `endedAt`, to `board` as it was listed when the
+// upload began. The tool's version is the recorder's to fill in.
+UploadRecord recordOf(const FirmwareUpload::Record& upload, const WatchedBoard& board,
+                      const QDateTime& endedAt);
+
+// The record's outcome for the upload's own word for it.
+UploadRecord::Outcome outcomeOf(const QString& outcome);
+
+} // namespace FinishedUpload

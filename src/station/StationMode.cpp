@@ -1,0 +1,50 @@
+#include "station/StationMode.h"
+
+#include <algorithm>
+
+void StationMode::switchOn(const QList<BoardIdentity>& present)
+{
+    m_on = true;
+    ++m_session;
+    m_done = 0;
+    m_failed = 0;
+    m_served = present;
+}
+
+void StationMode::switchOff()
+{
+    m_on = false;
+    m_served.clear();
+}
+
+void StationMode::notePresent(const BoardIdentity& board)
+{
+    if (m_on && !isServed(board))
+        m_served.append(board);
+}
+
+bool StationMode::takeForFlashing(const BoardIdentity& board)
+{
+    if (!m_on || isServed(board))
+        return false;
+    m_served.append(board);
+    return true;
+}
+
+void StationMode::unplugged(const BoardIdentity& board)
+{
+    m_served.removeIf([&board](const BoardIdentity& served) { return served.matches(board); });
+}
+
+void StationMode::count(int session, bool done)
+{
+    if (session != m_session || !m_on)
+        return;
+    ++(done ? m_done : m_failed);
+}
+
+bool StationMode::isServed(const BoardIdentity& board) const
+{
+    return std::any_of(m_served.cbegin(), m_served.cend(),
+                       [&board](const BoardIdentity& served) { return served.matches(board); });
+}

@@ -1,0 +1,80 @@
+#include "station/UploadJobList.h"
+
+#include "boards/UploadCommand.h"
+
+#include <algorithm>
+
+UploadJobList::UploadJobList(QObject* parent)
+    : QObject(parent)
+{}
+
+UploadJob& UploadJobList::add(std::unique_ptr<UploadJob> job, bool startedByOperator)
+{
+    UploadJob* const added = job.release();
+    added->setParent(this);
+    if (!isRunning())
+        m_round = {};
+    m_jobs.append(added);
+    connect(added, &UploadJob::finished, this,
+            [this, added, startedByOperator] { noteFinished(added, startedByOperator); });
+    Q_EMIT jobAdded(added);
+    added->start();
+    Q_EMIT runningCountChanged();
+    return *added;
+}
+
+void UploadJobList::removeEnded(const std::function<bool(const UploadJob&)>& which)
+{
+    QList<UploadJob*> ended;
+    for (UploadJob* job : m_jobs) {
+        if (job->hasEnded() && (!which || which(*job)))
+            ended.append(job);
+    }
+    if (ended.isEmpty())
+        return;
+    m_jobs.removeIf([&ended](UploadJob* job) { return ended.contains(job); });
+    Q_EMIT jobsRemoved(ended);
+    qDeleteAll(ended);
+}
+
+int UploadJobList::runningCount() const
+{
+    return int(
+        std::count_if(m_jobs.cbegin(), m_jobs.cend(), [](const UploadJob* job) { return !job->hasEnded(); }));
+}
+
+void UploadJobList::cancelAll()
+{
+    for (UploadJob* job : m_jobs)
+        job->cancel();
+}
+
+void UploadJobList::noteFinished(UploadJob* job, bool startedByOperator)
+{
+    switch (job->result()) {
+    case UploadJob::Result::Done:
+        ++m_round.done;
+        break;
+    case UploadJob::Result::Cancelled:
+        ++m_round.cancelled;
+        break;
+    case UploadJob::Result::Failed:
+    case UploadJob::Result::TimedOut:
+        ++m_round.failed;
+        if (UploadCommand::classify(job->record().error) == UploadCommand::Failure::CoreMissing)
+            m_round.coreMissing = true;
+        else if (UploadCommand::classify(job->record().error) == UploadCommand::Failure::ArchitectureMismatch)
+            m_round.architectureMismatch = true;
+        else if (startedByOperator)
+            m_round.operatorFailures.append(job->board().board.port + QStringLiteral(": ") +
+                                            job->resultText());
+        break;
+    case UploadJob::Result::Waiting:
+    case UploadJob::Result::Running:
+        return;
+    }
+    Q_EMIT jobFinished(job);
+    Q_EMIT runningCountChanged();
+    if (!isRunning())
+        Q_EMIT roundFinished(m_round);
+}

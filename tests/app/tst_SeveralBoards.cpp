@@ -1,0 +1,257 @@
+#include "FakeHome.h"
+#include "ProcessProbe.h"
+#include "StandInImage.h"
+#include "StandInPorts.h"
+#include "Transcript.h"
+#include "WindowDriver.h"
+#include "core/WindowState.h"
+#include "station/UploadRecord.h"
+#include "ui/UploadJobTable.h"
+#include "ui/WorkflowPanel.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+constexpr int waitMs = 20000;
+
+// A stand-in arduino-cli listing the boards on ~/listing, whose upload does what the port says:
+// ACM0 and ACM4 succeed, ACM1 misses the core, ACM2 and ACM5 hang until cancelled (leaving their pid in
+// ~/hung-PORT), ACM3 gets no answer from the board. Its watch sees nothing come or go.
+const QString toolBody = QStringLiteral(
+    "case \"$1\" in\n"
+    "  board) [ \"$3\" = --watch ] && exec sleep 1000; cat \"$HOME/listing\" ;;\n"
+    "  upload)\n"
+    "    echo \"avrdude: opening $5\" >&2\n"
+    "    case \"$5\" in\n"
+    "      /dev/ttyACM0|/dev/ttyACM4) sleep 0.3; echo 'avrdude: 1 bytes of flash verified' >&2 ;;\n"
+    "      /dev/ttyACM1) echo 'Error during Upload: platform arduino:avr is not installed' >&2; exit 1 ;;\n"
+    "      /dev/ttyACM2|/dev/ttyACM5) echo $$ > \"$HOME/hung-${5##*/}\"; exec sleep 1000 ;;\n"
+    "      /dev/ttyACM3) echo 'avrdude: stk500v2_getsync(): timeout communicating with programmer' >&2\n"
+    "                    echo 'Failed uploading: uploading error: exit status 1' >&2; exit 1 ;;\n"
+    "    esac ;;\n"
+    "  *) exit 9 ;;\n"
+    "esac\n");
+
+QString rowFor(int number)
+{
+    return QStringLiteral("/dev/ttyACM%1 - serial Mega").arg(number);
+}
+
+} // namespace
+
+// Ticking several boards and uploading to all of them at once through the window.
+class SeveralBoardsTest : public QObject
+{
+    Q_OBJECT
+
+    struct Desk
+    {
+        FakeHome home;
+        QString images = home.scratchPath() + QStringLiteral("/images");
+        QString records = home.scratchPath() + QStringLiteral("/records");
+
+        explicit Desk(const QList<int>& ports)
+        {
+            home.writeTool(toolBody);
+            QDir().mkpath(images);
+            QFile image(images + QStringLiteral("/blink.hex"));
+            image.open(QIODevice::WriteOnly);
+            image.write(smallestImage);
+            QString listing = QStringLiteral("Port Protocol Type\n");
+            for (const int number : ports)
+                listing += QStringLiteral("/dev/ttyACM%1 serial Mega\n").arg(number);
+            QFile file(home.path() + QStringLiteral("/listing"));
+            file.open(QIODevice::WriteOnly);
+            file.write(listing.toUtf8());
+        }
+
+        ContentView::Dependencies dependencies() const
+        {
+            ContentView::Dependencies dependencies;
+            dependencies.folderChooser = [folder = images](const QString&) { return std::optional(folder); };
+            dependencies.portSystem = std::make_shared<OpenPorts>();
+            dependencies.uploadRecordFolder = records;
+            return dependencies;
+        }
+
+        pid_t hungPid(int number) const
+        {
+            QFile file(home.path() + QStringLiteral("/hung-ttyACM%1").arg(number));
+            return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
+        }
+
+        qsizetype recordLines() const
+        {
+            QFile file(records + QStringLiteral("/uploads.jsonl"));
+            return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+        }
+    };
+
+    // Launches, chooses the image and detects the listed boards, none of them ticked.
+    static void launchWithBoards(WindowDriver& driver, int count)
+    {
+        driver.show();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
+        QTest::mouseClick(driver.button("Browse..."), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().selectedHexFile().has_value(), waitMs);
+        QTest::mouseClick(driver.button("Detect Boards"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), count, waitMs);
+    }
+
+    static QTreeWidgetItem* rowOf(WindowDriver& driver, const QString& port)
+    {
+        UploadJobTable* table = driver.visible<UploadJobTable>();
+        for (int index = 0; table && index < table->topLevelItemCount(); ++index) {
+            if (table->topLevelItem(index)->text(UploadJobTable::PortColumn) == port)
+                return table->topLevelItem(index);
+        }
+        return nullptr;
+    }
+
+    static QPushButton* buttonNamed(WindowDriver& driver, const QString& name)
+    {
+        for (QPushButton* button : driver.window().findChildren<QPushButton*>()) {
+            if (button->accessibleName() == name && button->isVisibleTo(&driver.window()))
+                return button;
+        }
+        return nullptr;
+    }
+
+    static QString resultOf(WindowDriver& driver, const QString& port)
+    {
+        QTreeWidgetItem* row = rowOf(driver, port);
+        return row ? row->text(UploadJobTable::ResultColumn) : QStringLiteral("<no row>");
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void severalBoardsUploadSideBySideEachWithItsTranscript()
+    {
+        const Desk desk({0, 1, 3});
+        WindowDriver driver(desk.dependencies());
+        launchWithBoards(driver, 3);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!driver.visible<UploadJobTable>());
+        QTest::mouseClick(driver.checkBox("Select all"), Qt::LeftButton);
+        QCOMPARE(driver.chosenBoardRows(), (QStringList{rowFor(0), rowFor(1), rowFor(3)}));
+        QPushButton* upload = driver.button("Upload to 3 boards");
+        QVERIFY(upload && upload->isEnabled());
+        const QString before = driver.state().consoleOutput();
+
+        QTest::mouseClick(upload, Qt::LeftButton);
+        QVERIFY(driver.state().isUploading());
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
+        QCOMPARE(resultOf(driver, "/dev/ttyACM0"), QStringLiteral("Done"));
+        QCOMPARE(resultOf(driver, "/dev/ttyACM1"),
+                 QStringLiteral("Failed: the Arduino AVR core is not installed"));
+        QCOMPARE(resultOf(driver, "/dev/ttyACM3"),
+                 QStringLiteral("Failed: stk500v2_getsync(): timeout communicating with programmer"));
+        QTreeWidgetItem* first = rowOf(driver, "/dev/ttyACM0");
+        QCOMPARE(first->text(UploadJobTable::BoardColumn), QStringLiteral("serial Mega"));
+        QVERIFY(first->text(UploadJobTable::TimeColumn).startsWith("0:0"));
+        // avrdude's word that the image is verified.
+        QCOMPARE(first->text(UploadJobTable::ProgressColumn), QStringLiteral("Done"));
+        QCOMPARE(desk.recordLines(), 3);
+
+        // The window's console tells the batch in short; each board's transcript is its own.
+        const QString added = maskTimestamps(driver.state().consoleOutput().sliced(before.size()));
+        QVERIFY2(added.startsWith("[T] \n=== Starting Upload to 3 Boards ===\n[T] Firmware: blink.hex\n"),
+                 qPrintable(added));
+        QVERIFY2(added.contains("[T] /dev/ttyACM0: Done\n"), qPrintable(added));
+        QVERIFY2(added.endsWith("[T] \n=== Uploads Finished: 1 Done, 2 Failed, 0 Cancelled ===\n"),
+                 qPrintable(added));
+        QVERIFY(!added.contains("avrdude"));
+
+        // The missing core is asked about once for the batch, and the other failure is said in one alert.
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Arduino AVR Core Required"), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error"), waitMs);
+        QCOMPARE(
+            driver.state().errorMessage(),
+            QStringLiteral("The upload failed on 1 board(s):\n\n/dev/ttyACM3: Failed: stk500v2_getsync(): "
+                           "timeout communicating with programmer\n\nSelect a board's row to read its "
+                           "transcript."));
+        int coreAlerts = 0;
+        for (QMessageBox* box : driver.window().findChildren<QMessageBox*>())
+            coreAlerts += box->isVisible() && box->windowTitle() == "Arduino AVR Core Required";
+        QCOMPARE(coreAlerts, 1);
+        driver.answer("Error", "OK");
+        driver.answer("Arduino AVR Core Required", "Cancel");
+
+        // Selecting a row shows that board's transcript; Copy and Save take what is shown.
+        driver.visible<UploadJobTable>()->setCurrentItem(rowOf(driver, "/dev/ttyACM3"));
+        const QString shown = driver.readTranscript("Console Output");
+        QVERIFY2(maskTimestamps(shown).startsWith("[T] \n=== Starting Upload ===\n[T] Port: /dev/ttyACM3\n"),
+                 qPrintable(shown));
+        QVERIFY(shown.contains("timeout communicating with programmer"));
+        QVERIFY(!shown.contains("/dev/ttyACM0"));
+        QVERIFY(driver.showsText("Console Output: /dev/ttyACM3"));
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(driver.button("Copy"), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), shown);
+
+        // Back to the window's own console.
+        QTest::mouseClick(driver.button("Window Console"), Qt::LeftButton);
+        QCOMPARE(driver.readTranscript("Console Output"), driver.state().consoleOutput());
+        QVERIFY(driver.showsText("Console Output"));
+        QVERIFY(!driver.button("Window Console"));
+
+        // One board ticked is the single upload of before: its bar, its words, no rows.
+        driver.chooseBoard(rowFor(0));
+        QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
+        QVERIFY(maskTimestamps(driver.state().consoleOutput()).endsWith("[T] \n=== Upload Complete ===\n"));
+        QVERIFY(!driver.visible<UploadJobTable>());
+        QCOMPARE(desk.recordLines(), 4);
+    }
+
+    void oneRowOrAllOfThemCanBeCancelled()
+    {
+        const Desk desk({2, 4, 5});
+        WindowDriver driver(desk.dependencies());
+        launchWithBoards(driver, 3);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(driver.checkBox("Select all"), Qt::LeftButton);
+        QTest::mouseClick(driver.button("Upload to 3 boards"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(desk.hungPid(2) != 0 && desk.hungPid(5) != 0, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(resultOf(driver, "/dev/ttyACM4"), QStringLiteral("Done"), waitMs);
+        QCOMPARE(driver.button("Cancel All")->accessibleName(), QStringLiteral("Cancel all uploads"));
+
+        // One row's Cancel ends that upload alone.
+        auto* cancelTwo = qobject_cast<QPushButton*>(driver.visible<UploadJobTable>()->itemWidget(
+            rowOf(driver, "/dev/ttyACM2"), UploadJobTable::CancelColumn));
+        QVERIFY(cancelTwo && cancelTwo->isVisible());
+        QTest::mouseClick(cancelTwo, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(resultOf(driver, "/dev/ttyACM2"), QStringLiteral("Cancelled"), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(desk.hungPid(2)), waitMs);
+        QVERIFY(isAlive(desk.hungPid(5)));
+        QCOMPARE(resultOf(driver, "/dev/ttyACM5"), QString());
+        QVERIFY(driver.state().isUploading());
+        QPushButton* cancel = buttonNamed(driver, "Cancel upload");
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+
+        // Cancel beside the button ends the rest.
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(resultOf(driver, "/dev/ttyACM5"), QStringLiteral("Cancelled"), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
+        QVERIFY(!isAlive(desk.hungPid(5)));
+        QVERIFY(!driver.alert("Error"));
+        QVERIFY(maskTimestamps(driver.state().consoleOutput())
+                    .endsWith("[T] \n=== Uploads Finished: 1 Done, 0 Failed, 2 Cancelled ===\n"));
+        QCOMPARE(desk.recordLines(), 3);
+    }
+};
+
+QTEST_MAIN(SeveralBoardsTest)
+#include "tst_SeveralBoards.moc"

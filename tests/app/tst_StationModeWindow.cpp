@@ -1,0 +1,195 @@
+#include "FakeHome.h"
+#include "StandInImage.h"
+#include "StandInPorts.h"
+#include "Transcript.h"
+#include "WindowDriver.h"
+#include "core/WindowState.h"
+#include "ui/UploadJobTable.h"
+#include "ui/WorkflowPanel.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int waitMs = 20000;
+
+// A stand-in arduino-cli whose watch prints what a test appends to ~/events, and whose upload succeeds
+// on every port but ttyACM9, noting each port it uploads to in ~/uploads.
+const QString toolBody = QStringLiteral(
+    "case \"$1\" in\n"
+    "  board) [ \"$3\" = --watch ] && exec tail -n +1 -F -s 0.05 \"$HOME/events\" 2>/dev/null; true ;;\n"
+    "  upload)\n"
+    "    echo \"$5\" >> \"$HOME/uploads\"\n"
+    "    [ \"$5\" = /dev/ttyACM9 ] && { echo 'avrdude: ser_open(): can not open device' >&2; exit 1; }\n"
+    "    sleep 0.2; echo 'avrdude: 1 bytes of flash verified' >&2 ;;\n"
+    "  *) exit 9 ;;\n"
+    "esac\n");
+
+QString added(const QString& port, const QString& serialNumber)
+{
+    return QStringLiteral(
+               "{\"eventType\":\"add\",\"matching_boards\":[{\"name\":\"Arduino Mega or Mega 2560\"}],"
+               "\"port\":{\"address\":\"%1\",\"protocol\":\"serial\",\"properties\":{\"pid\":\"0x0042\","
+               "\"serialNumber\":\"%2\",\"vid\":\"0x2341\"}}}")
+        .arg(port, serialNumber);
+}
+
+QString removed(const QString& port)
+{
+    return QStringLiteral("{\"eventType\":\"remove\",\"port\":{\"address\":\"%1\",\"protocol\":\"serial\"}}")
+        .arg(port);
+}
+
+} // namespace
+
+// Station mode through the window: which boards get the image, and the count of how it went.
+class StationModeWindowTest : public QObject
+{
+    Q_OBJECT
+
+    struct Desk
+    {
+        FakeHome home;
+        QString images = home.scratchPath() + QStringLiteral("/images");
+
+        Desk()
+        {
+            home.writeTool(toolBody);
+            QFile(home.path() + QStringLiteral("/events")).open(QIODevice::WriteOnly);
+            QDir().mkpath(images);
+            QFile image(images + QStringLiteral("/blink.hex"));
+            image.open(QIODevice::WriteOnly);
+            image.write(smallestImage);
+        }
+        void send(const QString& event) const
+        {
+            QFile file(home.path() + QStringLiteral("/events"));
+            file.open(QIODevice::WriteOnly | QIODevice::Append);
+            file.write(event.toUtf8() + '\n');
+        }
+        QStringList uploads() const
+        {
+            QFile file(home.path() + QStringLiteral("/uploads"));
+            return file.open(QIODevice::ReadOnly)
+                       ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                       : QStringList();
+        }
+        ContentView::Dependencies dependencies() const
+        {
+            ContentView::Dependencies dependencies;
+            dependencies.folderChooser = [folder = images](const QString&) { return std::optional(folder); };
+            dependencies.portSystem = std::make_shared<OpenPorts>();
+            dependencies.firstListingSettling = 300ms;
+            return dependencies;
+        }
+    };
+
+    static QCheckBox* stationBox(WindowDriver& driver)
+    {
+        return driver.checkBox("Upload automatically when a board is plugged in");
+    }
+
+    // Launches with the image chosen, once the watch has told which boards were there.
+    static void launch(WindowDriver& driver, bool chooseImage = true)
+    {
+        driver.show();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
+        if (chooseImage) {
+            QTest::mouseClick(driver.button("Browse..."), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(driver.state().selectedHexFile().has_value(), waitMs);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.window().contentView().boardTracker().isListingBoardsPresent(),
+                                 waitMs);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void eachBoardPluggedInIsFlashedOnceUntilUnplugged()
+    {
+        const Desk desk;
+        desk.send(added("/dev/ttyACM0", "A")); // there from the start
+        WindowDriver driver(desk.dependencies());
+        launch(driver);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 1, waitMs);
+        QCheckBox* station = stationBox(driver);
+        QVERIFY(station && station->isVisible());
+        QVERIFY(!driver.showsText("Done 0 · Failed 0"));
+        QTest::mouseClick(station, Qt::LeftButton);
+        QVERIFY(driver.state().stationMode());
+        QVERIFY(driver.showsText("Done 0 · Failed 0"));
+
+        // A board plugged in gets the image; the one that was there does not.
+        desk.send(added("/dev/ttyACM1", "B"));
+        QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("Done 1 · Failed 0"), waitMs);
+        QCOMPARE(desk.uploads(), QStringList{"/dev/ttyACM1"});
+        const QString console = maskTimestamps(driver.state().consoleOutput());
+        QVERIFY2(
+            console.contains("[T] Station mode on: every board plugged in from now on gets the chosen image\n"
+                             "[T] Station mode: uploading blink.hex to /dev/ttyACM1\n"),
+            qPrintable(console));
+        QVERIFY2(console.endsWith("[T] /dev/ttyACM1: Done\n[T] \n=== Uploads Finished: 1 Done, 0 Failed, 0 "
+                                  "Cancelled ===\n"),
+                 qPrintable(console));
+        QVERIFY(driver.visible<UploadJobTable>());
+        driver.saveScreenshot("station-mode");
+
+        // Described again while still plugged in, it is not flashed twice; nor is it by Detect Boards.
+        desk.send(added("/dev/ttyACM1", "B"));
+        QTest::mouseClick(driver.button("Detect Boards"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isDetecting(), waitMs);
+        QTest::qWait(500);
+        QCOMPARE(desk.uploads().size(), 1);
+
+        // Unplugged and plugged in again, it is flashed again; so is the board that was there from the start.
+        desk.send(removed("/dev/ttyACM1"));
+        desk.send(removed("/dev/ttyACM0"));
+        QTRY_VERIFY_WITH_TIMEOUT(driver.boardRows().isEmpty(), waitMs);
+        desk.send(added("/dev/ttyACM1", "B"));
+        desk.send(added("/dev/ttyACM0", "A"));
+        QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("Done 3 · Failed 0"), waitMs);
+        QStringList uploads = desk.uploads();
+        uploads.sort();
+        QCOMPARE(uploads, (QStringList{"/dev/ttyACM0", "/dev/ttyACM1", "/dev/ttyACM1"}));
+
+        // A failure counts as one; then switched off, nothing is flashed.
+        desk.send(added("/dev/ttyACM9", "Z"));
+        QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("Done 3 · Failed 1"), waitMs);
+        QVERIFY2(!driver.alert("Error"), qPrintable(driver.state().errorMessage()));
+        QTest::mouseClick(station, Qt::LeftButton);
+        QVERIFY(!driver.state().stationMode());
+        QVERIFY(!driver.showsText("Done 3 · Failed 1"));
+        desk.send(added("/dev/ttyACM2", "C"));
+        QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 4, waitMs);
+        QTest::qWait(500);
+        QCOMPARE(desk.uploads().size(), 4);
+    }
+
+    void withoutAnImageABoardIsNotFlashedAndThatIsSaid()
+    {
+        const Desk desk;
+        WindowDriver driver(desk.dependencies());
+        launch(driver, false);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(stationBox(driver), Qt::LeftButton);
+        desk.send(added("/dev/ttyACM1", "B"));
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().consoleOutput().contains(
+                                     "Station mode: no firmware file is chosen, so /dev/ttyACM1 was "
+                                     "not flashed"),
+                                 waitMs);
+        QVERIFY(desk.uploads().isEmpty());
+    }
+};
+
+QTEST_MAIN(StationModeWindowTest)
+#include "tst_StationModeWindow.moc"

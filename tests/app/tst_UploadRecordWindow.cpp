@@ -1,0 +1,278 @@
+#include "FakeHome.h"
+#include "StandInImage.h"
+#include "StandInPorts.h"
+#include "Transcript.h"
+#include "WindowDriver.h"
+#include "core/WindowState.h"
+#include "station/UploadRecord.h"
+#include "ui/WorkflowPanel.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+constexpr int waitMs = 20000;
+
+// A stand-in arduino-cli whose watch reports one Mega with its serial number, which tells its version,
+// and whose upload runs `upload`.
+QString toolBody(const QString& upload)
+{
+    return QStringLiteral(
+               "case \"$1 $2\" in\n"
+               "  'board list')\n"
+               "    if [ \"$3\" = --watch ]; then\n"
+               "      echo '{\"eventType\":\"add\",\"matching_boards\":[{\"name\":\"Arduino Mega or Mega "
+               "2560\","
+               "\"fqbn\":\"arduino:avr:mega\"}],\"port\":{\"address\":\"/dev/ttyACM0\",\"label\":\"/dev/"
+               "ttyACM0\","
+               "\"protocol\":\"serial\",\"properties\":{\"pid\":\"0x0042\",\"serialNumber\":\"SN-7\","
+               "\"vid\":\"0x2341\"}}}'\n"
+               "      exec sleep 1000\n"
+               "    fi ;;\n"
+               "  'version --format') echo '{\"Application\":\"arduino-cli\",\"VersionString\":\"1.1.1\"}' "
+               ";;\n"
+               "  'upload -v') %1 ;;\n"
+               "  *) exit 9 ;;\n"
+               "esac\n")
+        .arg(upload);
+}
+
+const QString uploadSucceeds = QStringLiteral("echo 'avrdude: 1 bytes of flash verified' >&2; exit 0");
+
+QList<UploadRecord> recordsIn(const QString& folder)
+{
+    QFile file(folder + QStringLiteral("/uploads.jsonl"));
+    QList<UploadRecord> records;
+    if (!file.open(QIODevice::ReadOnly))
+        return records;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (const std::optional<UploadRecord> record = UploadRecord::fromJsonLine(line))
+            records.append(*record);
+    }
+    return records;
+}
+
+} // namespace
+
+// The upload record as the window keeps it, the folder it opens and the transcript it saves.
+class UploadRecordWindowTest : public QObject
+{
+    Q_OBJECT
+
+    struct Desk
+    {
+        FakeHome home;
+        QString images = home.scratchPath() + QStringLiteral("/images");
+        QString records = home.scratchPath() + QStringLiteral("/records");
+
+        explicit Desk(const QString& upload = uploadSucceeds)
+        {
+            home.writeTool(toolBody(upload));
+            QDir().mkpath(images);
+            QFile image(images + QStringLiteral("/blink.hex"));
+            image.open(QIODevice::WriteOnly);
+            image.write(smallestImage);
+        }
+
+        ContentView::Dependencies dependencies() const
+        {
+            ContentView::Dependencies dependencies;
+            dependencies.folderChooser = [folder = images](const QString&) { return std::optional(folder); };
+            dependencies.portSystem = std::make_shared<OpenPorts>();
+            dependencies.uploadRecordFolder = records;
+            return dependencies;
+        }
+    };
+
+    // Launches, waits for the watched board to be chosen and chooses the one image.
+    static void readyToUpload(WindowDriver& driver)
+    {
+        driver.show();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().selectedBoard().has_value(), waitMs);
+        QTest::mouseClick(driver.button("Browse..."), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().selectedHexFile().has_value(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.button("3. Upload Firmware")->isEnabled(), waitMs);
+    }
+
+    // File > Open Upload Record.
+    static void openUploadRecord(WindowDriver& driver)
+    {
+        for (QAction* action : driver.window().menuBar()->findChildren<QAction*>()) {
+            if (action->text() == QStringLiteral("Open Upload Record")) {
+                action->trigger();
+                return;
+            }
+        }
+        QFAIL("no Open Upload Record in the menus");
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void everyUploadIsRecordedBeforeItIsReported_data()
+    {
+        QTest::addColumn<QString>("upload");
+        QTest::addColumn<QString>("banner");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("done") << uploadSucceeds
+                              << "=== Upload Complete ===" << int(UploadRecord::Outcome::Done) << 0;
+        QTest::newRow("failed")
+            << "echo 'avrdude: stk500v2_getsync(): timeout communicating with programmer' >&2; "
+               "exit 1"
+            << "=== Upload Failed ===" << int(UploadRecord::Outcome::Failed) << 1;
+    }
+
+    void everyUploadIsRecordedBeforeItIsReported()
+    {
+        QFETCH(QString, upload);
+        QFETCH(QString, banner);
+        QFETCH(int, outcome);
+        QFETCH(int, exitCode);
+        const Desk desk(upload);
+        WindowDriver driver(desk.dependencies());
+        readyToUpload(driver);
+        if (QTest::currentTestFailed())
+            return;
+
+        // When the window says how the upload ended, its line is already in the file.
+        int recordsWhenReported = -1;
+        QObject::connect(&driver.state(), &WindowState::consoleOutputChanged, &driver.state(), [&] {
+            if (recordsWhenReported < 0 && driver.state().consoleOutput().contains(banner))
+                recordsWhenReported = int(recordsIn(desk.records).size());
+        });
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
+        QCOMPARE(recordsWhenReported, 1);
+
+        const QList<UploadRecord> records = recordsIn(desk.records);
+        QCOMPARE(records.size(), 1);
+        const UploadRecord& record = records.first();
+        QVERIFY(record.time >= before && record.time <= QDateTime::currentDateTime().addSecs(1));
+        QCOMPARE(record.imageFileName, QStringLiteral("blink.hex"));
+        QCOMPARE(record.imageSize, qint64(QByteArray(smallestImage).size()));
+        QCOMPARE(
+            record.imageSha256,
+            QString::fromLatin1(
+                QCryptographicHash::hash(QByteArray(smallestImage), QCryptographicHash::Sha256).toHex()));
+        QCOMPARE(record.port, QStringLiteral("/dev/ttyACM0"));
+        QCOMPARE(record.vid, QStringLiteral("0x2341"));
+        QCOMPARE(record.pid, QStringLiteral("0x0042"));
+        QCOMPARE(record.serialNumber, QStringLiteral("SN-7"));
+        QCOMPARE(record.boardName, QStringLiteral("Arduino Mega or Mega 2560"));
+        QCOMPARE(int(record.outcome), outcome);
+        QCOMPARE(record.exitCode, std::optional<int>(exitCode));
+        QVERIFY(record.durationSeconds > 0 && record.durationSeconds < 30);
+        QCOMPARE(record.toolVersion, QStringLiteral("1.1.1"));
+        // The same version reaches the About box.
+        QCOMPARE(driver.window().arduinoCliVersion(), std::optional<QString>(QStringLiteral("1.1.1")));
+    }
+
+    void aRecordThatCannotBeWrittenIsAnAlertAndAConsoleLine()
+    {
+        Desk desk;
+        // A file where the record's folder should be: nothing can be created under it.
+        QFile blocker(desk.home.scratchPath() + QStringLiteral("/not-a-folder"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        ContentView::Dependencies dependencies = desk.dependencies();
+        dependencies.uploadRecordFolder = blocker.fileName() + QStringLiteral("/records");
+        WindowDriver driver(std::move(dependencies));
+        readyToUpload(driver);
+        if (QTest::currentTestFailed())
+            return;
+
+        QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error"), waitMs);
+        const QString expected =
+            "This upload could not be added to the upload record. Could not create the folder of the upload "
+            "record " +
+            blocker.fileName() + "/records";
+        QCOMPARE(driver.state().errorMessage(), expected);
+        const QString console = maskTimestamps(driver.state().consoleOutput());
+        // The upload itself is still reported, then what became of its record.
+        QVERIFY2(console.endsWith("[T] \n=== Upload Complete ===\n[T] " + expected + "\n"),
+                 qPrintable(console));
+        QVERIFY(!driver.state().isUploading());
+    }
+
+    void openUploadRecordShowsItsFolder()
+    {
+        const Desk desk;
+        WindowDriver driver(desk.dependencies());
+        driver.show();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
+        QVERIFY(!QFileInfo::exists(desk.records));
+        openUploadRecord(driver);
+        QTRY_COMPARE_WITH_TIMEOUT(driver.openedUrls(), QList<QUrl>{QUrl::fromLocalFile(desk.records)},
+                                  waitMs);
+        QVERIFY(QFileInfo(desk.records).isDir());
+        QVERIFY(!driver.alert("Error"));
+    }
+
+    void openUploadRecordThatFailsIsSaid()
+    {
+        const Desk desk;
+        ContentView::Dependencies dependencies = desk.dependencies();
+        dependencies.urlOpener = [](const QUrl&) { return false; };
+        WindowDriver driver(std::move(dependencies));
+        driver.show();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
+        openUploadRecord(driver);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error"), waitMs);
+        QCOMPARE(driver.state().errorMessage(),
+                 "The folder of the upload record could not be opened: " + desk.records);
+    }
+
+    void saveTranscriptWritesWhatTheConsoleShows()
+    {
+        const Desk desk;
+        const QString target = desk.home.scratchPath() + QStringLiteral("/saved transcript.txt");
+        QString suggested;
+        ContentView::Dependencies dependencies = desk.dependencies();
+        dependencies.saveFileChooser = [&](const QString& suggestion) {
+            suggested = suggestion;
+            return std::optional(target);
+        };
+        WindowDriver driver(std::move(dependencies));
+        readyToUpload(driver);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
+        const QString shown = driver.readTranscript("Console Output");
+
+        QTest::mouseClick(driver.button("Save Transcript..."), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().consoleOutput().contains("Transcript saved to "), waitMs);
+        QVERIFY2(suggested.startsWith(QDir::homePath() + "/transcript "), qPrintable(suggested));
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(saved.readAll()), shown);
+        QVERIFY(maskTimestamps(driver.state().consoleOutput())
+                    .endsWith("[T] Transcript saved to " + target + "\n"));
+
+        // A file that cannot be written is said so.
+        const QString unwritable = desk.home.scratchPath() + QStringLiteral("/no such folder/t.txt");
+        ContentView::Dependencies failing = desk.dependencies();
+        failing.saveFileChooser = [&](const QString&) { return std::optional(unwritable); };
+        WindowDriver second(std::move(failing));
+        second.show();
+        QTRY_VERIFY_WITH_TIMEOUT(second.visible<WorkflowPanel>(), waitMs);
+        QTest::mouseClick(second.button("Save Transcript..."), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(second.alert("Error"), waitMs);
+        QVERIFY2(
+            second.state().errorMessage().startsWith("Could not save the transcript to " + unwritable + ": "),
+            qPrintable(second.state().errorMessage()));
+    }
+};
+
+QTEST_MAIN(UploadRecordWindowTest)
+#include "tst_UploadRecordWindow.moc"

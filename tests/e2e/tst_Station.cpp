@@ -1,0 +1,298 @@
+#include "BenchHome.h"
+#include "SerialMonitor.h"
+#include "WindowDriver.h"
+#include "core/WindowState.h"
+#include "station/UploadRecord.h"
+#include "ui/UploadJobTable.h"
+#include "ui/WorkflowPanel.h"
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+// The flashing station through the real window, offscreen, against the bench: simulated boards are
+// plugged in and out while the window follows them.
+class StationTest : public QObject
+{
+    Q_OBJECT
+
+    static constexpr int waitMs = 30000;
+    // Four simulated boards on two cores take their time.
+    static constexpr int uploadsMs = 240000;
+
+    static std::unique_ptr<WindowDriver> openWindow(const BenchHome& home,
+                                                    const QString& firmwareFolder = QString())
+    {
+        ContentView::Dependencies dependencies;
+        if (!firmwareFolder.isEmpty())
+            dependencies.folderChooser = [firmwareFolder](const QString&) {
+                return std::optional(firmwareFolder);
+            };
+        dependencies.uploadRecordFolder = home.scratchPath() + QStringLiteral("/records");
+        auto driver = std::make_unique<WindowDriver>(std::move(dependencies));
+        driver->show();
+        return driver;
+    }
+
+    // A firmware folder holding the image of `marker` alone.
+    static QString firmwareFolder(const BenchHome& home, const QString& marker)
+    {
+        const QString folder = home.scratchPath() + QStringLiteral("/Firmware");
+        QDir().mkpath(folder);
+        QFile::copy(BenchHome::firmwarePath(marker), folder + QStringLiteral("/bench-") + marker + ".hex");
+        return folder;
+    }
+
+    static QString sha256Of(const QString& path)
+    {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return QString::fromLatin1(
+            QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+    }
+
+    static QList<UploadRecord> records(const BenchHome& home)
+    {
+        QFile file(home.scratchPath() + QStringLiteral("/records/uploads.jsonl"));
+        QList<UploadRecord> found;
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (const std::optional<UploadRecord> record = UploadRecord::fromJsonLine(line))
+                    found.append(*record);
+            }
+        }
+        return found;
+    }
+
+    // Chooses the folder's image and waits for `count` boards to be listed.
+    static void chooseImageAndWaitForBoards(WindowDriver& window, int count)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(window.visible<WorkflowPanel>(), waitMs);
+        QTest::mouseClick(window.button(QStringLiteral("Browse...")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.state().selectedHexFile().has_value(), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window.boardRows().size(), count, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window.state().selectedImageReport().has_value(), waitMs);
+    }
+
+    static QTreeWidgetItem* rowOf(WindowDriver& window, const QString& port)
+    {
+        UploadJobTable* table = window.visible<UploadJobTable>();
+        for (int index = 0; table && index < table->topLevelItemCount(); ++index) {
+            if (table->topLevelItem(index)->text(UploadJobTable::PortColumn) == port)
+                return table->topLevelItem(index);
+        }
+        return nullptr;
+    }
+
+    static QString cell(WindowDriver& window, const QString& port, int column)
+    {
+        QTreeWidgetItem* row = rowOf(window, port);
+        return row ? row->text(column) : QStringLiteral("<no row>");
+    }
+
+    static void expectGreeting(const BenchHome& home, int number, const QString& marker)
+    {
+        const QByteArray greeting = BenchHome::firmwareGreeting(marker);
+        const QByteArray said = SerialMonitor::readUntil(home.boardPort(number), greeting, 15000);
+        QVERIFY2(said.contains(greeting),
+                 qPrintable(QStringLiteral("board %1 said: %2").arg(number).arg(QString::fromLatin1(said))));
+    }
+
+    static QString megaRow(const BenchHome& home, int number)
+    {
+        return home.boardPort(number) + QStringLiteral(" - Arduino Mega or Mega 2560");
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void pluggedBoardsAppearAndUnpluggedOnesGo()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoard(1));
+        const auto window = openWindow(home);
+        QTRY_VERIFY_WITH_TIMEOUT(window->visible<WorkflowPanel>(), waitMs);
+
+        // The board already there is listed without Detect Boards, and chosen as the only one.
+        QTRY_COMPARE_WITH_TIMEOUT(window->boardRows(), QStringList{megaRow(home, 1)}, waitMs);
+        QCOMPARE(window->chosenBoardRows(), QStringList{megaRow(home, 1)});
+
+        QVERIFY(home.plugInBoard(2));
+        QTRY_COMPARE_WITH_TIMEOUT(window->boardRows(), (QStringList{megaRow(home, 1), megaRow(home, 2)}),
+                                  waitMs);
+        QCOMPARE(window->chosenBoardRows(), QStringList{megaRow(home, 1)});
+
+        const QString secondRow = megaRow(home, 2);
+        home.unplugBoard(2);
+        QTRY_COMPARE_WITH_TIMEOUT(window->boardRows(), QStringList{megaRow(home, 1)}, waitMs);
+        QCOMPARE(window->chosenBoardRows(), QStringList{megaRow(home, 1)});
+
+        // The chosen board pulled out is no longer chosen; plugged in again, it is listed again.
+        const QString firstRow = megaRow(home, 1);
+        home.unplugBoard(1);
+        QTRY_VERIFY_WITH_TIMEOUT(window->boardRows().isEmpty(), waitMs);
+        QVERIFY(!window->state().selectedBoard());
+        QVERIFY(home.plugInBoard(1));
+        QTRY_COMPARE_WITH_TIMEOUT(window->boardRows(), QStringList{firstRow}, waitMs);
+        QVERIFY(!window->state().consoleOutput().contains(QStringLiteral("board list --watch")));
+    }
+
+    void fourBoardsAtOnceEachRunTheImage()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoards(4));
+        const QString folder = firmwareFolder(home, QStringLiteral("charlie"));
+        const auto window = openWindow(home, folder);
+        window->window().resize(760, 1040);
+        chooseImageAndWaitForBoards(*window, 4);
+        if (QTest::currentTestFailed())
+            return;
+
+        QTest::mouseClick(window->checkBox(QStringLiteral("Select all")), Qt::LeftButton);
+        QPushButton* upload = window->button(QStringLiteral("Upload to 4 boards"));
+        QVERIFY(upload && upload->isEnabled());
+        // The picture of the README: four boards flashing at once, taken when most of them show progress.
+        int pictured = 0;
+        QTimer camera;
+        QObject::connect(&camera, &QTimer::timeout, &camera, [&] {
+            int flashing = 0;
+            for (int number = 1; number <= 4; ++number) {
+                const QString progress =
+                    cell(*window, home.boardPort(number), UploadJobTable::ProgressColumn);
+                flashing += progress.contains(u'%') &&
+                            cell(*window, home.boardPort(number), UploadJobTable::ResultColumn).isEmpty();
+            }
+            if (flashing > pictured) {
+                window->saveScreenshot(QStringLiteral("four-boards-flashing"));
+                pictured = flashing;
+            }
+        });
+        camera.start(20);
+        QTest::mouseClick(upload, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->state().isUploading(), uploadsMs);
+        camera.stop();
+        // How many show progress at the same moment is the machine's business; one at least was caught.
+        QVERIFY(pictured >= 1);
+
+        for (int number = 1; number <= 4; ++number) {
+            QCOMPARE(cell(*window, home.boardPort(number), UploadJobTable::ResultColumn),
+                     QStringLiteral("Done"));
+            QCOMPARE(cell(*window, home.boardPort(number), UploadJobTable::SerialNumberColumn),
+                     BenchHome::boardSerialNumber(number));
+        }
+        window->saveScreenshot(QStringLiteral("four-boards-done"));
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 4);
+        QStringList serialNumbers;
+        for (const UploadRecord& record : written) {
+            QCOMPARE(record.outcome, UploadRecord::Outcome::Done);
+            QCOMPARE(record.imageFileName, QStringLiteral("bench-charlie.hex"));
+            QCOMPARE(record.imageSha256, sha256Of(folder + QStringLiteral("/bench-charlie.hex")));
+            QCOMPARE(record.exitCode, std::optional<int>(0));
+            QCOMPARE(record.vid, QStringLiteral("0x2341"));
+            serialNumbers.append(record.serialNumber);
+        }
+        serialNumbers.sort();
+        QStringList expected;
+        for (int number = 1; number <= 4; ++number)
+            expected.append(BenchHome::boardSerialNumber(number));
+        expected.sort();
+        QCOMPARE(serialNumbers, expected);
+        for (int number = 1; number <= 4; ++number)
+            expectGreeting(home, number, QStringLiteral("charlie"));
+    }
+
+    void aBoardUnpluggedMidUploadFailsAlone()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoards(3));
+        const QString folder = firmwareFolder(home, QStringLiteral("delta"));
+        const auto window = openWindow(home, folder);
+        chooseImageAndWaitForBoards(*window, 3);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(window->checkBox(QStringLiteral("Select all")), Qt::LeftButton);
+        QTest::mouseClick(window->button(QStringLiteral("Upload to 3 boards")), Qt::LeftButton);
+
+        const QString pulled = home.boardPort(2);
+        QTRY_VERIFY_WITH_TIMEOUT(cell(*window, pulled, UploadJobTable::ProgressColumn).startsWith("Writing"),
+                                 uploadsMs);
+        home.unplugBoard(2);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->state().isUploading(), uploadsMs);
+
+        QVERIFY2(cell(*window, pulled, UploadJobTable::ResultColumn).startsWith("Failed: "),
+                 qPrintable(cell(*window, pulled, UploadJobTable::ResultColumn)));
+        QCOMPARE(cell(*window, home.boardPort(1), UploadJobTable::ResultColumn), QStringLiteral("Done"));
+        QCOMPARE(cell(*window, home.boardPort(3), UploadJobTable::ResultColumn), QStringLiteral("Done"));
+        // The pulled board has left the list; the row stays to say how its upload ended.
+        QCOMPARE(window->boardRows().size(), 2);
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 3);
+        int failed = 0;
+        for (const UploadRecord& record : written)
+            failed += record.outcome == UploadRecord::Outcome::Failed && record.port == pulled;
+        QCOMPARE(failed, 1);
+        expectGreeting(home, 1, QStringLiteral("delta"));
+        expectGreeting(home, 3, QStringLiteral("delta"));
+    }
+
+    void stationModeFlashesEachBoardPluggedInOnce()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoard(1)); // there before station mode: left alone
+        const QString folder = firmwareFolder(home, QStringLiteral("bravo"));
+        const auto window = openWindow(home, folder);
+        chooseImageAndWaitForBoards(*window, 1);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(!window->window().contentView().boardTracker().isListingBoardsPresent(),
+                                 waitMs);
+        QCheckBox* station =
+            window->checkBox(QStringLiteral("Upload automatically when a board is plugged in"));
+        QVERIFY(station);
+        QTest::mouseClick(station, Qt::LeftButton);
+
+        // Plugged in: flashed once.
+        QVERIFY(home.plugInBoard(2));
+        QTRY_VERIFY_WITH_TIMEOUT(window->showsText(QStringLiteral("Done 1 · Failed 0")), uploadsMs);
+        QCOMPARE(cell(*window, home.boardPort(2), UploadJobTable::ResultColumn), QStringLiteral("Done"));
+        expectGreeting(home, 2, QStringLiteral("bravo"));
+
+        // Left plugged in: not flashed twice, whatever else comes and goes.
+        QVERIFY(home.plugInBoard(3));
+        QTRY_VERIFY_WITH_TIMEOUT(window->showsText(QStringLiteral("Done 2 · Failed 0")), uploadsMs);
+        QTest::qWait(2000);
+        QCOMPARE(records(home).size(), 2);
+        QVERIFY(!rowOf(*window, home.boardPort(1)));
+
+        // Unplugged and plugged in again: flashed again.
+        const QString second = home.boardPort(2);
+        home.unplugBoard(2);
+        QTRY_COMPARE_WITH_TIMEOUT(window->boardRows().size(), 2, waitMs);
+        QVERIFY(home.plugInBoard(2));
+        QTRY_VERIFY_WITH_TIMEOUT(window->showsText(QStringLiteral("Done 3 · Failed 0")), uploadsMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->state().isUploading(), uploadsMs);
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 3);
+        QStringList ports;
+        for (const UploadRecord& record : written)
+            ports.append(record.port);
+        QCOMPARE(ports.count(second), 2);
+        QCOMPARE(ports.count(home.boardPort(3)), 1);
+        expectGreeting(home, 2, QStringLiteral("bravo"));
+        // The board that was there before station mode never got the image.
+        QVERIFY(!ports.contains(home.boardPort(1)));
+    }
+};
+
+QTEST_MAIN(StationTest)
+#include "tst_Station.moc"

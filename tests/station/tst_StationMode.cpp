@@ -1,0 +1,92 @@
+#include "station/StationMode.h"
+
+#include <QTest>
+
+namespace {
+
+// "PORT" or "PORT/SERIAL".
+BoardIdentity board(const QString& text)
+{
+    const QStringList parts = text.split(u'/', Qt::KeepEmptyParts);
+    // Ports are written without their leading /dev/ here, so a slash separates the serial number.
+    return {QStringLiteral("/dev/") + parts.at(0), parts.value(1)};
+}
+
+} // namespace
+
+class StationModeTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Steps: "on PRESENT..." switches on with those present, "off", "start BOARD" (there when the watch
+    // began), "plug BOARD" (expects whether it is flashed: "plug BOARD +" or "plug BOARD -"),
+    // "unplug PORT".
+    void whichBoardsAreFlashed_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+
+        QTest::newRow("plugged in: flashed once") << QStringList{"on", "plug ttyACM0/A +"};
+        QTest::newRow("unplugged and plugged in again: flashed again")
+            << QStringList{"on", "plug ttyACM0/A +", "unplug ttyACM0", "plug ttyACM0/A +"};
+        QTest::newRow("described again while plugged in: not flashed twice")
+            << QStringList{"on", "plug ttyACM0/A +", "plug ttyACM0/A -", "plug ttyACM0 -"};
+        QTest::newRow("there when switched on: left alone until unplugged")
+            << QStringList{"on ttyACM0/A", "plug ttyACM0/A -", "unplug ttyACM0", "plug ttyACM0/A +"};
+        QTest::newRow("there when the watch began: left alone")
+            << QStringList{"on", "start ttyACM1/B", "plug ttyACM1/B -", "plug ttyACM2/C +"};
+        QTest::newRow("another board on the same port is another board")
+            << QStringList{"on", "plug ttyACM0/A +", "plug ttyACM0/B +"};
+        QTest::newRow("off: nothing is flashed")
+            << QStringList{"plug ttyACM0/A -", "on", "off", "plug ttyACM1/B -"};
+        QTest::newRow("switched on again: what is there now stays alone")
+            << QStringList{"on", "plug ttyACM0/A +", "off", "on ttyACM0/A", "plug ttyACM0/A -"};
+    }
+
+    void whichBoardsAreFlashed()
+    {
+        QFETCH(QStringList, steps);
+        StationMode station;
+        for (const QString& step : steps) {
+            const QStringList words = step.split(u' ', Qt::SkipEmptyParts);
+            if (words.first() == u"on") {
+                QList<BoardIdentity> present;
+                for (const QString& word : words.sliced(1))
+                    present.append(board(word));
+                station.switchOn(present);
+            } else if (words.first() == u"off") {
+                station.switchOff();
+            } else if (words.first() == u"start") {
+                station.notePresent(board(words.at(1)));
+            } else if (words.first() == u"unplug") {
+                station.unplugged(board(words.at(1)));
+            } else if (words.first() == u"plug") {
+                QVERIFY2(station.takeForFlashing(board(words.at(1))) == (words.at(2) == u"+"),
+                         qPrintable(step));
+            }
+        }
+    }
+
+    void countsSinceSwitchedOn()
+    {
+        StationMode station;
+        station.switchOn({});
+        const int first = station.session();
+        station.count(first, true);
+        station.count(first, true);
+        station.count(first, false);
+        QCOMPARE(station.done(), 2);
+        QCOMPARE(station.failed(), 1);
+        // Switched on again, it counts afresh; an upload of the earlier time ending late is not counted.
+        station.switchOff();
+        station.switchOn({});
+        QCOMPARE(station.done(), 0);
+        station.count(first, true);
+        station.count(station.session(), false);
+        QCOMPARE(station.done(), 0);
+        QCOMPARE(station.failed(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(StationModeTest)
+#include "tst_StationMode.moc"
