@@ -11,6 +11,9 @@ CONFIGURE_OPTIONS=()
 APP_PACKAGES=(g++ cmake make qt6-base-dev libgl-dev fonts-dejavu-core)
 # The hardware-free bench: simulated Mega 2560, its bootloader, real avrdude, the test firmware's compiler.
 BENCH_PACKAGES=(libsimavr-dev libelf-dev pkg-config simavr arduino-core-avr avrdude gcc-avr avr-libc binutils-avr)
+# The sanitizer and fuzzing passes of the test command: g++ brings its own sanitizer runtimes; the fuzz
+# targets need clang, whose libFuzzer and runtimes Debian packages apart.
+CHECK_PACKAGES=(clang libclang-rt-dev)
 
 missing_packages() {
     local package
@@ -48,4 +51,26 @@ configure_and_build() {
         exit 1
     fi
     cmake --build "$BUILD_DIR" --parallel "$(nproc)" "$@"
+}
+
+# configure_and_build_sanitized FOLDER FLAGS [build arguments]: a build of its own in FOLDER whose C++ code
+# and tests are compiled with the sanitizer FLAGS (VANTREL_SANITIZER_FLAGS in CMakeLists.txt), besides
+# CONFIGURE_OPTIONS. It keeps assertions and is optimised a little, so the slowed-down suite stays short.
+configure_and_build_sanitized() {
+    local folder="$1" flags="$2"
+    shift 2
+    (
+        BUILD_DIR="$folder"
+        BUILD_TYPE=Debug
+        CONFIGURE_OPTIONS+=("-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DVANTREL_SANITIZER_FLAGS=$flags")
+        configure_and_build "$@"
+    )
+}
+
+# The fuzz targets, built with clang in $BUILD_DIR/fuzz: the model instrumented for libFuzzer and
+# checked by AddressSanitizer and UndefinedBehaviorSanitizer.
+build_fuzz_targets() {
+    CONFIGURE_OPTIONS=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVANTREL_FUZZ=ON)
+    configure_and_build_sanitized "$BUILD_DIR/fuzz" \
+        "-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" --target vantrel_fuzz_targets
 }
