@@ -1,12 +1,114 @@
 #!/usr/bin/env bash
-# Builds Vantrel Firmware Uploader and runs every test; exits non-zero when any fails.
+# Builds Vantrel Firmware Uploader and runs every test, then proves memory and thread safety: the whole
+# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the threaded tests under
+# ThreadSanitizer, and a bounded run of each fuzz target. Each pass builds in its own folder ($BUILD_DIR,
+# $BUILD_DIR/asan, $BUILD_DIR/tsan, $BUILD_DIR/fuzz); the command exits non-zero when any pass fails.
+# Arguments go to the normal pass's ctest (e.g. -R tst_line_framer); PASSES picks passes by name
+# (normal asan tsan fuzz), e.g. PASSES=normal for the quick round.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-ensure_packages "${APP_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
-# The end-to-end tests need the bench: configuring fails, saying what is missing, without it.
-CONFIGURE_OPTIONS=(-DVANTREL_REQUIRE_BENCH=ON)
-configure_and_build
+PASSES="${PASSES:-normal asan tsan fuzz}"
+SANITIZERS="$REPO_ROOT/sanitizers"
+# The tests whose work crosses threads: folder listing, presence check and installers, runs.
+THREADED_TESTS=(tst_firmware_folder tst_tool_installer tst_core_installer tst_process_run tst_logged_tool_run
+    tst_shell_launcher)
 
+ensure_packages "${APP_PACKAGES[@]}" "${BENCH_PACKAGES[@]}" "${CHECK_PACKAGES[@]}"
 # Widget tests draw on Qt's offscreen platform; no display is needed.
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 "$@"
+
+# run_ctest FOLDER LOG [ctest arguments]: the tests of one build, their output kept for the pass's line.
+# CTEST_PREFIX, when set, is a command the tests run under.
+run_ctest() {
+    local folder="$1" log="$2"
+    shift 2
+    ${CTEST_PREFIX:-} ctest --test-dir "$folder" --output-on-failure --timeout 600 "$@" 2>&1 | tee "$log"
+    return "${PIPESTATUS[0]}"
+}
+
+# "suppressions=FILE:" for a sanitizer whose suppressions file exists (see sanitizers/).
+suppressions() {
+    [ -f "$SANITIZERS/$1.supp" ] && printf 'suppressions=%s:' "$SANITIZERS/$1.supp" || true
+}
+
+# The line ctest ends with, e.g. "100% tests passed, 0 tests failed out of 37".
+ctest_summary() {
+    grep -E '^[0-9]+% tests passed' "$1" | tail -n 1 || echo "no tests ran"
+}
+
+normal_pass() {
+    # The end-to-end tests need the bench: configuring fails, saying what is missing, without it.
+    CONFIGURE_OPTIONS=(-DVANTREL_REQUIRE_BENCH=ON)
+    configure_and_build
+    run_ctest "$BUILD_DIR" "$BUILD_DIR/ctest.log" "$@"
+}
+
+# Every test, the window and end-to-end tests included, with AddressSanitizer (leaks included) and
+# UndefinedBehaviorSanitizer; the first finding ends the test that made it.
+asan_pass() {
+    local folder="$BUILD_DIR/asan"
+    CONFIGURE_OPTIONS=(-DVANTREL_REQUIRE_BENCH=ON)
+    configure_and_build_sanitized "$folder" "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+    export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
+    export LSAN_OPTIONS="$(suppressions lsan)print_suppressions=0"
+    export UBSAN_OPTIONS="$(suppressions ubsan)print_stacktrace=1:halt_on_error=1"
+    run_ctest "$folder" "$folder/ctest.log"
+}
+
+# The threaded tests with ThreadSanitizer. Its shadow memory wants a fixed address layout, which the
+# kernel's address randomisation may not leave room for; the tests run without it (setarch -R). Debian's
+# Qt is not instrumented: its own reads and writes are left out (ignore_noninstrumented_modules, as the
+# sanitizer does for system libraries on macOS), its locking through pthreads still counts, and the
+# handovers it locks where the sanitizer cannot see are listed in sanitizers/tsan.supp.
+tsan_pass() {
+    local folder="$BUILD_DIR/tsan"
+    CONFIGURE_OPTIONS=()
+    configure_and_build_sanitized "$folder" "-fsanitize=thread" --target "${THREADED_TESTS[@]}"
+    export TSAN_OPTIONS="$(suppressions tsan)print_suppressions=0:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
+    local pattern
+    pattern="^($(IFS='|'; echo "${THREADED_TESTS[*]}"))\$"
+    CTEST_PREFIX="setarch $(uname -m) -R" run_ctest "$folder" "$folder/ctest.log" --tests-regex "$pattern" \
+        --no-tests=error
+}
+
+# Each fuzz target for a fixed number of inputs from a fixed seed (scripts/fuzz.sh runs them longer).
+fuzz_pass() {
+    build_fuzz_targets
+    export ASAN_OPTIONS="detect_leaks=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    run_ctest "$BUILD_DIR/fuzz" "$BUILD_DIR/fuzz/ctest.log" --tests-regex '^fuzz_' --parallel "$(nproc)" \
+        --no-tests=error
+}
+
+declare -A TITLES=([normal]="normal build" [asan]="address+undefined sanitizers" [tsan]="thread sanitizer"
+    [fuzz]="fuzzing")
+declare -A LOGS=([normal]="$BUILD_DIR/ctest.log" [asan]="$BUILD_DIR/asan/ctest.log"
+    [tsan]="$BUILD_DIR/tsan/ctest.log" [fuzz]="$BUILD_DIR/fuzz/ctest.log")
+REPORT=()
+FAILED=0
+for pass in $PASSES; do
+    [ -n "${TITLES[$pass]:-}" ] || { echo "Unknown pass '$pass' (known: ${!TITLES[*]})." >&2; exit 2; }
+    echo "== ${TITLES[$pass]}: building and testing"
+    rm -f "${LOGS[$pass]}"
+    started=$SECONDS
+    set +e
+    (
+        set -e
+        if [ "$pass" = normal ]; then normal_pass "$@"; else "${pass}_pass"; fi
+    )
+    status=$?
+    set -e
+    minutes="$(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s"
+    summary="$([ -f "${LOGS[$pass]}" ] && ctest_summary "${LOGS[$pass]}" || echo "did not build")"
+    if [ "$status" -eq 0 ]; then
+        REPORT+=("== ${TITLES[$pass]}: $summary ($minutes)")
+    else
+        REPORT+=("== ${TITLES[$pass]}: FAILED: $summary ($minutes)")
+        FAILED=1
+    fi
+    echo "${REPORT[-1]}"
+done
+
+echo
+printf '%s\n' "${REPORT[@]}"
+exit "$FAILED"
