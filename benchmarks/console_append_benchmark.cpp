@@ -1,5 +1,6 @@
-// Cost of one console entry (appendToConsole plus the pane's layout and paint) on an empty
-// transcript and on a 50 MB one, and for contrast the cost of laying a 50 MB transcript out anew.
+// Cost of console entries logged back to back (appendToConsole, the pane's index, and the frames
+// the pane draws meanwhile) on an empty transcript and on a 50 MB one, and for contrast the cost of
+// taking a 50 MB transcript anew.
 #include "core/ConsoleLog.h"
 #include "core/WindowState.h"
 #include "ui/ConsolePanel.h"
@@ -34,7 +35,7 @@ Figures appendEntries(ConsoleLog& console)
             QStringLiteral("avrdude: writing flash (%1 bytes), block %2 of 100 done").arg(25462).arg(entry);
         timer.start();
         console.appendToConsole(line);
-        QCoreApplication::processEvents(); // the pane's layout and paint
+        QCoreApplication::processEvents(); // the pane's frame, when one is due
         costs.push_back(timer.nsecsElapsed() / 1000.0);
     }
     std::vector<double> sorted = costs;
@@ -91,11 +92,11 @@ int main(int argc, char** argv)
     }
     QCoreApplication::processEvents();
     out << "replacing the transcript with " << state.consoleOutput().size() / (1024 * 1024)
-        << " M characters (a full layout, done once): " << timer.elapsed() << " ms\n";
+        << " M characters (indexed whole, done once): " << timer.elapsed() << " ms\n";
     out.flush();
 
     print(out, "50 MB transcript", appendEntries(console));
     out << "transcript now " << state.consoleOutput().size() << " characters, pane "
-        << panel.transcript().blockCount() << " lines\n";
+        << panel.transcript().lineCount() << " lines\n";
     return 0;
 }

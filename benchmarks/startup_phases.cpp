@@ -1,5 +1,6 @@
 // Where start-up time goes inside the process: milliseconds from main() to each phase, as one
 // Markdown row. The font database is loaded on its own first so that its share shows.
+#include "app/ApplicationIdentity.h"
 #include "app/MainWindow.h"
 #include "core/WindowState.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     QApplication app(argc, argv);
+    ApplicationIdentity::apply();
     const qint64 application = clock.elapsed();
     QFontMetrics(QApplication::font()).height();
     const qint64 fonts = clock.elapsed();

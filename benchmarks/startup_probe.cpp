@@ -1,5 +1,7 @@
 // Starts the application's own window exactly as main() does and reports once the window has
 // reached its ready state (presence check answered, workflow shown).
+#include "app/ApplicationIdentity.h"
+#include "app/LargeAllocations.h"
 #include "app/MainWindow.h"
 #include "core/WindowState.h"
 
@@ -10,7 +12,9 @@
 
 int main(int argc, char** argv)
 {
+    keepLargeAllocationsInOwnPages();
     QApplication app(argc, argv);
+    ApplicationIdentity::apply();
     MainWindow window;
     const WindowState& state = window.contentView().state();
     auto reportWhenReady = [&state] {

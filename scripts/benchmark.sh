@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 ensure_packages "${APP_PACKAGES[@]}"
 configure_and_build --target console-benchmark console-append-benchmark stream-generator startup-probe \
-    startup-phases bare-window-probe hex-listing-benchmark >/dev/null
+    startup-phases bare-window-probe hex-listing-benchmark image-check-benchmark >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
@@ -19,10 +19,12 @@ echo "Command: scripts/benchmark.sh   Date: $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo
 "$BUILD_DIR/benchmarks/console-benchmark" "$BUILD_DIR/benchmarks/stream-generator" "$MEGABYTES"
 "$BUILD_DIR/benchmarks/hex-listing-benchmark"
+"$BUILD_DIR/benchmarks/image-check-benchmark"
 echo
 "$BUILD_DIR/benchmarks/console-append-benchmark"
 
-# Start-up: process start until the window is ready, against a bare Qt window, alternating runs.
+# Start-up: process start until the window is ready, against a plain Qt window with a label and a
+# button, alternating runs.
 probe_home="$(mktemp -d)"
 trap 'rm -rf "$probe_home"' EXIT
 mkdir -p "$probe_home/bin" && printf '#!/bin/sh\nexit 0\n' > "$probe_home/bin/arduino-cli" && chmod +x "$probe_home/bin/arduino-cli"
@@ -46,7 +48,7 @@ app_median=$(printf '%s\n' "${app_times[@]}" | median)
 bare_median=$(printf '%s\n' "${bare_times[@]}" | median)
 awk -v app="$app_median" -v bare="$bare_median" -v runs="$RUNS" 'BEGIN {
     printf "| start-up to the ready state (median of %s) | %.1f ms |\n", runs, app / 1000
-    printf "| bare Qt Widgets window (median of %s) | %.1f ms |\n", runs, bare / 1000
-    printf "| ratio start-up / bare window (goal ≤ 1.3) | %.2f |\n", app / bare
+    printf "| plain Qt Widgets window with one label and one button (median of %s) | %.1f ms |\n", runs, bare / 1000
+    printf "| ratio start-up / that window (goal ≤ 1.15) | %.2f |\n", app / bare
 }'
 HOME="$probe_home" "$BUILD_DIR/benchmarks/startup-phases" 2>/dev/null

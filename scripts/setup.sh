@@ -1,4 +1,4 @@
-# Sourced by run.sh and test.sh: installs what the build needs and configures the build folder.
+# Sourced by the scripts here: installs what the build needs and configures the build folder.
 # Packages come from Debian; as root they are installed, otherwise the exact command is printed.
 
 set -euo pipefail
@@ -7,10 +7,13 @@ REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$REPO_ROOT/build}"
 CONFIGURE_OPTIONS=()
 
-# The application and its tests.
-APP_PACKAGES=(g++ cmake make qt6-base-dev libgl-dev fonts-dejavu-core)
+# The application and its tests (libqt6svg6: the plugin that draws the SVG window icon; nothing links it).
+APP_PACKAGES=(g++ cmake make qt6-base-dev libgl-dev fonts-dejavu-core libqt6svg6)
 # The hardware-free bench: simulated Mega 2560, its bootloader, real avrdude, the test firmware's compiler.
 BENCH_PACKAGES=(libsimavr-dev libelf-dev pkg-config simavr arduino-core-avr avrdude gcc-avr avr-libc binutils-avr)
+# The Debian package and its check: CPack's DEB generator uses dpkg-shlibdeps (dpkg-dev) and file;
+# the desktop entry and the AppStream metadata are validated with their own tools.
+PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream)
 # The sanitizer and fuzzing passes of the test command: g++ brings its own sanitizer runtimes; the fuzz
 # targets need clang, whose libFuzzer and runtimes Debian packages apart.
 CHECK_PACKAGES=(clang libclang-rt-dev)

@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Builds Vantrel Firmware Uploader and runs every test, then proves memory and thread safety: the whole
-# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the threaded tests under
-# ThreadSanitizer, and a bounded run of each fuzz target. Each pass builds in its own folder ($BUILD_DIR,
-# $BUILD_DIR/asan, $BUILD_DIR/tsan, $BUILD_DIR/fuzz); the command exits non-zero when any pass fails.
-# Arguments go to the normal pass's ctest (e.g. -R tst_line_framer); PASSES picks passes by name
-# (normal asan tsan fuzz), e.g. PASSES=normal for the quick round.
+# Builds Vantrel Firmware Uploader, runs every test, builds and checks its Debian package, then proves
+# memory and thread safety: the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the threaded tests under ThreadSanitizer, and a bounded run of each fuzz target. Each pass builds in a
+# folder of its own ($BUILD_DIR, build-package/, $BUILD_DIR/asan, $BUILD_DIR/tsan, $BUILD_DIR/fuzz) and
+# ends with a line of its own; every pass runs even when an earlier one failed, and the command exits
+# non-zero when any did. Arguments go to the normal pass's ctest (e.g. -R tst_line_framer); PASSES picks
+# passes by name (normal package asan tsan fuzz), e.g. PASSES=normal for the quick round.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-PASSES="${PASSES:-normal asan tsan fuzz}"
+PASSES="${PASSES:-normal package asan tsan fuzz}"
 SANITIZERS="$REPO_ROOT/sanitizers"
-# The tests whose work crosses threads: folder listing, presence check and installers, runs.
-THREADED_TESTS=(tst_firmware_folder tst_tool_installer tst_core_installer tst_process_run tst_logged_tool_run
-    tst_shell_launcher)
+# The tests whose work crosses threads: folder listing, the tool's presence check and the installers,
+# image checks (the chosen image's inspection, and an upload's check before its run), runs, and the
+# window, which does all of these through the same code.
+THREADED_TESTS=(tst_firmware_folder tst_image_inspection tst_firmware_upload tst_tool_installer
+    tst_core_installer tst_process_run tst_logged_tool_run tst_shell_launcher tst_board_detection
+    tst_main_window)
 
-ensure_packages "${APP_PACKAGES[@]}" "${BENCH_PACKAGES[@]}" "${CHECK_PACKAGES[@]}"
+ensure_packages "${APP_PACKAGES[@]}" "${BENCH_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${CHECK_PACKAGES[@]}"
 # Widget tests draw on Qt's offscreen platform; no display is needed.
 export QT_QPA_PLATFORM=offscreen
 
@@ -31,16 +35,18 @@ suppressions() {
     [ -f "$SANITIZERS/$1.supp" ] && printf 'suppressions=%s:' "$SANITIZERS/$1.supp" || true
 }
 
-# The line ctest ends with, e.g. "100% tests passed, 0 tests failed out of 37".
-ctest_summary() {
-    grep -E '^[0-9]+% tests passed' "$1" | tail -n 1 || echo "no tests ran"
-}
-
 normal_pass() {
     # The end-to-end tests need the bench: configuring fails, saying what is missing, without it.
     CONFIGURE_OPTIONS=(-DVANTREL_REQUIRE_BENCH=ON)
     configure_and_build
     run_ctest "$BUILD_DIR" "$BUILD_DIR/ctest.log" "$@"
+}
+
+# The package is built in a Release build folder of its own (build-package/) and checked as installed.
+package_pass() {
+    mkdir -p "$BUILD_DIR"
+    "$REPO_ROOT/scripts/check-package.sh" 2>&1 | tee "$BUILD_DIR/package-check.log"
+    return "${PIPESTATUS[0]}"
 }
 
 # Every test, the window and end-to-end tests included, with AddressSanitizer (leaks included) and
@@ -80,14 +86,25 @@ fuzz_pass() {
         --no-tests=error
 }
 
-declare -A TITLES=([normal]="normal build" [asan]="address+undefined sanitizers" [tsan]="thread sanitizer"
-    [fuzz]="fuzzing")
-declare -A LOGS=([normal]="$BUILD_DIR/ctest.log" [asan]="$BUILD_DIR/asan/ctest.log"
-    [tsan]="$BUILD_DIR/tsan/ctest.log" [fuzz]="$BUILD_DIR/fuzz/ctest.log")
+declare -A TITLES=([normal]="normal build" [package]="Debian package" [asan]="address+undefined sanitizers"
+    [tsan]="thread sanitizer" [fuzz]="fuzzing")
+declare -A LOGS=([normal]="$BUILD_DIR/ctest.log" [package]="$BUILD_DIR/package-check.log"
+    [asan]="$BUILD_DIR/asan/ctest.log" [tsan]="$BUILD_DIR/tsan/ctest.log" [fuzz]="$BUILD_DIR/fuzz/ctest.log")
+
+# The verdict line a pass's log ends with: ctest's "100% tests passed, 0 tests failed out of 37", or the
+# package check's "Package check: all 15 checks passed."
+pass_summary() {
+    local log="$1"
+    [ -f "$log" ] || { echo "did not build"; return; }
+    grep -E '^[0-9]+% tests passed|^Package check' "$log" | tail -n 1 | grep . || echo "did not finish"
+}
+
+for pass in $PASSES; do
+    [ -n "${TITLES[$pass]:-}" ] || { echo "Unknown pass '$pass' (known: ${!TITLES[*]})." >&2; exit 2; }
+done
 REPORT=()
 FAILED=0
 for pass in $PASSES; do
-    [ -n "${TITLES[$pass]:-}" ] || { echo "Unknown pass '$pass' (known: ${!TITLES[*]})." >&2; exit 2; }
     echo "== ${TITLES[$pass]}: building and testing"
     rm -f "${LOGS[$pass]}"
     started=$SECONDS
@@ -98,12 +115,12 @@ for pass in $PASSES; do
     )
     status=$?
     set -e
-    minutes="$(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s"
-    summary="$([ -f "${LOGS[$pass]}" ] && ctest_summary "${LOGS[$pass]}" || echo "did not build")"
+    took="$(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s"
+    summary="$(pass_summary "${LOGS[$pass]}")"
     if [ "$status" -eq 0 ]; then
-        REPORT+=("== ${TITLES[$pass]}: $summary ($minutes)")
+        REPORT+=("== ${TITLES[$pass]}: $summary ($took)")
     else
-        REPORT+=("== ${TITLES[$pass]}: FAILED: $summary ($minutes)")
+        REPORT+=("== ${TITLES[$pass]}: FAILED: $summary ($took)")
         FAILED=1
     fi
     echo "${REPORT[-1]}"

@@ -2,6 +2,7 @@
 
 #include "app/SystemFolderChooser.h"
 #include "app/WindowAlerts.h"
+#include "boards/PortSystem.h"
 #include "ui/CheckingView.h"
 #include "ui/ConsolePanel.h"
 #include "ui/ToolMissingScreen.h"
@@ -31,7 +32,8 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     , m_console(m_state)
     , m_shellLauncher(m_console)
     , m_boardDetection(m_state, m_console, dependencies.timeLimits.detection)
-    , m_firmwareUpload(m_state, m_console, dependencies.timeLimits.upload)
+    , m_firmwareUpload(m_state, m_console, dependencies.timeLimits.upload,
+                       dependencies.portSystem ? dependencies.portSystem : PortSystem::sharedHost())
     , m_firmwareFolder(m_state, dependencies.folderChooser ? std::move(dependencies.folderChooser)
                                                            : systemFolderChooser(this))
     , m_toolInstaller(m_state, m_console, m_shellLauncher, std::move(dependencies.installerSettings),
@@ -58,10 +60,29 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
 
     WindowAlerts::attach(*this);
 
+    // The chosen image is read and checked as soon as it is chosen, so a bad one is refused
+    // before anyone reaches for the upload button.
+    connect(&m_state, &WindowState::selectedHexFileChanged, this, &ContentView::inspectSelectedImage);
+    connect(&m_imageInspection, &ImageInspection::inspected, this, [this](const InspectedImage& image) {
+        m_state.setSelectedImageReport(image.report);
+        m_state.setIsInspectingImage(false);
+    });
+
     // Escape stops whatever is busy, wherever the focus is in the window.
     auto* cancelShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     cancelShortcut->setContext(Qt::WindowShortcut);
     connect(cancelShortcut, &QShortcut::activated, this, &ContentView::cancelAll);
+}
+
+void ContentView::inspectSelectedImage()
+{
+    m_state.setSelectedImageReport(std::nullopt);
+    const std::optional<QString>& image = m_state.selectedHexFile();
+    m_state.setIsInspectingImage(image.has_value());
+    if (image)
+        m_imageInspection.inspect(*image);
+    else
+        m_imageInspection.clear();
 }
 
 void ContentView::cancelAll()

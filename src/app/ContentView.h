@@ -6,12 +6,14 @@
 #include "core/WindowState.h"
 #include "exec/TimeLimitSettings.h"
 #include "firmware/FirmwareFolder.h"
+#include "firmware/ImageInspection.h"
 #include "toolchain/CoreInstaller.h"
 #include "toolchain/ShellLauncher.h"
 #include "toolchain/ToolInstaller.h"
 #include "ui/TranscriptClipboard.h"
 
 #include <QWidget>
+#include <memory>
 
 class QVBoxLayout;
 
@@ -28,6 +30,8 @@ public:
         FirmwareFolder::FolderChooser folderChooser;
         InstallerSettings installerSettings;
         TimeLimitSettings timeLimits;
+        // Empty: the running system's serial ports. Tests answer for the ports themselves.
+        std::shared_ptr<const PortSystem> portSystem;
     };
 
     explicit ContentView(Dependencies dependencies = {}, QWidget* parent = nullptr);
@@ -74,7 +78,9 @@ private:
     FirmwareFolder m_firmwareFolder;
     ToolInstaller m_toolInstaller;
     CoreInstaller m_coreInstaller;
+    ImageInspection m_imageInspection;
 
+    void inspectSelectedImage();
     void showScreen();
     QWidget* makeScreen(Screen screen);
     QWidget* makeReadyColumn();

@@ -1,11 +1,12 @@
 #include "app/VantrelFirmwareUploaderApp.h"
 
+#include "app/ApplicationIdentity.h"
 #include "app/MainWindow.h"
 
 VantrelFirmwareUploaderApp::VantrelFirmwareUploaderApp(int& argc, char** argv)
     : m_application(argc, argv)
 {
-    QApplication::setApplicationName(QStringLiteral("Vantrel Firmware Uploader"));
+    ApplicationIdentity::apply();
 }
 
 int VantrelFirmwareUploaderApp::run()

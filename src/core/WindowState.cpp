@@ -2,8 +2,7 @@
 
 WindowState::WindowState(QObject* parent)
     : QObject(parent)
-{
-}
+{}
 
 namespace {
 template <typename T, typename Signal>
@@ -56,6 +55,7 @@ void WindowState::setConsoleOutput(const QString& value)
     if (m_consoleOutput == value)
         return;
     m_consoleOutput = value;
+    ++m_consoleOutputRevision;
     Q_EMIT consoleOutputReplaced();
     Q_EMIT consoleOutputChanged();
 }
@@ -65,7 +65,26 @@ void WindowState::appendConsoleOutput(const QString& tail)
     if (tail.isEmpty())
         return;
     m_consoleOutput += tail;
+    ++m_consoleOutputRevision;
     Q_EMIT consoleOutputAppended(tail);
+    Q_EMIT consoleOutputChanged();
+}
+
+void WindowState::replaceConsoleOutputTail(qsizetype from, const QString& tail)
+{
+    Q_ASSERT(from >= 0 && from <= m_consoleOutput.size());
+    if (from == m_consoleOutput.size()) {
+        appendConsoleOutput(tail);
+        return;
+    }
+    const QString removedTail = m_consoleOutput.sliced(from);
+    if (removedTail == tail)
+        return;
+    // Truncating keeps the buffer, so a redrawn line costs its own length, not the transcript's.
+    m_consoleOutput.truncate(from);
+    m_consoleOutput += tail;
+    ++m_consoleOutputRevision;
+    Q_EMIT consoleOutputTailReplaced(from, removedTail);
     Q_EMIT consoleOutputChanged();
 }
 
@@ -107,4 +126,24 @@ void WindowState::setIsInstallingCore(bool value)
 void WindowState::setShowArchitectureError(bool value)
 {
     assign(this, m_showArchitectureError, value, &WindowState::showArchitectureErrorChanged);
+}
+
+void WindowState::setSelectedImageReport(const std::optional<HexImageReport>& value)
+{
+    assign(this, m_selectedImageReport, value, &WindowState::selectedImageReportChanged);
+}
+
+void WindowState::setIsInspectingImage(bool value)
+{
+    assign(this, m_isInspectingImage, value, &WindowState::isInspectingImageChanged);
+}
+
+void WindowState::setUploadProgress(const UploadProgress& value)
+{
+    assign(this, m_uploadProgress, value, &WindowState::uploadProgressChanged);
+}
+
+void WindowState::setUploadStatus(UploadStatus value)
+{
+    assign(this, m_uploadStatus, value, &WindowState::uploadStatusChanged);
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "boards/UploadProgress.h"
 #include "core/ArduinoBoard.h"
+#include "firmware/HexImageCheck.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // The main window's whole state: plain fields, each announced by a change signal so the widgets
@@ -27,6 +28,9 @@ public:
     bool isDetecting() const { return m_isDetecting; }
     bool isUploading() const { return m_isUploading; }
     const QString& consoleOutput() const { return m_consoleOutput; }
+    // Counts every change of the transcript, so a writer can tell whether its last line is still
+    // the one it wrote.
+    quint64 consoleOutputRevision() const { return m_consoleOutputRevision; }
     bool showError() const { return m_showError; }
     const QString& errorMessage() const { return m_errorMessage; }
     bool arduinoCliInstalled() const { return m_arduinoCliInstalled; }
@@ -36,6 +40,21 @@ public:
     bool isInstallingCore() const { return m_isInstallingCore; }
     bool showArchitectureError() const { return m_showArchitectureError; }
 
+    // Beyond the sixteen fields: the chosen image's check, and how the current or last upload goes.
+    enum class UploadStatus
+    {
+        Idle,
+        Running,
+        Succeeded,
+        Failed,
+        Cancelled,
+    };
+    // The check of the chosen image; absent while none is chosen or it is being read.
+    const std::optional<HexImageReport>& selectedImageReport() const { return m_selectedImageReport; }
+    bool isInspectingImage() const { return m_isInspectingImage; }
+    const UploadProgress& uploadProgress() const { return m_uploadProgress; }
+    UploadStatus uploadStatus() const { return m_uploadStatus; }
+
     void setHexDirectory(const std::optional<QString>& value);
     void setHexFiles(const QStringList& value);
     void setSelectedHexFile(const std::optional<QString>& value);
@@ -43,10 +62,12 @@ public:
     void setSelectedBoard(const std::optional<ArduinoBoard>& value);
     void setIsDetecting(bool value);
     void setIsUploading(bool value);
-    // The transcript only grows, except when it is replaced whole (emptied by an installation);
-    // the two signals let the console pane append instead of laying everything out again.
+    // The transcript grows at its end; a line being redrawn replaces the transcript's tail from
+    // its start; an installation replaces it whole. Each has its own signal so a view can take
+    // the change without reading everything again.
     void setConsoleOutput(const QString& value);
     void appendConsoleOutput(const QString& tail);
+    void replaceConsoleOutputTail(qsizetype from, const QString& tail);
     void setShowError(bool value);
     void setErrorMessage(const QString& value);
     void setArduinoCliInstalled(bool value);
@@ -55,6 +76,10 @@ public:
     void setShowCoreInstallAlert(bool value);
     void setIsInstallingCore(bool value);
     void setShowArchitectureError(bool value);
+    void setSelectedImageReport(const std::optional<HexImageReport>& value);
+    void setIsInspectingImage(bool value);
+    void setUploadProgress(const UploadProgress& value);
+    void setUploadStatus(UploadStatus value);
 
 Q_SIGNALS:
     void hexDirectoryChanged();
@@ -73,7 +98,13 @@ Q_SIGNALS:
     void showCoreInstallAlertChanged();
     void isInstallingCoreChanged();
     void showArchitectureErrorChanged();
+    void selectedImageReportChanged();
+    void isInspectingImageChanged();
+    void uploadProgressChanged();
+    void uploadStatusChanged();
     void consoleOutputAppended(const QString& tail);
+    // The text from `from` on was `removedTail` and is now consoleOutput().sliced(from).
+    void consoleOutputTailReplaced(qsizetype from, const QString& removedTail);
     void consoleOutputReplaced();
 
 private:
@@ -85,6 +116,7 @@ private:
     bool m_isDetecting{false};
     bool m_isUploading{false};
     QString m_consoleOutput;
+    quint64 m_consoleOutputRevision{0};
     bool m_showError{false};
     QString m_errorMessage{};
     bool m_arduinoCliInstalled{false};
@@ -93,4 +125,8 @@ private:
     bool m_showCoreInstallAlert{false};
     bool m_isInstallingCore{false};
     bool m_showArchitectureError{false};
+    std::optional<HexImageReport> m_selectedImageReport{};
+    bool m_isInspectingImage{false};
+    UploadProgress m_uploadProgress{};
+    UploadStatus m_uploadStatus{UploadStatus::Idle};
 };

@@ -60,7 +60,7 @@ ProcessRun::~ProcessRun()
     // The owner is going away mid-run: the ending goes on without it, owned by the application.
     SessionTermination* reaper = m_termination;
     if (!reaper) {
-        reaper = new SessionTermination(pid_t(m_session), m_limits.grace, nullptr);
+        reaper = new SessionTermination(pid_t(m_session), m_process, m_limits.grace, nullptr);
         reaper->start();
     }
     reaper->setParent(QCoreApplication::instance());
@@ -80,6 +80,8 @@ void ProcessRun::start()
         return;
     m_started = true;
     m_process->start();
+    // Known at once: a run dropped before Qt reports the start must still end what it started.
+    m_session = m_process->processId();
 }
 
 void ProcessRun::cancel()
@@ -96,7 +98,6 @@ ProcessRun::Stream& ProcessRun::stream(Channel channel)
 
 void ProcessRun::handleStarted()
 {
-    m_session = m_process->processId();
     if (m_limits.silence)
         m_silenceTimer.start(*m_limits.silence);
     if (m_limits.total)
@@ -176,7 +177,7 @@ void ProcessRun::endSession(RunOutcome ending)
         return;
     m_silenceTimer.stop();
     m_totalTimer.stop();
-    m_termination = new SessionTermination(pid_t(m_session), m_limits.grace, this);
+    m_termination = new SessionTermination(pid_t(m_session), m_process, m_limits.grace, this);
     connect(m_termination, &SessionTermination::over, this, [this] {
         if (m_exited)
             QMetaObject::invokeMethod(this, &ProcessRun::emitFinished, Qt::QueuedConnection);

@@ -10,17 +10,19 @@ namespace {
 constexpr auto pollInterval = std::chrono::milliseconds(50);
 } // namespace
 
-SessionTermination::SessionTermination(pid_t session, std::chrono::milliseconds grace, QObject* parent)
+SessionTermination::SessionTermination(pid_t session, QProcess* tool, std::chrono::milliseconds grace,
+                                       QObject* parent)
     : QObject(parent)
     , m_session(session)
     , m_grace(grace)
+    , m_tool(tool)
 {
     m_poll.setInterval(pollInterval);
     connect(&m_poll, &QTimer::timeout, this, &SessionTermination::check);
     m_graceTimer.setSingleShot(true);
     connect(&m_graceTimer, &QTimer::timeout, this, [this] {
         m_killed = true;
-        ProcessSession::signalMembers(m_session, SIGKILL);
+        signalAll(SIGKILL);
     });
 }
 
@@ -30,9 +32,17 @@ SessionTermination::~SessionTermination()
         endNow();
 }
 
+void SessionTermination::signalAll(int signal)
+{
+    ProcessSession::signalMembers(m_session, signal);
+    // Until Qt has collected its exit, the tool's pid is still its own.
+    if (m_tool && m_tool->state() != QProcess::NotRunning)
+        ::kill(m_session, signal);
+}
+
 void SessionTermination::start()
 {
-    ProcessSession::signalMembers(m_session, SIGTERM);
+    signalAll(SIGTERM);
     m_graceTimer.start(m_grace);
     m_poll.start();
     check();
@@ -40,7 +50,7 @@ void SessionTermination::start()
 
 void SessionTermination::adoptAndDeleteWhenOver(QProcess* process)
 {
-    m_adopted = process;
+    m_tool = process;
     process->setParent(this);
     connect(this, &SessionTermination::over, this, &QObject::deleteLater);
     if (m_over)
@@ -49,7 +59,7 @@ void SessionTermination::adoptAndDeleteWhenOver(QProcess* process)
 
 void SessionTermination::check()
 {
-    const bool toolReaped = !m_adopted || m_adopted->state() == QProcess::NotRunning;
+    const bool toolReaped = !m_tool || m_tool->state() == QProcess::NotRunning;
     if (!toolReaped || !ProcessSession::members(m_session).isEmpty())
         return;
     m_poll.stop();
@@ -67,8 +77,12 @@ void SessionTermination::endNow()
         while (!ProcessSession::members(m_session).isEmpty() && std::chrono::steady_clock::now() < deadline)
             QThread::msleep(pollInterval.count() / 2);
     }
-    ProcessSession::signalMembers(m_session, SIGKILL);
-    if (m_adopted && m_adopted->state() != QProcess::NotRunning)
-        m_adopted->waitForFinished(int(m_grace.count()));
+    signalAll(SIGKILL);
+    // SIGKILL takes a moment to land; nothing may be left alive when this returns.
+    const auto killDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!ProcessSession::members(m_session).isEmpty() && std::chrono::steady_clock::now() < killDeadline)
+        QThread::msleep(5);
+    if (m_tool && m_tool->state() != QProcess::NotRunning)
+        m_tool->waitForFinished(int(m_grace.count()));
     m_over = true;
 }

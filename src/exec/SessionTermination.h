@@ -16,7 +16,9 @@ class SessionTermination : public QObject
     Q_OBJECT
 
 public:
-    SessionTermination(pid_t session, std::chrono::milliseconds grace, QObject* parent);
+    // `tool` is the session's leader: it is waited for until Qt has collected its exit, and it is
+    // signalled itself too, in case it has not made its session yet.
+    SessionTermination(pid_t session, QProcess* tool, std::chrono::milliseconds grace, QObject* parent);
     ~SessionTermination() override;
 
     void start();
@@ -32,12 +34,13 @@ Q_SIGNALS:
 private:
     void check();
     void endNow();
+    void signalAll(int signal);
 
     pid_t m_session;
     std::chrono::milliseconds m_grace;
     QTimer m_poll;
     QTimer m_graceTimer;
-    QPointer<QProcess> m_adopted;
+    QPointer<QProcess> m_tool;
     bool m_over = false;
     bool m_killed = false;
 };

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-StagedImage StagedImage::of(const QString& imagePath)
+StagedImage StagedImage::of(const QByteArray& bytes, const QString& imageFileName)
 {
     StagedImage staged;
     auto folder =
@@ -17,11 +17,11 @@ StagedImage StagedImage::of(const QString& imagePath)
         return staged;
     }
     const QString copyPath =
-        folder->filePath(QFileInfo(imagePath).completeBaseName() + QStringLiteral(".hex"));
-    QFile source(imagePath);
-    if (!source.copy(copyPath)) {
-        staged.error = QCoreApplication::translate("StagedImage", "Cannot read the firmware image %1: %2")
-                           .arg(QFileInfo(imagePath).fileName(), source.errorString());
+        folder->filePath(QFileInfo(imageFileName).completeBaseName() + QStringLiteral(".hex"));
+    QFile copy(copyPath);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.flush()) {
+        staged.error = QCoreApplication::translate("StagedImage", "Cannot write a copy of the image: %1")
+                           .arg(copy.errorString());
         return staged;
     }
     staged.folder = std::move(folder);

@@ -18,6 +18,7 @@ struct StagedImage
     // Why the copy could not be made.
     QString error;
 
-    // Reads and copies the image: run it off the GUI thread.
-    static StagedImage of(const QString& imagePath);
+    // Writes `bytes` (the image as read and checked) under the name arduino-cli will look for:
+    // run it off the GUI thread.
+    static StagedImage of(const QByteArray& bytes, const QString& imageFileName);
 };

@@ -4,7 +4,9 @@
 #include "ui/ButtonSpinner.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FilledButton.h"
+#include "ui/ImageSummaryLabel.h"
 #include "ui/SecondaryText.h"
+#include "ui/UploadProgressBar.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -71,12 +73,18 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QWidget* parent)
     uploadRow->addWidget(m_uploadButton, 1);
     uploadRow->addWidget(m_cancelUploadButton);
 
+    m_progressBar = new UploadProgressBar(this);
+    auto* uploadColumn = new QVBoxLayout;
+    uploadColumn->setSpacing(stepSpacing);
+    uploadColumn->addLayout(uploadRow);
+    uploadColumn->addWidget(m_progressBar);
+
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(columnSpacing);
     column->addWidget(makeFirmwareStep());
     column->addWidget(makeBoardStep());
-    column->addLayout(uploadRow);
+    column->addLayout(uploadColumn);
 
     connect(m_browseButton, &QPushButton::clicked, this, &WorkflowPanel::browseRequested);
     connect(m_detectButton, &QPushButton::clicked, this, &WorkflowPanel::detectRequested);
@@ -106,19 +114,27 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QWidget* parent)
     connect(&m_state, &WindowState::selectedBoardChanged, this, &WorkflowPanel::showSelectedBoard);
     for (const auto signal : {&WindowState::isDetectingChanged, &WindowState::isUploadingChanged,
                               &WindowState::isInstallingCoreChanged, &WindowState::selectedHexFileChanged,
-                              &WindowState::selectedBoardChanged})
+                              &WindowState::selectedBoardChanged, &WindowState::selectedImageReportChanged})
         connect(&m_state, signal, this, &WorkflowPanel::showBusyState);
+    for (const auto signal : {&WindowState::selectedImageReportChanged,
+                              &WindowState::isInspectingImageChanged, &WindowState::selectedHexFileChanged})
+        connect(&m_state, signal, this, &WorkflowPanel::showImageReport);
+    for (const auto signal : {&WindowState::uploadStatusChanged, &WindowState::uploadProgressChanged})
+        connect(&m_state, signal, this, &WorkflowPanel::showUploadProgress);
 
     showFolder();
     showFiles();
     showBoards();
     showBusyState();
+    showImageReport();
+    showUploadProgress();
 }
 
 bool WorkflowPanel::canUpload(const WindowState& state)
 {
-    return state.selectedHexFile().has_value() && state.selectedBoard().has_value() && !state.isUploading() &&
-           !state.isInstallingCore();
+    const bool refused = state.selectedImageReport() && !state.selectedImageReport()->isAccepted();
+    return state.selectedHexFile().has_value() && state.selectedBoard().has_value() && !refused &&
+           !state.isUploading() && !state.isInstallingCore();
 }
 
 QWidget* WorkflowPanel::makeFirmwareStep()
@@ -137,8 +153,10 @@ QWidget* WorkflowPanel::makeFirmwareStep()
     m_filePicker = new QComboBox(box);
     m_filePicker->setAccessibleName(tr("Firmware file:"));
     m_fileRow = makePickerRow(tr("Firmware file:"), m_filePicker, box);
+    m_imageSummary = new ImageSummaryLabel(box);
     content->addWidget(m_fileDivider);
     content->addWidget(m_fileRow);
+    content->addWidget(m_imageSummary);
     return box;
 }
 
@@ -254,4 +272,42 @@ void WorkflowPanel::showBusyState()
                                                            : tr("Cancel upload"));
     m_uploadButton->setEnabled(canUpload(m_state));
     m_uploadButton->updateGeometry();
+}
+
+void WorkflowPanel::showImageReport()
+{
+    if (m_state.isInspectingImage())
+        m_imageSummary->setChecking();
+    else if (const std::optional<HexImageReport>& report = m_state.selectedImageReport())
+        m_imageSummary->setReport(*report);
+    else
+        m_imageSummary->clear();
+    m_imageSummary->setVisible(m_state.selectedHexFile().has_value());
+}
+
+void WorkflowPanel::showUploadProgress()
+{
+    using Status = WindowState::UploadStatus;
+    switch (m_state.uploadStatus()) {
+    case Status::Idle:
+    case Status::Cancelled:
+        m_progressBar->reset();
+        m_progressBar->hide();
+        return;
+    case Status::Running:
+        if (m_progressBar->look() != UploadProgressBar::Look::Waiting &&
+            m_progressBar->look() != UploadProgressBar::Look::Running)
+            m_progressBar->start();
+        m_progressBar->setProgress(m_state.uploadProgress());
+        break;
+    case Status::Succeeded:
+    case Status::Failed:
+        // A panel made after the upload ended still shows how it ended.
+        if (m_progressBar->look() == UploadProgressBar::Look::Idle)
+            m_progressBar->start();
+        m_progressBar->setProgress(m_state.uploadProgress());
+        m_progressBar->finish(m_state.uploadStatus() == Status::Succeeded);
+        break;
+    }
+    m_progressBar->show();
 }

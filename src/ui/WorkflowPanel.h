@@ -5,6 +5,8 @@
 class ButtonSpinner;
 class ElidedLabel;
 class FilledButton;
+class ImageSummaryLabel;
+class UploadProgressBar;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -20,7 +22,8 @@ class WorkflowPanel : public QWidget
 public:
     explicit WorkflowPanel(WindowState& state, QWidget* parent = nullptr);
 
-    // True when the upload may start: an image and a board chosen, no upload or core install running.
+    // True when the upload may start: an image and a board chosen, the image not refused by its
+    // check, no upload or core install running.
     static bool canUpload(const WindowState& state);
 
 Q_SIGNALS:
@@ -40,6 +43,8 @@ private:
     void showBoards();
     void showSelectedBoard();
     void showBusyState();
+    void showImageReport();
+    void showUploadProgress();
 
     WindowState& m_state;
     ElidedLabel* m_folderText{};
@@ -47,6 +52,7 @@ private:
     QFrame* m_fileDivider{};
     QWidget* m_fileRow{};
     QComboBox* m_filePicker{};
+    ImageSummaryLabel* m_imageSummary{};
     QPushButton* m_detectButton{};
     ButtonSpinner* m_detectSpinner{};
     QPushButton* m_cancelDetectionButton{};
@@ -57,4 +63,5 @@ private:
     FilledButton* m_uploadButton{};
     ButtonSpinner* m_uploadSpinner{};
     QPushButton* m_cancelUploadButton{};
+    UploadProgressBar* m_progressBar{};
 };

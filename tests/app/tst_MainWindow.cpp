@@ -1,5 +1,7 @@
 #include "EnvironmentGuards.h"
 #include "FakeHome.h"
+#include "StandInImage.h"
+#include "StandInPorts.h"
 #include "Transcript.h"
 #include "WindowDriver.h"
 #include "core/WindowState.h"
@@ -66,7 +68,7 @@ struct FirmwareFolderFixture
         for (const char* name : {"blink.hex", "<b>x</b>-firmware.HEX", "notes.txt"}) {
             QFile file(path + u'/' + QString::fromUtf8(name).replace(u'/', u'_'));
             file.open(QIODevice::WriteOnly);
-            file.write(":00000001FF\n");
+            file.write(smallestImage);
         }
     }
 };
@@ -108,6 +110,7 @@ public:
     {
         ContentView::Dependencies dependencies;
         dependencies.installerSettings = m_settings;
+        dependencies.portSystem = std::make_shared<OpenPorts>();
         return dependencies;
     }
 
@@ -160,6 +163,7 @@ class MainWindowTest : public QObject
     {
         ContentView::Dependencies dependencies;
         dependencies.folderChooser = [folder](const QString&) { return std::optional<QString>(folder); };
+        dependencies.portSystem = std::make_shared<OpenPorts>();
         return dependencies;
     }
 
@@ -230,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(!driver.visible<ToolMissingScreen>());
         const QString expected = "[T] arduino-cli found at " + ToolLocation::arduinoCliPath() + "\n";
         QTRY_COMPARE_WITH_TIMEOUT(maskTimestamps(driver.state().consoleOutput()), expected, waitMs);
-        QCOMPARE(driver.transcript("Console Output")->toPlainText(), driver.state().consoleOutput());
+        QCOMPARE(driver.readTranscript("Console Output"), driver.state().consoleOutput());
         QVERIFY(driver.showsText("No directory selected"));
         driver.saveScreenshot("ready");
 
@@ -325,9 +329,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(driver.state().consoleOutput().endsWith("=== Upload Complete ===\n"),
                                  waitMs);
         QCOMPARE(maskTimestamps(driver.state().consoleOutput()), expected);
-        TranscriptView* pane = driver.transcript("Console Output");
-        QCOMPARE(pane->toPlainText(), driver.state().consoleOutput());
-        QVERIFY(pane->isAtEnd());
+        QCOMPARE(driver.readTranscript("Console Output"), driver.state().consoleOutput());
+        QTRY_VERIFY(driver.transcript("Console Output")->isAtEnd());
         driver.saveScreenshot("ready-finished-upload");
 
         QGuiApplication::clipboard()->clear();
@@ -480,6 +483,39 @@ private Q_SLOTS:
         QVERIFY(!driver.alert("Error"));
     }
 
+    // The core's download progress redraws its line with lone carriage returns, a few chunks at a
+    // time: the pane and Copy keep one line for that download.
+    void coreDownloadProgressLeavesOneLinePerDownload()
+    {
+        FakeHome home;
+        QString tool = toolBody("echo 'Error: platform arduino:avr is not installed' >&2; exit 1");
+        tool.replace("'core install') sleep 0.4; echo",
+                     "'core install') for p in $(seq 0 59); do"
+                     " printf '\\rDownloading arduino:avr-gcc@7.3.0 %s%%' $p; sleep 0.01; done;"
+                     " printf '\\rarduino:avr-gcc@7.3.0 downloaded\\n'; echo");
+        home.writeTool(tool);
+        const FirmwareFolderFixture folder(home);
+        WindowDriver driver(chooserOf(folder.path));
+        launchReadyWithFileAndBoard(driver);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Arduino AVR Core Required"), waitMs);
+        driver.answer("Arduino AVR Core Required", "Install AVR Core");
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isInstallingCore(), waitMs);
+
+        const QString shown = driver.readTranscript("Console Output");
+        QCOMPARE(shown, driver.state().consoleOutput());
+        const QStringList download = shown.split(u'\n').filter("arduino:avr-gcc");
+        QCOMPARE(download, QStringList{"arduino:avr-gcc@7.3.0 downloaded"});
+        QVERIFY2(shown.contains("arduino:avr-gcc@7.3.0 downloaded\nPlatform arduino:avr@1.8.6 installed\n"),
+                 qPrintable(shown));
+        QTRY_VERIFY(driver.transcript("Console Output")->visibleRows().contains(download.first()));
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(driver.button("Copy"), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text().split(u'\n').filter("arduino:avr-gcc"), download);
+    }
+
     void architectureAlertReinstallsTheCore()
     {
         FakeHome home;
@@ -556,11 +592,11 @@ private Q_SLOTS:
         QVERIFY(!driver.button("Install Arduino CLI"));
         QVERIFY(driver.showsText("Installing arduino-cli..."));
         QVERIFY(driver.visible<Spinner>());
-        TranscriptView* log = driver.transcript("Installation Log");
-        QVERIFY(log);
-        QVERIFY2(maskTimestamps(log->toPlainText()).startsWith("[T] Starting arduino-cli installation...\n"),
-                 qPrintable(log->toPlainText()));
-        QVERIFY(!log->toPlainText().contains("text from before"));
+        QVERIFY(driver.transcript("Installation Log"));
+        const QString log = driver.readTranscript("Installation Log");
+        QVERIFY2(maskTimestamps(log).startsWith("[T] Starting arduino-cli installation...\n"),
+                 qPrintable(log));
+        QVERIFY(!log.contains("text from before"));
         driver.saveScreenshot("installing");
 
         QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
@@ -570,8 +606,9 @@ private Q_SLOTS:
                  qPrintable(transcript));
         QVERIFY(QFileInfo(ToolLocation::arduinoCliPath()).isExecutable());
         // The console opens at the top of the transcript the installation left.
-        TranscriptView* console = driver.transcript("Console Output");
-        QCOMPARE(console->toPlainText(), driver.state().consoleOutput());
+        QCOMPARE(driver.readTranscript("Console Output"), driver.state().consoleOutput());
+        QCOMPARE(driver.transcript("Console Output")->visibleRows().first(),
+                 driver.state().consoleOutput().section(u'\n', 0, 0));
         QVERIFY(!driver.alert("Error"));
     }
 
@@ -587,7 +624,7 @@ private Q_SLOTS:
         QVERIFY(driver.button("Install Arduino CLI"));
         QVERIFY(!driver.showsText("Installing arduino-cli..."));
         QVERIFY(driver.transcript("Installation Log"));
-        QVERIFY(driver.transcript("Installation Log")->toPlainText().contains("unsupported platform"));
+        QVERIFY(driver.readTranscript("Installation Log").contains("unsupported platform"));
         driver.saveScreenshot("install-failed");
         driver.answer("Error", "OK");
         QVERIFY(!driver.state().showError());

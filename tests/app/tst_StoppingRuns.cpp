@@ -1,5 +1,8 @@
 #include "EnvironmentGuards.h"
 #include "FakeHome.h"
+#include "ProcessProbe.h"
+#include "StandInImage.h"
+#include "StandInPorts.h"
 #include "Transcript.h"
 #include "WindowDriver.h"
 #include "core/WindowState.h"
@@ -49,11 +52,6 @@ pid_t pidIn(const QString& path)
     return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
 }
 
-bool isAlive(pid_t pid)
-{
-    return pid > 0 && ProcessSession::members(getsid(pid)).contains(pid);
-}
-
 const QString startLines = QStringLiteral("[T] \n=== Starting Upload ===\n"
                                           "[T] Port: /dev/ttyACM0\n"
                                           "[T] Firmware: blink.hex\n"
@@ -79,6 +77,7 @@ class StoppingRunsTest : public QObject
                 return std::optional<QString>(folder);
             };
             dependencies.timeLimits = limits;
+            dependencies.portSystem = std::make_shared<OpenPorts>();
             return dependencies;
         }
     };
@@ -89,7 +88,7 @@ class StoppingRunsTest : public QObject
         QDir().mkpath(station.folder);
         QFile image(station.folder + QStringLiteral("/blink.hex"));
         image.open(QIODevice::WriteOnly);
-        image.write(":00000001FF\n");
+        image.write(smallestImage);
         image.close();
         driver.show();
         QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);

@@ -1,4 +1,6 @@
 #include "FakeHome.h"
+#include "StandInImage.h"
+#include "StandInPorts.h"
 #include "Transcript.h"
 #include "boards/FirmwareUpload.h"
 #include "boards/UploadCommand.h"
@@ -41,7 +43,8 @@ class FirmwareUploadTest : public QObject
     const QString image = m_folder + QStringLiteral("/blink v2 (final).hex");
     WindowState m_state;
     ConsoleLog m_console{m_state};
-    FirmwareUpload m_upload{m_state, m_console, RunLimits{}};
+    const std::shared_ptr<const PortSystem> m_ports = std::make_shared<OpenPorts>();
+    FirmwareUpload m_upload{m_state, m_console, RunLimits{}, m_ports};
 
     void uploadAndWait()
     {
@@ -58,7 +61,7 @@ private Q_SLOTS:
         QDir().mkpath(m_folder);
         QFile file(image);
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(":00000001FF\n");
+        file.write(smallestImage);
         m_state.setConsoleOutput(QString());
         m_state.setSelectedHexFile(image);
         m_state.setSelectedBoard(ArduinoBoard::make(port, QStringLiteral("Arduino Mega")));
@@ -186,7 +189,7 @@ private Q_SLOTS:
         uploadAndWait();
         const QString transcript = m_state.consoleOutput();
         QVERIFY2(transcript.contains(QStringLiteral("=== Upload Complete ===")), qPrintable(transcript));
-        QVERIFY(transcript.contains(QStringLiteral(":00000001FF")));
+        QVERIFY(transcript.contains(QStringLiteral(":0100000000FF")));
         const QRegularExpressionMatch copy =
             QRegularExpression(QStringLiteral("(\\S*vantrel-upload-\\w+/)(.*)\n")).match(transcript);
         QVERIFY2(copy.hasMatch(), qPrintable(transcript));
@@ -206,8 +209,51 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(marker));
         QVERIFY(m_state.showError());
         QVERIFY2(m_state.errorMessage().startsWith(
-                     QStringLiteral("Upload failed: Cannot read the firmware image gone.hex")),
+                     QStringLiteral("Upload failed: The image cannot be uploaded: ")),
                  qPrintable(m_state.errorMessage()));
+    }
+
+    void aRefusedImageOrAGonePortNeverStartsTheTool_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("portThere");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("bad checksum")
+            << QByteArray(":0100000000FE\n:00000001FF\n") << true
+            << "Upload failed: The image cannot be uploaded: line 1: checksum mismatch";
+        QTest::newRow("over the bootloader")
+            << QByteArray(":020000040003F7\n:01E10000001E\n:00000001FF\n") << true
+            << "Upload failed: The image cannot be uploaded: data at 0x3E100 would overwrite the bootloader";
+        QTest::newRow("port gone")
+            << QByteArray(smallestImage) << false
+            << "Upload failed: The board at /dev/ttyACM0 is no longer connected. Detect "
+               "boards again.";
+    }
+
+    void aRefusedImageOrAGonePortNeverStartsTheTool()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, portThere);
+        QFETCH(QString, error);
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        FakeHome home;
+        const QString marker = home.path() + QStringLiteral("/ran");
+        home.writeTool("touch '" + marker + "'");
+        struct GonePorts : OpenPorts
+        {
+            bool exists(const QString&) const override { return false; }
+        };
+        FirmwareUpload upload(m_state, m_console, RunLimits{},
+                              portThere ? m_ports : std::make_shared<GonePorts>());
+        upload.uploadFirmware();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_state.isUploading(), 20000);
+        QVERIFY(!QFileInfo::exists(marker));
+        QCOMPARE(m_state.errorMessage(), error);
+        QVERIFY(m_state.consoleOutput().contains(QStringLiteral("=== Upload Failed ===")));
+        QCOMPARE(m_state.uploadStatus(), WindowState::UploadStatus::Failed);
     }
 
     void classification_data()

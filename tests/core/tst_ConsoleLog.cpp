@@ -1,7 +1,9 @@
+#include "Transcript.h"
 #include "core/ConsoleLog.h"
 #include "core/ConsoleText.h"
 #include "core/WindowState.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -74,22 +76,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("entry");
         const QString ts = QStringLiteral("[T] ");
-        QTest::newRow("ordinary line") << "Detecting Arduino boards..." << ts + "Detecting Arduino boards...\n";
+        QTest::newRow("ordinary line")
+            << "Detecting Arduino boards..." << ts + "Detecting Arduino boards...\n";
         QTest::newRow("banner with leading line feed")
             << "\n=== Upload Complete ===" << ts + "\n=== Upload Complete ===\n";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("two letters") << "OK" << "OK";
-        QTest::newRow("single line break") << "\n" << "\n";
-        QTest::newRow("dot padded by blanks") << "  .  " << "  .  ";
-        QTest::newRow("tabs and no-break spaces do not count") << "\t\u00A0ab\u3000\t" << "\t\u00A0ab\u3000\t";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("two letters") << "OK"
+                                     << "OK";
+        QTest::newRow("single line break") << "\n"
+                                           << "\n";
+        QTest::newRow("dot padded by blanks") << "  .  "
+                                              << "  .  ";
+        QTest::newRow("tabs and no-break spaces do not count") << "\t\u00A0ab\u3000\t"
+                                                               << "\t\u00A0ab\u3000\t";
         QTest::newRow("three characters") << "abc" << ts + "abc\n";
         QTest::newRow("blanks kept inside the entry") << "  abc  " << ts + "  abc  \n";
         QTest::newRow("line breaks count as characters") << "a\n\n" << ts + "a\n\n\n";
-        QTest::newRow("CRLF is one character") << "a\r\n" << "a\r\n";
-        QTest::newRow("progress bar") << "Writing | ################ | 100%" << "Writing | ################ | 100%\n";
+        QTest::newRow("CRLF is one character") << "a\r\n"
+                                               << "a\r\n";
+        QTest::newRow("progress bar") << "Writing | ################ | 100%"
+                                      << "Writing | ################ | 100%\n";
         QTest::newRow("bar alone gets a timestamp") << "a | b" << ts + "a | b\n";
         QTest::newRow("hash alone gets a timestamp") << "# comment" << ts + "# comment\n";
-        QTest::newRow("several lines, one timestamp") << "first\nsecond\nthird" << ts + "first\nsecond\nthird\n";
+        QTest::newRow("several lines, one timestamp")
+            << "first\nsecond\nthird" << ts + "first\nsecond\nthird\n";
         // e + combining acute + flag: four code points, three UTF-16 units too many, two graphemes.
         QTest::newRow("combining mark and flag are two characters")
             << QStringLiteral("e\u0301\U0001F1E9\U0001F1EA") << QStringLiteral("e\u0301\U0001F1E9\U0001F1EA");
@@ -223,22 +234,171 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("chunk");
         QTest::addColumn<QString>("entry");
-        QTest::newRow("line feeds only") << "\n\n" << "";
-        QTest::newRow("CRLF only") << "\r\n" << "";
-        QTest::newRow("one line") << "Downloading...\n" << "Downloading...\n";
-        QTest::newRow("two CRLF lines keep the inner break") << "one\r\ntwo\r\n" << "one\r\ntwo\n";
-        QTest::newRow("leading blanks kept") << "  indented\n" << "  indented\n";
-        QTest::newRow("no final newline") << "42%" << "42%\n";
-        QTest::newRow("leading newlines removed") << "\n\nabc" << "abc\n";
-        QTest::newRow("whole newline set") << "\u000B\u000C\u0085\u2028x\u2029" << "x\n";
-        QTest::newRow("trailing tab stays") << "x\t\n" << "x\t\n";
+        QTest::newRow("line feeds only") << "\n\n"
+                                         << "";
+        QTest::newRow("CRLF only") << "\r\n"
+                                   << "";
+        QTest::newRow("one line") << "Downloading...\n"
+                                  << "Downloading...\n";
+        QTest::newRow("two CRLF lines keep the inner break") << "one\r\ntwo\r\n"
+                                                             << "one\r\ntwo\n";
+        QTest::newRow("leading blanks kept") << "  indented\n"
+                                             << "  indented\n";
+        QTest::newRow("no final newline") << "42%"
+                                          << "42%\n";
+        QTest::newRow("leading newlines removed") << "\n\nabc"
+                                                  << "abc\n";
+        QTest::newRow("whole newline set") << "\u000B\u000C\u0085\u2028x\u2029"
+                                           << "x\n";
+        QTest::newRow("trailing tab stays") << "x\t\n"
+                                            << "x\t\n";
+        QTest::newRow("a redraw keeps the final state") << "\r10%\r20%\r30%"
+                                                        << "30%\n";
+        QTest::newRow("a return with nothing after it keeps the line") << "abc\r\r\ndef\n"
+                                                                       << "abc\r\ndef\n";
     }
 
     void rawEntryRules()
     {
         QFETCH(QString, chunk);
         QFETCH(QString, entry);
-        QCOMPARE(ConsoleText::rawEntryFor(chunk), entry);
+        WindowState state;
+        ConsoleLog console(state, [] { return fixedTime; });
+        console.appendRawOutput(chunk);
+        QCOMPARE(state.consoleOutput(), entry);
+    }
+
+    // Shell output as it arrives in chunks, which may split anywhere. A line redrawn with a lone
+    // carriage return is kept in its final state only; ordinary line breaks stay as they were.
+    void rawOutputKeepsTheFinalStateOfRedrawnLines_data()
+    {
+        QTest::addColumn<QStringList>("chunks");
+        QTest::addColumn<QString>("transcript");
+
+        QStringList download{"Downloading packages...\n"};
+        for (int percent = 0; percent < 60; ++percent)
+            download << QStringLiteral("\rarduino:avr-gcc@7.3.0 %1%").arg(percent);
+        QTest::newRow("60 updates, then the line is printed over")
+            << (download + QStringList{"\rarduino:avr-gcc@7.3.0 downloaded\n", "next\n"})
+            << "Downloading packages...\narduino:avr-gcc@7.3.0 downloaded\nnext\n";
+        // Without a return the closing text goes on after the last update, as on a terminal.
+        QTest::newRow("60 updates, then the closing text on the same line")
+            << (download + QStringList{"arduino:avr-gcc downloaded\n"})
+            << "Downloading packages...\narduino:avr-gcc@7.3.0 59%arduino:avr-gcc downloaded\n";
+        QTest::newRow("two downloads, one line each")
+            << QStringList{"\rA 1%", "\rA 99%", "\rA downloaded\n", "\rB 1%", "\rB 99%", "\rB downloaded\n"}
+            << "A downloaded\nB downloaded\n";
+        QTest::newRow("updates in one chunk") << QStringList{"\r10%\r20%", "\r30%"} << "30%\n";
+        QTest::newRow("an update split in the middle")
+            << QStringList{"\rDownloading pack", "ages... 12%", "\rDownloading pack", "ages... 13%"}
+            << "Downloading packages... 13%\n";
+        QTest::newRow("the return at the end of one chunk, the text in the next")
+            << QStringList{"\r10%\r", "20%"} << "20%\n";
+        QTest::newRow("a return alone moves to the line's start")
+            << QStringList{"\r10%", "\r", "20%"} << "20%\n";
+        QTest::newRow("a return with nothing after it changes nothing")
+            << QStringList{"\r10%", "\r", "\n", "next\n"} << "10%\nnext\n";
+        QTest::newRow("a line feed ends the redrawn line")
+            << QStringList{"\r50%", "\n", "\r1%", "\r2%"} << "50%\n2%\n";
+        QTest::newRow("a first state without a return stays a line of its own")
+            << QStringList{"0%", "\r1%", "\r2%"} << "0%\n2%\n";
+        QTest::newRow("lines with their own line feeds are never redrawn")
+            << QStringList{"done\n", "\r1%"} << "done\n1%\n";
+        QTest::newRow("each line of a chunk keeps its final state")
+            << QStringList{"a 1%\ra 2%\nb 1%\rb 2%\n"} << "a 2%\nb 2%\n";
+        QTest::newRow("CRLF split across chunks is an ordinary line break")
+            << QStringList{"abc\r", "\ndef\n"} << "abc\ndef\n";
+        QTest::newRow("CRLF at the end of a chunk") << QStringList{"abc\r\n", "def"} << "abc\ndef\n";
+        QTest::newRow("chunks without line breaks stay separate lines")
+            << QStringList{"42%", "43%"} << "42%\n43%\n";
+    }
+
+    void rawOutputKeepsTheFinalStateOfRedrawnLines()
+    {
+        QFETCH(QStringList, chunks);
+        QFETCH(QString, transcript);
+        WindowState state;
+        ConsoleLog console(state, [] { return fixedTime; });
+        QSignalSpy replacedWhole(&state, &WindowState::consoleOutputReplaced);
+        for (const QString& chunk : chunks)
+            console.appendRawOutput(chunk);
+        QCOMPARE(state.consoleOutput(), transcript);
+        QCOMPARE(replacedWhole.count(), 0);
+    }
+
+    // Entries keep the time stamp of the moment their line began: each call reads the next second.
+    void entriesKeepTheFinalStateOfRedrawnLines_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("transcript");
+        QTest::newRow("updates redraw the entry they began")
+            << QStringList{"\rDownloading 1%", "\rDownloading 2%", "\rDownloading 3%"}
+            << "[3:07:42 PM] Downloading 3%\n";
+        QTest::newRow("updates within one text")
+            << QStringList{"a 1%\ra 2%\ra 3%", "next"} << "[3:07:42 PM] a 3%\n[3:07:43 PM] next\n";
+        QTest::newRow("a later line of an entry is redrawn without a stamp")
+            << QStringList{"first\n\rsecond 1%", "\rsecond 2%"} << "[3:07:42 PM] first\nsecond 2%\n";
+        QTest::newRow("an entry without a return is never redrawn")
+            << QStringList{"Detecting Arduino boards...", "\rDownloading 1%", "\rDownloading 2%"}
+            << "[3:07:42 PM] Detecting Arduino boards...\n[3:07:43 PM] Downloading 2%\n";
+        QTest::newRow("the return at the end of one text, the text in the next")
+            << QStringList{"abc 1%\r", "abc 2%"} << "[3:07:42 PM] abc 2%\n";
+        QTest::newRow("CRLF split across two texts is unchanged")
+            << QStringList{"abc\r", "\ndef"} << "[3:07:42 PM] abc\r\n[3:07:43 PM] \ndef\n";
+        QTest::newRow("a progress bar redrawn keeps going without a stamp")
+            << QStringList{"\rWriting | #### | 10%", "\rWriting | ######## | 100%"}
+            << "Writing | ######## | 100%\n";
+    }
+
+    void entriesKeepTheFinalStateOfRedrawnLines()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, transcript);
+        WindowState state;
+        int calls = 0;
+        ConsoleLog console(state, [&calls] { return fixedTime.addSecs(calls++); });
+        for (const QString& text : texts)
+            console.appendToConsole(text);
+        QString shown = state.consoleOutput();
+        shown.replace(QChar(0x202F), u' ');
+        QCOMPARE(shown, transcript);
+    }
+
+    void aLineIsRedrawnOnlyByTheWriterThatLeftItOpen()
+    {
+        WindowState state;
+        ConsoleLog console(state, [] { return fixedTime; });
+        console.appendToConsole(QStringLiteral("This will take 1-2 minutes..."));
+        console.appendRawOutput(QStringLiteral("\rDownloading 1%"));
+        console.appendRawOutput(QStringLiteral("\rDownloading 2%"));
+        console.appendToConsole(QStringLiteral("\rError installing AVR core: gone"));
+        console.appendRawOutput(QStringLiteral("\rDownloading 3%"));
+        QCOMPARE(maskTimestamps(state.consoleOutput()),
+                 QStringLiteral(
+                     "[T] This will take 1-2 minutes...\nDownloading 2%\n[T] Error installing AVR core: "
+                     "gone\nDownloading 3%\n"));
+
+        // Replacing the transcript (an installation empties it) ends the line too.
+        state.setConsoleOutput(QString());
+        console.appendRawOutput(QStringLiteral("\rDownloading 4%"));
+        QCOMPARE(state.consoleOutput(), QStringLiteral("Downloading 4%\n"));
+    }
+
+    void aRedrawReplacesOnlyTheLinesTail()
+    {
+        WindowState state;
+        ConsoleLog console(state, [] { return fixedTime; });
+        console.appendRawOutput(QStringLiteral("Downloading packages...\n"));
+        console.appendRawOutput(QStringLiteral("\rarduino:avr-gcc 1%"));
+        QSignalSpy appended(&state, &WindowState::consoleOutputAppended);
+        QSignalSpy tailReplaced(&state, &WindowState::consoleOutputTailReplaced);
+        console.appendRawOutput(QStringLiteral("\rarduino:avr-gcc 2%"));
+        QCOMPARE(appended.count(), 0);
+        QCOMPARE(tailReplaced.count(), 1);
+        const qsizetype from = tailReplaced.at(0).at(0).value<qsizetype>();
+        QCOMPARE(from, QStringLiteral("Downloading packages...\n").size());
+        QCOMPARE(tailReplaced.at(0).at(1).toString(), QStringLiteral("arduino:avr-gcc 1%\n"));
+        QCOMPARE(state.consoleOutput().sliced(from), QStringLiteral("arduino:avr-gcc 2%\n"));
     }
 };
 

@@ -22,12 +22,14 @@ class EndToEndTest : public QObject
     static constexpr int uploadTimeoutMs = 60000;
 
     // A firmware folder with a blank in its name and exactly one image, so choosing it selects the image.
-    static QString makeFirmwareFolder(const BenchHome& home, const QString& marker)
+    static QString makeFirmwareFolder(const BenchHome& home, const QString& marker,
+                                      const QString& fileName = QString())
     {
         const QString folder = home.scratchPath() + QStringLiteral("/Firmware images");
         QDir().mkpath(folder);
-        const QString image = folder + QStringLiteral("/bench-") + marker + QStringLiteral(".hex");
-        QFile::copy(BenchHome::firmwarePath(marker), image);
+        const QString name =
+            fileName.isEmpty() ? QStringLiteral("bench-") + marker + QStringLiteral(".hex") : fileName;
+        QFile::copy(BenchHome::firmwarePath(marker), folder + u'/' + name);
         return folder;
     }
 
@@ -40,6 +42,12 @@ class EndToEndTest : public QObject
         auto driver = std::make_unique<WindowDriver>(std::move(dependencies));
         driver->show();
         return driver;
+    }
+
+    // The console as the window shows it, read the way a screen reader reads it.
+    static QString shownConsole(WindowDriver& window)
+    {
+        return window.readTranscript(QStringLiteral("Console Output"));
     }
 
     static void click(QPushButton* target)
@@ -63,7 +71,7 @@ class EndToEndTest : public QObject
         QCOMPARE(state.detectedBoards().size(), 1);
         QVERIFY(state.selectedBoard().has_value());
         QCOMPARE(state.selectedBoard()->port, home.boardPort());
-        QVERIFY(state.consoleOutput().contains(QStringLiteral("Found 1 USB serial board(s)")));
+        QVERIFY(shownConsole(window).contains(QStringLiteral("Found 1 USB serial board(s)")));
     }
 
     // Presses Upload and waits (bounded) for the run to end; returns whether some avrdude progress was
@@ -126,7 +134,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        const QString console = state.consoleOutput();
+        const QString console = shownConsole(*window);
         QVERIFY2(console.contains(QStringLiteral("=== Upload Complete ===")), qPrintable(console));
         QVERIFY(!console.contains(QStringLiteral("=== Upload Failed ===")));
         QVERIFY(console.contains(QStringLiteral("Port: ") + home.boardPort()));
@@ -139,6 +147,28 @@ private Q_SLOTS:
         QVERIFY(window->button(QStringLiteral("3. Upload Firmware"))->isEnabled());
 
         expectImageRunning(home, QStringLiteral("bravo"));
+    }
+
+    void anImageNamedInCapitalsUploadsAndItsFolderIsLeftAlone()
+    {
+        // arduino-cli looks for <name>.hex in lower case whatever it is given.
+        BenchHome home;
+        QVERIFY(home.plugInBoard());
+        QVERIFY(home.installCore());
+        const QString folder = makeFirmwareFolder(home, QStringLiteral("bravo"), QStringLiteral("FW.HEX"));
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const auto window = openWindow(folder);
+        chooseFolderAndDetect(*window, home, folder);
+        if (QTest::currentTestFailed())
+            return;
+        uploadAndWait(*window);
+        if (QTest::currentTestFailed())
+            return;
+        const QString console = window->state().consoleOutput();
+        QVERIFY2(console.contains(QStringLiteral("=== Upload Complete ===")), qPrintable(console));
+        QVERIFY(console.contains(QStringLiteral("Firmware: FW.HEX")));
+        expectImageRunning(home, QStringLiteral("bravo"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     }
 
     void missingCoreIsInstalledFromTheAlertAndTheUploadThenSucceeds()
@@ -172,8 +202,8 @@ private Q_SLOTS:
         uploadAndWait(*window);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(state.consoleOutput().contains(QStringLiteral("=== Upload Complete ===")),
-                 qPrintable(state.consoleOutput()));
+        QVERIFY2(shownConsole(*window).contains(QStringLiteral("=== Upload Complete ===")),
+                 qPrintable(shownConsole(*window)));
         expectImageRunning(home, QStringLiteral("alpha"));
     }
 
@@ -222,16 +252,19 @@ private Q_SLOTS:
         chooseFolderAndDetect(*window, home, folder);
         if (QTest::currentTestFailed())
             return;
+        const QString port = home.boardPort();
         home.unplugBoard();
         uploadAndWait(*window);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(state.consoleOutput().contains(QStringLiteral("=== Upload Failed ===")));
         QTRY_VERIFY_WITH_TIMEOUT(window->alert(QStringLiteral("Error")), 5000);
-        QVERIFY2(state.errorMessage().startsWith(QStringLiteral("Upload failed: ")),
-                 qPrintable(state.errorMessage()));
-        QVERIFY2(state.errorMessage().contains(QStringLiteral("Failed uploading")),
-                 qPrintable(state.errorMessage()));
+        // Found before the tool runs, without opening the port.
+        QCOMPARE(state.errorMessage(),
+                 QStringLiteral("Upload failed: The board at %1 is no longer connected. "
+                                "Detect boards again.")
+                     .arg(port));
+        QVERIFY(!state.consoleOutput().contains(QStringLiteral("avrdude")));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "ProcessProbe.h"
 #include "exec/ProcessRun.h"
 #include "exec/ProcessSession.h"
 #include "exec/SessionTermination.h"
@@ -28,17 +29,6 @@ const QString stubbornGrandchild = QStringLiteral(
     "perl -e '$| = 1; setpgrp(0, 0); $SIG{TERM} = \"IGNORE\"; print \"grandchild $$\\n\"; sleep 1000' &\n"
     "echo tool started\n"
     "sleep 1000\n");
-
-bool isAlive(pid_t pid)
-{
-    // A zombie is dead; only its parent's bookkeeping is left.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype nameEnd = line.lastIndexOf(')');
-    return nameEnd > 0 && line.size() > nameEnd + 2 && line[nameEnd + 2] != 'Z';
-}
 
 struct Finished
 {
@@ -305,7 +295,7 @@ private Q_SLOTS:
         const pid_t grandchild = waitForGrandchild(output);
         const pid_t session = pid_t(run.sessionId());
         {
-            SessionTermination termination(session, 300ms, nullptr);
+            SessionTermination termination(session, nullptr, 300ms, nullptr);
             termination.start();
         }
         QVERIFY(ProcessSession::members(session).isEmpty());

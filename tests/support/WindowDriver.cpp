@@ -3,6 +3,7 @@
 #include "ui/ElidedLabel.h"
 #include "ui/TranscriptView.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -56,13 +57,28 @@ QComboBox* WindowDriver::picker(const QString& name)
     return nullptr;
 }
 
-TranscriptView* WindowDriver::transcript(const QString& name)
+namespace {
+TranscriptView* visibleTranscript(QWidget& window, const QString& name)
 {
-    for (TranscriptView* view : m_window.findChildren<TranscriptView*>()) {
-        if (view->accessibleName() == name && view->isVisibleTo(&m_window))
+    for (TranscriptView* view : window.findChildren<TranscriptView*>()) {
+        if (view->accessibleName() == name && view->isVisibleTo(&window))
             return view;
     }
     return nullptr;
+}
+} // namespace
+
+TranscriptView* WindowDriver::transcript(const QString& name)
+{
+    return visibleTranscript(m_window, name);
+}
+
+QString WindowDriver::readTranscript(QWidget& window, const QString& name)
+{
+    TranscriptView* view = visibleTranscript(window, name);
+    QAccessibleInterface* accessible = view ? QAccessible::queryAccessibleInterface(view) : nullptr;
+    QAccessibleTextInterface* text = accessible ? accessible->textInterface() : nullptr;
+    return text ? text->text(0, text->characterCount()) : QString();
 }
 
 QMessageBox* WindowDriver::alert(const QString& title)

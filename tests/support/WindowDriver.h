@@ -27,6 +27,10 @@ public:
     QPushButton* button(const QString& text);
     QComboBox* picker(const QString& name);
     TranscriptView* transcript(const QString& name);
+    // The text of the visible transcript view of that accessible name, read the way a screen
+    // reader reads it; empty when there is no such view.
+    QString readTranscript(const QString& name) { return readTranscript(m_window, name); }
+    static QString readTranscript(QWidget& window, const QString& name);
     QMessageBox* alert(const QString& title);
     // Clicks the button of that text in the open alert of that title.
     void answer(const QString& title, const QString& button);

@@ -1,0 +1,89 @@
+#include "firmware/ImageInspection.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+#include <filesystem>
+
+namespace {
+
+InspectedImage refused(const QString& path, const QString& reason, qint64 size = 0)
+{
+    InspectedImage image{path, {}, {}};
+    image.report.refusal = reason;
+    image.report.sizeBytes = size;
+    return image;
+}
+
+QString tooLarge(qint64 size)
+{
+    return ImageInspection::tr("the file is too large for a Mega 2560 image (%1 bytes; the limit is %2)")
+        .arg(size)
+        .arg(ImageInspection::sizeLimit);
+}
+
+} // namespace
+
+ImageInspection::ImageInspection(QObject* parent)
+    : QObject(parent)
+{}
+
+void ImageInspection::inspect(const QString& path)
+{
+    const quint64 request = ++m_latestRequest;
+    m_inspecting = true;
+    m_image.reset();
+    // A watcher rather than QFuture::then: its result always arrives through the event loop, never
+    // inside this call when the reading was quick. As a child it takes the result with it if it goes.
+    auto* watcher = new QFutureWatcher<InspectedImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
+        watcher->deleteLater();
+        apply(request, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(&ImageInspection::readAndCheck, path));
+}
+
+void ImageInspection::clear()
+{
+    ++m_latestRequest;
+    m_inspecting = false;
+    m_image.reset();
+}
+
+void ImageInspection::apply(quint64 request, const InspectedImage& image)
+{
+    if (request != m_latestRequest)
+        return;
+    m_inspecting = false;
+    m_image = image;
+    Q_EMIT inspected(*m_image);
+}
+
+InspectedImage ImageInspection::readAndCheck(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return refused(path, tr("it is a folder, not a firmware image"));
+    // A pipe or a device would block the read, or never end it (QFileInfo counts them as files).
+    std::error_code failure;
+    const auto type = std::filesystem::status(QFile::encodeName(path).toStdString(), failure).type();
+    if (!failure && type != std::filesystem::file_type::regular)
+        return refused(path, tr("it is not a regular file"));
+    if (info.size() > sizeLimit)
+        return refused(path, tooLarge(info.size()), info.size());
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(path, tr("cannot read the file: %1").arg(file.errorString()));
+    // One byte more than allowed tells a file that grew since it was measured.
+    QByteArray bytes = file.read(sizeLimit + 1);
+    if (file.error() != QFileDevice::NoError)
+        return refused(path, tr("cannot read the file: %1").arg(file.errorString()));
+    if (bytes.size() > sizeLimit)
+        return refused(path, tooLarge(bytes.size()), bytes.size());
+
+    InspectedImage image{path, std::move(bytes), {}};
+    image.report = HexImageCheck::check(image.bytes);
+    return image;
+}
