@@ -2,6 +2,7 @@
 #include "core/ConsoleText.h"
 
 #include <QString>
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -33,33 +34,83 @@ template <typename Dropped> void checkTrimmed(const QString& text, const QString
         FUZZ_CHECK(dropped(text[i]));
 }
 
+// Every user-perceived character of the whole text, counted without a limit.
+qsizetype graphemeCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+// The text as a terminal leaves it, worked out line by line: a line ("\n" or "\r\n" ends one) keeps
+// its last piece between carriage returns that holds any text; a return at the very end stays.
+QString redrawnByHand(const QString& text, bool* lastLineRedrawn)
+{
+    const bool endsWithReturn = text.endsWith(u'\r');
+    const QString body = endsWithReturn ? text.chopped(1) : text;
+    const QStringList lines = body.split(u'\n');
+    QString result;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        const bool last = i == lines.size() - 1;
+        const bool crlf = !last && line.endsWith(u'\r');
+        if (crlf)
+            line.chop(1);
+        *lastLineRedrawn = line.contains(u'\r');
+        const QStringList pieces = line.split(u'\r');
+        for (qsizetype p = pieces.size() - 1; p >= 0; --p) {
+            if (!pieces[p].isEmpty()) {
+                result += pieces[p];
+                break;
+            }
+        }
+        if (!last)
+            result += crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    }
+    return endsWithReturn ? result + u'\r' : result;
+}
+
 } // namespace
 
-// A chunk of a tool's output on its way into the console: the trimmings, the grapheme count and the
-// two entry rules. An entry is the text itself, or it with a line break, or that with a time stamp in
-// front; a raw entry is the text without line breaks at its ends, on a line of its own, or nothing.
+// A chunk of a tool's output on its way into the console: the trimmings, the grapheme count, the entry
+// rules and the redrawing of lines. An entry is the text itself when it is short (under three
+// user-perceived characters once blanks are trimmed), or it with a line break, with a time stamp in
+// front unless it is a progress bar. Redrawn text keeps each line's final state and nothing else.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
 
+    for (const QChar c : text)
+        FUZZ_CHECK(ConsoleText::isLineBreak(c) == isLineBreak(c));
     const QString withoutBlanks = ConsoleText::trimmedOfBlanks(text);
     checkTrimmed(text, withoutBlanks, isBlank);
     const QString withoutBreaks = ConsoleText::trimmedOfLineBreaks(text);
     checkTrimmed(text, withoutBreaks, isLineBreak);
 
-    const qsizetype graphemes = ConsoleText::graphemeCountUpTo(text, text.size() + 1);
+    // The count stops at its limit, and reading only the start of a long text changes no count.
+    const qsizetype graphemes = graphemeCount(text);
     FUZZ_CHECK(graphemes <= text.size() && (graphemes > 0) == !text.isEmpty());
-    FUZZ_CHECK(ConsoleText::graphemeCountUpTo(text, 3) == std::min<qsizetype>(graphemes, 3));
+    for (const qsizetype limit : {qsizetype(0), qsizetype(1), qsizetype(3), qsizetype(70), text.size() + 1})
+        FUZZ_CHECK(ConsoleText::graphemeCountUpTo(text, limit) == std::min(graphemes, limit));
 
     const QString time = QStringLiteral("3:07:42 PM");
+    const bool isShort = graphemeCount(withoutBlanks) < 3;
+    const bool isProgressBar = text.contains(u'|') && text.contains(u'#');
+    const std::optional<QString> prefix = ConsoleText::entryPrefixFor(text, time);
+    FUZZ_CHECK(prefix.has_value() == !isShort);
+    if (prefix)
+        FUZZ_CHECK(*prefix == (isProgressBar ? QString() : u'[' + time + QStringLiteral("] ")));
     const QString entry = ConsoleText::entryFor(text, time);
-    const bool isShort = ConsoleText::graphemeCountUpTo(withoutBlanks, 3) < 3;
-    if (isShort)
-        FUZZ_CHECK(entry == text);
-    else
-        FUZZ_CHECK(entry == text + u'\n' || entry == u'[' + time + QStringLiteral("] ") + text + u'\n');
+    FUZZ_CHECK(entry == (prefix ? *prefix + text + u'\n' : text));
 
-    const QString raw = ConsoleText::rawEntryFor(text);
-    FUZZ_CHECK(raw.isEmpty() ? withoutBreaks.isEmpty() : raw == withoutBreaks + u'\n');
+    bool lastLineRedrawn = false;
+    const QString redrawn = redrawnByHand(text, &lastLineRedrawn);
+    const ConsoleText::Redrawn applied = ConsoleText::applyRedraws(text);
+    FUZZ_CHECK(applied.text == redrawn);
+    FUZZ_CHECK(applied.lastLineRedrawn == lastLineRedrawn);
+    FUZZ_CHECK(applied.text.size() <= text.size());
+    FUZZ_CHECK(ConsoleText::applyRedraws(applied.text).text == applied.text);
     return 0;
 }
