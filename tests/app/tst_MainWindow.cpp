@@ -223,11 +223,14 @@ private Q_SLOTS:
         home.writeTool(toolBody(uploadSucceeds));
         WindowDriver driver;
         QVERIFY(driver.visible<CheckingView>());
-        driver.show();
-        // The first frame is the checking view even though the tool is there.
+        // The first frame is the checking view even though the tool is there: the check answers in
+        // a later turn of the event loop, never within show(). (Waiting for the window to be exposed
+        // runs the event loop, and on a slow build the answer may already be in by then.)
+        driver.window().show();
         QVERIFY(driver.visible<CheckingView>());
         QVERIFY(!driver.visible<WorkflowPanel>());
         driver.saveScreenshot("checking");
+        driver.show();
 
         QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
         QVERIFY(!driver.visible<CheckingView>());
