@@ -64,8 +64,8 @@ asan_pass() {
 # The threaded tests with ThreadSanitizer. Its shadow memory wants a fixed address layout, which the
 # kernel's address randomisation may not leave room for; the tests run without it (setarch -R). Debian's
 # Qt is not instrumented: its own reads and writes are left out (ignore_noninstrumented_modules, as the
-# sanitizer does for system libraries on macOS), its locking through pthreads still counts, and the
-# handovers it locks where the sanitizer cannot see are listed in sanitizers/tsan.supp.
+# sanitizer does for system libraries on macOS), and the handovers it locks where the sanitizer cannot
+# see are listed, each with its reason, in sanitizers/tsan.supp.
 tsan_pass() {
     local folder="$BUILD_DIR/tsan"
     CONFIGURE_OPTIONS=()
