@@ -58,14 +58,15 @@ configure_and_build() {
 
 # configure_and_build_sanitized FOLDER FLAGS [build arguments]: a build of its own in FOLDER whose C++ code
 # and tests are compiled with the sanitizer FLAGS (VANTREL_SANITIZER_FLAGS in CMakeLists.txt), besides
-# CONFIGURE_OPTIONS. It keeps assertions and is optimised a little, so the slowed-down suite stays short.
+# CONFIGURE_OPTIONS. It keeps assertions and is optimised a little, so the slowed-down suite stays short;
+# line tables (-g1) are all a sanitizer's report needs, and they build faster than full debug data.
 configure_and_build_sanitized() {
     local folder="$1" flags="$2"
     shift 2
     (
         BUILD_DIR="$folder"
         BUILD_TYPE=Debug
-        CONFIGURE_OPTIONS+=("-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DVANTREL_SANITIZER_FLAGS=$flags")
+        CONFIGURE_OPTIONS+=("-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DVANTREL_SANITIZER_FLAGS=$flags")
         configure_and_build "$@"
     )
 }
