@@ -14,6 +14,9 @@ BENCH_PACKAGES=(libsimavr-dev libelf-dev pkg-config simavr arduino-core-avr avrd
 # The Debian package and its check: CPack's DEB generator uses dpkg-shlibdeps (dpkg-dev) and file;
 # the desktop entry and the AppStream metadata are validated with their own tools.
 PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream)
+# The sanitizer and fuzzing passes of the test command: g++ brings its own sanitizer runtimes; the fuzz
+# targets need clang, whose libFuzzer and runtimes Debian packages apart.
+CHECK_PACKAGES=(clang libclang-rt-dev)
 
 missing_packages() {
     local package
@@ -51,4 +54,28 @@ configure_and_build() {
         exit 1
     fi
     cmake --build "$BUILD_DIR" --parallel "$(nproc)" "$@"
+}
+
+# configure_and_build_sanitized FOLDER FLAGS [build arguments]: a build of its own in FOLDER whose C++ code
+# and tests are compiled with the sanitizer FLAGS (VANTREL_SANITIZER_FLAGS in CMakeLists.txt), besides
+# CONFIGURE_OPTIONS. It keeps assertions and is optimised a little, so the slowed-down suite stays short;
+# line tables (-g1) are all a sanitizer's report needs, and they build faster than full debug data.
+configure_and_build_sanitized() {
+    local folder="$1" flags="$2"
+    shift 2
+    (
+        BUILD_DIR="$folder"
+        BUILD_TYPE=Debug
+        CONFIGURE_OPTIONS+=("-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DVANTREL_SANITIZER_FLAGS=$flags")
+        configure_and_build "$@"
+    )
+}
+
+# The fuzz targets, built with clang in $BUILD_DIR/fuzz: the model instrumented for libFuzzer and
+# checked by AddressSanitizer and UndefinedBehaviorSanitizer; nothing else of the project is built there.
+build_fuzz_targets() {
+    CONFIGURE_OPTIONS=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVANTREL_FUZZ=ON
+        -DVANTREL_BUILD_TESTS=OFF)
+    configure_and_build_sanitized "$BUILD_DIR/fuzz" \
+        "-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" --target vantrel_fuzz_targets
 }

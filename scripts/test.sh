@@ -1,25 +1,131 @@
 #!/usr/bin/env bash
-# Builds Vantrel Firmware Uploader, builds and checks its Debian package, and runs every test; exits
-# non-zero when any of it fails.
+# Builds Vantrel Firmware Uploader, runs every test, builds and checks its Debian package, then proves
+# memory and thread safety: the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the threaded tests under ThreadSanitizer, and a bounded run of each fuzz target. Each pass builds in a
+# folder of its own ($BUILD_DIR, build-package/, $BUILD_DIR/asan, $BUILD_DIR/tsan, $BUILD_DIR/fuzz) and
+# ends with a line of its own; every pass runs even when an earlier one failed, and the command exits
+# non-zero when any did. Arguments go to the normal pass's ctest (e.g. -R tst_line_framer); PASSES picks
+# passes by name (normal package asan tsan fuzz), e.g. PASSES=normal for the quick round.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-ensure_packages "${APP_PACKAGES[@]}" "${BENCH_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
-# The end-to-end tests need the bench: configuring fails, saying what is missing, without it.
-CONFIGURE_OPTIONS=(-DVANTREL_REQUIRE_BENCH=ON)
-configure_and_build
+PASSES="${PASSES:-normal package asan tsan fuzz}"
+SANITIZERS="$REPO_ROOT/sanitizers"
+# The tests whose work crosses threads: folder listing, the tool's presence check and the installers,
+# image checks (the chosen image's inspection, and an upload's check before its run), runs, and the
+# window, which does all of these through the same code.
+THREADED_TESTS=(tst_firmware_folder tst_image_inspection tst_firmware_upload tst_tool_installer
+    tst_core_installer tst_process_run tst_logged_tool_run tst_shell_launcher tst_board_detection
+    tst_main_window)
 
-# The package is built in a Release build folder of its own (build-package/) and checked as
-# installed. Its verdict counts after the tests have run, so a broken package hides no test result.
-package_status=0
-"$REPO_ROOT/scripts/check-package.sh" || package_status=$?
-
+ensure_packages "${APP_PACKAGES[@]}" "${BENCH_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${CHECK_PACKAGES[@]}"
 # Widget tests draw on Qt's offscreen platform; no display is needed.
 export QT_QPA_PLATFORM=offscreen
-test_status=0
-ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 "$@" || test_status=$?
 
-if [ "$package_status" -ne 0 ]; then
-    echo "The package check failed (see its lines above)." >&2
-    exit "$package_status"
-fi
-exit "$test_status"
+# run_ctest FOLDER LOG [ctest arguments]: the tests of one build, their output kept for the pass's line.
+# CTEST_PREFIX, when set, is a command the tests run under.
+run_ctest() {
+    local folder="$1" log="$2"
+    shift 2
+    ${CTEST_PREFIX:-} ctest --test-dir "$folder" --output-on-failure --timeout 600 "$@" 2>&1 | tee "$log"
+    return "${PIPESTATUS[0]}"
+}
+
+# "suppressions=FILE:" for a sanitizer whose suppressions file exists (see sanitizers/).
+suppressions() {
+    [ -f "$SANITIZERS/$1.supp" ] && printf 'suppressions=%s:' "$SANITIZERS/$1.supp" || true
+}
+
+normal_pass() {
+    # The end-to-end tests need the bench: configuring fails, saying what is missing, without it.
+    CONFIGURE_OPTIONS=(-DVANTREL_REQUIRE_BENCH=ON)
+    configure_and_build
+    run_ctest "$BUILD_DIR" "$BUILD_DIR/ctest.log" "$@"
+}
+
+# The package is built in a Release build folder of its own (build-package/) and checked as installed.
+package_pass() {
+    mkdir -p "$BUILD_DIR"
+    "$REPO_ROOT/scripts/check-package.sh" 2>&1 | tee "$BUILD_DIR/package-check.log"
+    return "${PIPESTATUS[0]}"
+}
+
+# Every test, the window and end-to-end tests included, with AddressSanitizer (leaks included) and
+# UndefinedBehaviorSanitizer; the first finding ends the test that made it.
+asan_pass() {
+    local folder="$BUILD_DIR/asan"
+    CONFIGURE_OPTIONS=(-DVANTREL_REQUIRE_BENCH=ON)
+    configure_and_build_sanitized "$folder" "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+    export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
+    export LSAN_OPTIONS="$(suppressions lsan)print_suppressions=0"
+    export UBSAN_OPTIONS="$(suppressions ubsan)print_stacktrace=1:halt_on_error=1"
+    run_ctest "$folder" "$folder/ctest.log"
+}
+
+# The threaded tests with ThreadSanitizer. Its shadow memory wants a fixed address layout, which the
+# kernel's address randomisation may not leave room for; the tests run without it (setarch -R). Debian's
+# Qt is not instrumented: its own reads and writes are left out (ignore_noninstrumented_modules, as the
+# sanitizer does for system libraries on macOS), and the handovers it locks where the sanitizer cannot
+# see are listed, each with its reason, in sanitizers/tsan.supp.
+tsan_pass() {
+    local folder="$BUILD_DIR/tsan"
+    CONFIGURE_OPTIONS=()
+    configure_and_build_sanitized "$folder" "-fsanitize=thread" --target "${THREADED_TESTS[@]}"
+    export TSAN_OPTIONS="$(suppressions tsan)print_suppressions=0:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
+    local pattern
+    pattern="^($(IFS='|'; echo "${THREADED_TESTS[*]}"))\$"
+    CTEST_PREFIX="setarch $(uname -m) -R" run_ctest "$folder" "$folder/ctest.log" --tests-regex "$pattern" \
+        --no-tests=error
+}
+
+# Each fuzz target for a fixed number of inputs from a fixed seed (scripts/fuzz.sh runs them longer).
+fuzz_pass() {
+    build_fuzz_targets
+    export ASAN_OPTIONS="detect_leaks=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    run_ctest "$BUILD_DIR/fuzz" "$BUILD_DIR/fuzz/ctest.log" --tests-regex '^fuzz_' --parallel "$(nproc)" \
+        --no-tests=error
+}
+
+declare -A TITLES=([normal]="normal build" [package]="Debian package" [asan]="address+undefined sanitizers"
+    [tsan]="thread sanitizer" [fuzz]="fuzzing")
+declare -A LOGS=([normal]="$BUILD_DIR/ctest.log" [package]="$BUILD_DIR/package-check.log"
+    [asan]="$BUILD_DIR/asan/ctest.log" [tsan]="$BUILD_DIR/tsan/ctest.log" [fuzz]="$BUILD_DIR/fuzz/ctest.log")
+
+# The verdict line a pass's log ends with: ctest's "100% tests passed, 0 tests failed out of 37", or the
+# package check's "Package check: all 15 checks passed."
+pass_summary() {
+    local log="$1"
+    [ -f "$log" ] || { echo "did not build"; return; }
+    grep -E '^[0-9]+% tests passed|^Package check' "$log" | tail -n 1 | grep . || echo "did not finish"
+}
+
+for pass in $PASSES; do
+    [ -n "${TITLES[$pass]:-}" ] || { echo "Unknown pass '$pass' (known: ${!TITLES[*]})." >&2; exit 2; }
+done
+REPORT=()
+FAILED=0
+for pass in $PASSES; do
+    echo "== ${TITLES[$pass]}: building and testing"
+    rm -f "${LOGS[$pass]}"
+    started=$SECONDS
+    set +e
+    (
+        set -e
+        if [ "$pass" = normal ]; then normal_pass "$@"; else "${pass}_pass"; fi
+    )
+    status=$?
+    set -e
+    took="$(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s"
+    summary="$(pass_summary "${LOGS[$pass]}")"
+    if [ "$status" -eq 0 ]; then
+        REPORT+=("== ${TITLES[$pass]}: $summary ($took)")
+    else
+        REPORT+=("== ${TITLES[$pass]}: FAILED: $summary ($took)")
+        FAILED=1
+    fi
+    echo "${REPORT[-1]}"
+done
+
+echo
+printf '%s\n' "${REPORT[@]}"
+exit "$FAILED"

@@ -88,6 +88,8 @@ void UploadProgressParser::endLine()
 {
     if (m_line.contains(verified)) {
         m_progress = {UploadProgress::Phase::Done, 100, UploadProgress::State::Completed};
+        // Done is final: marks after it belong to no bar.
+        m_barOpen = false;
     } else if (m_progress.phase == UploadProgress::Phase::Verifying) {
         for (const QStringView mismatch : mismatches) {
             if (m_line.contains(mismatch))
@@ -105,7 +107,14 @@ void UploadProgressParser::takeHeaderCharacter()
             continue;
         if (m_line.size() == header.text.size()) {
             const bool verifying = header.reading && m_written;
-            beginPhase(verifying ? UploadProgress::Phase::Verifying : header.phase);
+            const UploadProgress::Phase phase = verifying ? UploadProgress::Phase::Verifying : header.phase;
+            // The bar never moves back: a bar of an earlier phase than the current one (a second
+            // memory written after the flash was verified, say) is left to the console.
+            if (phase < m_progress.phase) {
+                m_lineState = LineState::Other;
+                return;
+            }
+            beginPhase(phase);
             m_lineState = LineState::Bar;
         }
         return;

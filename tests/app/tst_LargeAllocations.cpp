@@ -6,6 +6,16 @@
 #include <malloc.h>
 #endif
 
+// A sanitizer build (scripts/test.sh) allocates through the sanitizer's own allocator instead of
+// glibc's, whose thresholds this test is about.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VANTREL_SANITIZER_ALLOCATOR
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VANTREL_SANITIZER_ALLOCATOR
+#endif
+#endif
+
 namespace {
 // Keeps the compiler from leaving out an allocation nothing reads.
 void* volatile allocated = nullptr;
@@ -20,7 +30,9 @@ private Q_SLOTS:
     // growing them means copying them.
     void largeBlocksKeepPagesOfTheirOwn()
     {
-#if defined(__GLIBC__)
+#if defined(VANTREL_SANITIZER_ALLOCATOR)
+        QSKIP("glibc's allocator is replaced by the sanitizer's in this build");
+#elif defined(__GLIBC__)
         keepLargeAllocationsInOwnPages();
         allocated = std::malloc(24 * 1024 * 1024);
         std::free(allocated); // by default this raises glibc's threshold to 24 MB

@@ -129,22 +129,6 @@ const QString installScriptThatWorks = QStringLiteral(
     "chmod +x \"${BINDIR:-.}/arduino-cli\"\n"
     "echo 'arduino-cli  Version: 1.1.1 installed successfully'\n");
 
-// Notes whether the widget it watches was ever painted.
-class PaintWatch : public QObject
-{
-public:
-    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
 } // namespace
 
 class MainWindowTest : public QObject
@@ -241,13 +225,14 @@ private Q_SLOTS:
         home.writeTool(toolBody(uploadSucceeds));
         WindowDriver driver;
         QVERIFY(driver.visible<CheckingView>());
-        const PaintWatch checking(driver.visible<CheckingView>());
+        // The first frame is the checking view even though the tool is there: the check answers in
+        // a later turn of the event loop, never within show(). (Waiting for the window to be exposed
+        // runs the event loop, and on a slow build the answer may already be in by then.)
+        driver.window().show();
+        QVERIFY(driver.visible<CheckingView>());
+        QVERIFY(!driver.visible<WorkflowPanel>());
+        driver.saveScreenshot("checking");
         driver.show();
-        // The first frame is the checking view even though the tool is there; on a busy machine the
-        // check may already have answered by the time the window is exposed.
-        QVERIFY(checking.painted);
-        if (driver.visible<CheckingView>())
-            driver.saveScreenshot("checking");
 
         QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
         QVERIFY(!driver.visible<CheckingView>());

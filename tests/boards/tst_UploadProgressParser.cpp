@@ -194,6 +194,17 @@ private Q_SLOTS:
             << QStringList{"Writing 0-100", "Writing 100 completed", "Verifying 0-100",
                            "Verifying 100 completed", "Verifying 100 failed"}
             << "Verifying failed at 100 %";
+        // The bar never moves back to an earlier phase, and stays at Done once there.
+        QTest::newRow("bars of earlier phases after the verification are no bars")
+            << writeAndVerify + QStringLiteral("Erasing | ") + QString(50, u'#') +
+                   QStringLiteral(" | 100% 0.02s\n\nWriting | ") + QString(10, u'#')
+            << QStringList{"Writing 0-100", "Writing 100 completed", "Verifying 0-100",
+                           "Verifying 100 completed"}
+            << "Verifying 100 %";
+        QTest::newRow("marks after the last word on a verification move nothing")
+            << QStringLiteral("\nWriting | ####avrdude: 456 bytes of flash verified\n"
+                              "####-------------------------------------------- | 16% 3.02s\n")
+            << QStringList{"Writing 0-8", "Done 100 completed"} << "Done";
         QTest::newRow("bar names inside other text are no bars")
             << QStringLiteral("avrdude: Writing | ####\n  Reading | ##\nwriting | ##\n") << QStringList{}
             << "Waiting for the board";
