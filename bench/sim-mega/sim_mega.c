@@ -292,8 +292,9 @@ int main(int argc, char** argv)
         }
     }
     if (b.verbose)
-        fprintf(stderr, "sim-mega: since the port was last opened, behind real time by at most %.1f ms; %.1f ms "
-                        "given up\n",
+        fprintf(stderr,
+                "sim-mega: since the port was last opened, behind real time by at most %.1f ms; %.1f ms "
+                "given up\n",
                 b.worst_lag_ns / 1e6, b.given_up_ns / 1e6);
 
     save_flash(&b);
