@@ -5,9 +5,10 @@ BUILD_DIR="${BUILD_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build-b
 BUILD_TYPE=Release
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-ensure_packages "${APP_PACKAGES[@]}"
+ensure_packages "${APP_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
+CONFIGURE_OPTIONS=(-DVANTREL_REQUIRE_BENCH=ON)
 configure_and_build --target console-benchmark console-append-benchmark stream-generator startup-probe \
-    startup-phases bare-window-probe hex-listing-benchmark image-check-benchmark >/dev/null
+    startup-phases bare-window-probe hex-listing-benchmark image-check-benchmark station-benchmark >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
@@ -52,3 +53,7 @@ awk -v app="$app_median" -v bare="$bare_median" -v runs="$RUNS" 'BEGIN {
     printf "| ratio start-up / that window (goal ≤ 1.15) | %.2f |\n", app / bare
 }'
 HOME="$probe_home" "$BUILD_DIR/benchmarks/startup-phases" 2>/dev/null
+
+# Several simulated boards flashed at once: through the window against the same uploads from a shell.
+echo
+"$BUILD_DIR/bench/measure/station-benchmark"

@@ -46,6 +46,10 @@ typedef struct board
     bool chip_accepts; // the UART's receive queue has room
     const char* flash_path;
     bool verbose;
+    // How far the chip fell behind real time since the port was last opened (or since the start): the
+    // most at any moment, and the time it gave up catching up on, by which the chip simply ran late.
+    uint64_t worst_lag_ns;
+    uint64_t given_up_ns;
 } board;
 
 static void on_uart_output(avr_irq_t* irq, uint32_t value, void* param)
@@ -115,6 +119,8 @@ static void service_port(board* b)
         byte_queue_clear(&b->to_chip);
         byte_queue_clear(&b->from_chip);
         reset_chip(b);
+        b->worst_lag_ns = 0;
+        b->given_up_ns = 0;
         if (b->verbose)
             fprintf(stderr, "sim-mega: port opened, chip reset\n");
         break;
@@ -274,11 +280,22 @@ int main(int argc, char** argv)
             const struct timespec pause = {.tv_sec = (time_t)(ahead / 1000000000u),
                                            .tv_nsec = (long)(ahead % 1000000000u)};
             nanosleep(&pause, NULL);
-        } else if (wall_ns - chip_ns > MAX_LAG_NS) {
-            start_ns = now_ns();
-            start_cycle = b.avr->cycle;
+        } else {
+            const uint64_t lag = wall_ns - chip_ns;
+            if (lag > b.worst_lag_ns)
+                b.worst_lag_ns = lag;
+            if (lag > MAX_LAG_NS) {
+                b.given_up_ns += lag;
+                start_ns = now_ns();
+                start_cycle = b.avr->cycle;
+            }
         }
     }
+    if (b.verbose)
+        fprintf(stderr,
+                "sim-mega: since the port was last opened, behind real time by at most %.1f ms; %.1f ms "
+                "given up\n",
+                b.worst_lag_ns / 1e6, b.given_up_ns / 1e6);
 
     save_flash(&b);
     serial_link_close(&b.port);

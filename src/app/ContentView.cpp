@@ -60,6 +60,9 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     , m_urlOpener(dependencies.urlOpener ? std::move(dependencies.urlOpener) : systemUrlOpener())
     , m_timeLimits(dependencies.timeLimits)
     , m_portSystem(dependencies.portSystem ? dependencies.portSystem : PortSystem::sharedHost())
+    , m_settings(dependencies.settingsFile.isEmpty()
+                     ? std::make_unique<StationSettings>()
+                     : std::make_unique<StationSettings>(dependencies.settingsFile))
 {
     m_column = new QVBoxLayout(this);
     m_column->setSpacing(20);
@@ -122,6 +125,8 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
         m_stationJobs.erase(session);
         showStationCounts();
     });
+    restoreStation();
+
     connect(&m_versionReader, &ToolVersionReader::finished, this,
             [this](const std::optional<QString>& version) {
                 m_uploadRecorder.setToolVersion(version);
@@ -230,6 +235,83 @@ void ContentView::showTranscriptOf(UploadJob* job)
                                          false);
     else
         m_consolePanel->showTranscriptOf(m_state, tr("Console Output"), true);
+}
+
+void ContentView::restoreStation()
+{
+    m_rememberedImage = m_settings->imageFileName();
+    m_rememberedBoards = m_settings->tickedBoards();
+    m_rememberedStationMode = m_settings->stationMode();
+    // The remembered choice is the operator's: no board is chosen by itself meanwhile.
+    m_boardTracker.setChoosesLoneBoard(m_rememberedBoards.isEmpty());
+    const QString folder = m_settings->firmwareFolder();
+    // A folder gone since (an unplugged drive) is quietly forgotten rather than an alert at launch; the
+    // check runs in the background, as the folder may sit on a slow mount.
+    if (!folder.isEmpty()) {
+        inBackground(
+            this, [folder] { return QFileInfo(folder).isDir(); },
+            [this, folder](bool present) {
+                if (!present || m_state.hexDirectory()) {
+                    m_rememberedImage.clear();
+                    return;
+                }
+                m_state.setHexDirectory(folder);
+                m_firmwareFolder.loadHexFiles(folder);
+            });
+    } else {
+        m_rememberedImage.clear();
+    }
+    // The image comes back by its name, if the folder still holds it.
+    connect(&m_firmwareFolder, &FirmwareFolder::hexFilesLoaded, this, [this] {
+        const QString name = std::exchange(m_rememberedImage, QString());
+        for (const QString& path : m_state.hexFiles()) {
+            if (!name.isEmpty() && !m_state.selectedHexFile() && QFileInfo(path).fileName() == name)
+                m_state.setSelectedHexFile(path);
+        }
+    });
+    connect(&m_state, &WindowState::detectedBoardsChanged, this, &ContentView::tickRememberedBoards);
+
+    // From then on every change is remembered.
+    connect(&m_state, &WindowState::hexDirectoryChanged, this,
+            [this] { m_settings->setFirmwareFolder(m_state.hexDirectory().value_or(QString())); });
+    connect(&m_state, &WindowState::selectedHexFileChanged, this, [this] {
+        if (m_rememberedImage.isEmpty())
+            m_settings->setImageFileName(
+                m_state.selectedHexFile() ? QFileInfo(*m_state.selectedHexFile()).fileName() : QString());
+    });
+    connect(&m_state, &WindowState::tickedBoardIdsChanged, this, &ContentView::rememberTickedBoards);
+    connect(&m_state, &WindowState::stationModeChanged, this,
+            [this] { m_settings->setStationMode(m_state.stationMode()); });
+}
+
+void ContentView::tickRememberedBoards()
+{
+    if (m_rememberedBoards.isEmpty())
+        return;
+    QList<QUuid> ticked = m_state.tickedBoardIds();
+    for (const WatchedBoard& board : m_boardTracker.roster().watchedBoards()) {
+        const auto remembered = std::find_if(
+            m_rememberedBoards.begin(), m_rememberedBoards.end(),
+            [&board](const BoardIdentity& identity) { return identity.matches(board.identity); });
+        if (remembered != m_rememberedBoards.end() && !ticked.contains(board.board.id)) {
+            ticked.append(board.board.id);
+            m_rememberedBoards.erase(remembered);
+        }
+    }
+    m_state.setTickedBoardIds(ticked);
+    if (m_rememberedBoards.isEmpty())
+        m_boardTracker.setChoosesLoneBoard(true);
+}
+
+void ContentView::rememberTickedBoards()
+{
+    // Boards remembered but not plugged in yet stay remembered.
+    QList<BoardIdentity> boards = m_rememberedBoards;
+    for (const ArduinoBoard& board : m_state.tickedBoards()) {
+        if (const std::optional<WatchedBoard> watched = m_boardTracker.board(board.id))
+            boards.append(watched->identity);
+    }
+    m_settings->setTickedBoards(boards);
 }
 
 void ContentView::switchStationMode()
@@ -404,6 +486,9 @@ void ContentView::enterScreen()
     // The tool's version goes into every upload record; it is read once, when the tool is first there.
     if (m_screen == Screen::Ready && !m_versionAsked) {
         m_versionAsked = true;
+        // Station mode comes back once the window is ready to follow boards.
+        if (m_rememberedStationMode)
+            m_state.setStationMode(true);
         m_uploadRecorder.expectToolVersion();
         m_versionReader.start();
     }

@@ -10,6 +10,7 @@
 #include "firmware/FirmwareFolder.h"
 #include "firmware/ImageInspection.h"
 #include "station/StationMode.h"
+#include "station/StationSettings.h"
 #include "station/UploadJobList.h"
 #include "station/UploadRecorder.h"
 #include "toolchain/CoreInstaller.h"
@@ -51,6 +52,8 @@ public:
         // How long the board watch must be quiet before the boards it reported count as there from the
         // start, rather than plugged in (station mode flashes only those plugged in). Empty: 1.5 s.
         std::optional<std::chrono::milliseconds> firstListingSettling;
+        // The INI file the station is remembered in. Empty: the application's own settings.
+        QString settingsFile;
     };
 
     explicit ContentView(Dependencies dependencies = {}, QWidget* parent = nullptr);
@@ -142,6 +145,15 @@ private:
     void flashOnStation(const WatchedBoard& board);
     void flashWaitingBoards();
     void showStationCounts();
+
+    // What the station remembers between launches, and what of it waits to be applied.
+    std::unique_ptr<StationSettings> m_settings;
+    QString m_rememberedImage;
+    QList<BoardIdentity> m_rememberedBoards;
+    bool m_rememberedStationMode = false;
+    void restoreStation();
+    void tickRememberedBoards();
+    void rememberTickedBoards();
 
     void uploadToSeveral(const QList<ArduinoBoard>& boards);
     UploadJob& startJob(const WatchedBoard& board, const QString& imagePath, bool startedByOperator);

@@ -52,7 +52,7 @@ void BoardTracker::applyListing(const QList<ArduinoBoard>& found)
     m_roster.applyListing(found);
     publish();
     // A list rebuilt by a detection chooses its one board, as the list of a detection alone does.
-    if (m_state.detectedBoards().size() == 1 && m_state.tickedBoardIds().isEmpty())
+    if (m_choosesLoneBoard && m_state.detectedBoards().size() == 1 && m_state.tickedBoardIds().isEmpty())
         m_state.setSelectedBoard(m_state.detectedBoards().first());
 }
 
@@ -67,7 +67,8 @@ void BoardTracker::boardAdded(const WatchedBoard& board)
         return;
     publish();
     // The first board plugged into an empty desk is the one to upload to.
-    if (wasEmpty && m_state.detectedBoards().size() == 1 && m_state.tickedBoardIds().isEmpty())
+    if (m_choosesLoneBoard && wasEmpty && m_state.detectedBoards().size() == 1 &&
+        m_state.tickedBoardIds().isEmpty())
         m_state.setSelectedBoard(m_state.detectedBoards().first());
     if (const std::optional<WatchedBoard> listed = m_roster.board(board.identity))
         Q_EMIT boardPlugged(*listed, wasPresent);

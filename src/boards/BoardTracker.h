@@ -34,6 +34,10 @@ public:
     // While the watch is still telling which boards were there when it began.
     bool isListingBoardsPresent() const { return m_firstListing.isActive(); }
 
+    // Whether a lone board is chosen by itself: the one board a listing finds, or the first plugged into
+    // an empty desk, when nothing is ticked. On unless the window has a remembered choice to restore.
+    void setChoosesLoneBoard(bool chooses) { m_choosesLoneBoard = chooses; }
+
     const BoardRoster& roster() const { return m_roster; }
     std::optional<WatchedBoard> board(const QUuid& id) const { return m_roster.board(id); }
 
@@ -57,4 +61,5 @@ private:
     BoardRoster m_roster;
     BoardWatcher m_watcher;
     QTimer m_firstListing;
+    bool m_choosesLoneBoard = true;
 };

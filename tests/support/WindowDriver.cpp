@@ -37,6 +37,8 @@ ContentView::Dependencies WindowDriver::withDefaults(ContentView::Dependencies d
             return true;
         };
     }
+    if (dependencies.settingsFile.isEmpty())
+        dependencies.settingsFile = m_scratch.filePath(QStringLiteral("settings.ini"));
     if (!dependencies.saveFileChooser)
         dependencies.saveFileChooser = [](const QString&) { return std::optional<QString>(); };
     return dependencies;

@@ -17,8 +17,8 @@ class TranscriptView;
 
 // Drives the real main window as a person would: finds what is on screen by its text, clicks,
 // picks rows, and saves screenshots. What a test leaves out of the dependencies stays within the test:
-// the upload record goes to a temporary folder, locations to open are noted instead of opened, and the
-// save dialog is cancelled.
+// the upload record and the remembered station go to a temporary folder, never the user's; locations to
+// open are noted instead of opened, and the save dialog is cancelled.
 class WindowDriver
 {
 public:

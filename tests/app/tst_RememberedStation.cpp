@@ -1,0 +1,164 @@
+#include "FakeHome.h"
+#include "StandInImage.h"
+#include "StandInPorts.h"
+#include "WindowDriver.h"
+#include "core/WindowState.h"
+#include "ui/WorkflowPanel.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int waitMs = 20000;
+
+// A stand-in arduino-cli whose watch reports the boards listed in ~/events and then follows that file.
+const QString toolBody = QStringLiteral(
+    "case \"$1\" in\n"
+    "  board) [ \"$3\" = --watch ] && exec tail -n +1 -F -s 0.05 \"$HOME/events\" 2>/dev/null; true ;;\n"
+    "  *) exit 9 ;;\n"
+    "esac\n");
+
+QString added(const QString& port, const QString& serialNumber)
+{
+    return QStringLiteral(
+               "{\"eventType\":\"add\",\"matching_boards\":[{\"name\":\"Arduino Mega or Mega 2560\"}],"
+               "\"port\":{\"address\":\"%1\",\"protocol\":\"serial\",\"properties\":{\"pid\":\"0x0042\","
+               "\"serialNumber\":\"%2\",\"vid\":\"0x2341\"}}}\n")
+        .arg(port, serialNumber);
+}
+
+} // namespace
+
+// The station comes back at the next launch: folder, image, ticked boards and station mode.
+class RememberedStationTest : public QObject
+{
+    Q_OBJECT
+
+    struct Desk
+    {
+        FakeHome home;
+        QString images = home.scratchPath() + QStringLiteral("/images");
+        QString settings = home.scratchPath() + QStringLiteral("/station.ini");
+
+        Desk()
+        {
+            home.writeTool(toolBody);
+            setBoards({});
+            QDir().mkpath(images);
+            for (const char* name : {"a.hex", "b.hex", "c.hex"}) {
+                QFile image(images + u'/' + QString::fromLatin1(name));
+                image.open(QIODevice::WriteOnly);
+                image.write(smallestImage);
+            }
+        }
+        void setBoards(const QStringList& events) const
+        {
+            QFile file(home.path() + QStringLiteral("/events"));
+            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            file.write(events.join(QString()).toUtf8());
+        }
+        ContentView::Dependencies dependencies() const
+        {
+            ContentView::Dependencies dependencies;
+            dependencies.folderChooser = [folder = images](const QString&) { return std::optional(folder); };
+            dependencies.portSystem = std::make_shared<OpenPorts>();
+            dependencies.settingsFile = settings;
+            dependencies.firstListingSettling = 300ms;
+            return dependencies;
+        }
+    };
+
+    static QCheckBox* checkBox(WindowDriver& driver, const QString& text)
+    {
+        for (QCheckBox* box : driver.window().findChildren<QCheckBox*>()) {
+            if (box->text() == text)
+                return box;
+        }
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void theStationComesBackAtTheNextLaunch()
+    {
+        const Desk desk;
+        desk.setBoards({added("/dev/ttyACM0", "A"), added("/dev/ttyACM1", "B"), added("/dev/ttyACM2", "C")});
+        {
+            WindowDriver first(desk.dependencies());
+            first.show();
+            QTRY_VERIFY_WITH_TIMEOUT(first.visible<WorkflowPanel>(), waitMs);
+            QTest::mouseClick(first.button("Browse..."), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(first.picker("Firmware file:"), waitMs);
+            first.choose(first.picker("Firmware file:"), "b.hex");
+            QTRY_COMPARE_WITH_TIMEOUT(first.boardRows().size(), 3, waitMs);
+            first.chooseBoard("/dev/ttyACM0 - Arduino Mega or Mega 2560");
+            first.tickBoard("/dev/ttyACM2 - Arduino Mega or Mega 2560");
+            QCOMPARE(first.state().tickedBoards().size(), 2);
+            QTest::mouseClick(checkBox(first, "Upload automatically when a board is plugged in"),
+                              Qt::LeftButton);
+        }
+
+        // Launched again with the boards plugged in the other way round, and one of them missing; the first
+        // to come is not one of them, and is not chosen by itself.
+        desk.setBoards({added("/dev/ttyACM1", "B"), added("/dev/ttyACM2", "C")});
+        WindowDriver second(desk.dependencies());
+        second.show();
+        QTRY_VERIFY_WITH_TIMEOUT(second.visible<WorkflowPanel>(), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(second.state().selectedHexFile(), std::optional(desk.images + "/b.hex"),
+                                  waitMs);
+        QCOMPARE(second.state().hexDirectory(), std::optional(desk.images));
+        QTRY_COMPARE_WITH_TIMEOUT(second.boardRows().size(), 2, waitMs);
+        QCOMPARE(second.chosenBoardRows(), QStringList{"/dev/ttyACM2 - Arduino Mega or Mega 2560"});
+        QVERIFY(second.state().stationMode());
+        QVERIFY(checkBox(second, "Upload automatically when a board is plugged in")->isChecked());
+        QVERIFY(second.state().consoleOutput().contains("Station mode on"));
+        QVERIFY(!second.alert("Error"));
+
+        // The remembered board not yet there is ticked when it comes.
+        QFile events(desk.home.path() + QStringLiteral("/events"));
+        QVERIFY(events.open(QIODevice::WriteOnly | QIODevice::Append));
+        events.write(added("/dev/ttyACM0", "A").toUtf8());
+        events.close();
+        QTRY_COMPARE_WITH_TIMEOUT(second.chosenBoardRows().size(), 2, waitMs);
+    }
+
+    void whatIsGoneIsForgottenQuietly()
+    {
+        const Desk desk;
+        {
+            WindowDriver first(desk.dependencies());
+            first.show();
+            QTRY_VERIFY_WITH_TIMEOUT(first.visible<WorkflowPanel>(), waitMs);
+            QTest::mouseClick(first.button("Browse..."), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(first.picker("Firmware file:"), waitMs);
+            first.choose(first.picker("Firmware file:"), "c.hex");
+        }
+        // The image gone: the folder comes back without a chosen image.
+        QVERIFY(QFile::remove(desk.images + "/c.hex"));
+        {
+            WindowDriver second(desk.dependencies());
+            second.show();
+            QTRY_COMPARE_WITH_TIMEOUT(second.state().hexFiles().size(), 2, waitMs);
+            QCOMPARE(second.state().selectedHexFile(), std::nullopt);
+            QVERIFY(!second.state().stationMode());
+        }
+        // The folder gone: nothing comes back, and nothing is said about it.
+        QVERIFY(QDir(desk.images).removeRecursively());
+        WindowDriver third(desk.dependencies());
+        third.show();
+        QTRY_VERIFY_WITH_TIMEOUT(third.visible<WorkflowPanel>(), waitMs);
+        QTest::qWait(300);
+        QCOMPARE(third.state().hexDirectory(), std::nullopt);
+        QVERIFY(!third.alert("Error"));
+    }
+};
+
+QTEST_MAIN(RememberedStationTest)
+#include "tst_RememberedStation.moc"
