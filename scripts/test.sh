@@ -70,7 +70,10 @@ tsan_pass() {
     local folder="$BUILD_DIR/tsan"
     CONFIGURE_OPTIONS=()
     configure_and_build_sanitized "$folder" "-fsanitize=thread" --target "${THREADED_TESTS[@]}"
-    export TSAN_OPTIONS="$(suppressions tsan)print_suppressions=0:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
+    # die_after_fork=0: the window tests start tool runs (the hot-plug watch among them) from a process
+    # that already has threads; the forked child only sets up its session and executes the tool, and the
+    # sanitizer would otherwise kill it for what Qt's child side does before that.
+    export TSAN_OPTIONS="$(suppressions tsan)print_suppressions=0:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0"
     local pattern
     pattern="^($(IFS='|'; echo "${THREADED_TESTS[*]}"))\$"
     CTEST_PREFIX="setarch $(uname -m) -R" run_ctest "$folder" "$folder/ctest.log" --tests-regex "$pattern" \
