@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-class WindowState;
+class ConsoleTranscript;
 
 // The two ways text reaches the transcript. A line that a tool redraws with a lone carriage
 // return ("\r" without "\n", as download progress does) is kept in its final state only: the text
@@ -17,7 +17,7 @@ class ConsoleLog
 public:
     using Clock = std::function<QTime()>;
 
-    explicit ConsoleLog(WindowState& state, Clock clock = &QTime::currentTime);
+    explicit ConsoleLog(ConsoleTranscript& state, Clock clock = &QTime::currentTime);
 
     // The application's logging call: timestamps an entry unless it is short or a progress bar.
     void appendToConsole(const QString& text);
@@ -48,7 +48,7 @@ private:
     void write(Writer writer, const QString& prefix, QStringView lines, std::optional<OpenLine> redrawn,
                bool firstLineRedrawing, bool lastLineRedrawn, bool carriageReturnPending);
 
-    WindowState& m_state;
+    ConsoleTranscript& m_state;
     Clock m_clock;
     std::optional<OpenLine> m_openLine;
 };
