@@ -36,6 +36,7 @@ suppressions() {
 }
 
 normal_pass() {
+    "$REPO_ROOT/scripts/check-layers.sh"
     # The end-to-end tests need the bench: configuring fails, saying what is missing, without it.
     CONFIGURE_OPTIONS=(-DVANTREL_REQUIRE_BENCH=ON)
     configure_and_build

@@ -6,6 +6,8 @@
 #include "exec/TimeLimitText.h"
 #include "exec/ToolResult.h"
 
+#include <algorithm>
+
 BoardDetection::BoardDetection(ConsoleLog& console, RunLimits limits, QObject* parent)
     : QObject(parent)
     , m_console(console)
@@ -68,7 +70,16 @@ void BoardDetection::handleBoardListResult(const std::optional<QString>& output,
 
 void BoardDetection::parseBoardList(const QString& output)
 {
-    m_found = BoardListParser::usbSerialBoards(output);
+    // One board per port: a port listed twice is one board, described by its last line.
+    m_found.clear();
+    for (const ArduinoBoard& board : BoardListParser::usbSerialBoards(output)) {
+        const auto samePort = std::find_if(m_found.begin(), m_found.end(),
+                                           [&board](const ArduinoBoard& found) { return found.port == board.port; });
+        if (samePort == m_found.end())
+            m_found.append(board);
+        else
+            *samePort = board;
+    }
     Q_EMIT listed(m_found);
 }
 

@@ -55,12 +55,17 @@ void BoardChoice::boardsChanged(const QList<WatchedBoard>& present, const QList<
         tickAutomatically(present.first());
 }
 
-void BoardChoice::detected(const QList<ArduinoBoard>& found, const QList<WatchedBoard>& present)
+void BoardChoice::detectionStarted()
 {
     m_settled = true;
     m_remembered.clear();
     m_ticked.clear();
     m_automatic.clear();
+}
+
+void BoardChoice::detected(const QList<ArduinoBoard>& found, const QList<WatchedBoard>& present)
+{
+    detectionStarted();
     if (found.size() != 1 || present.size() != 1)
         return;
     if (present.first().board.port == found.first().port)

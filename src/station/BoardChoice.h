@@ -24,6 +24,8 @@ public:
     void firstListingSettled(const QList<WatchedBoard>& present);
     // The list changed: boards plugged in (`plugged`) or pulled out.
     void boardsChanged(const QList<WatchedBoard>& present, const QList<WatchedBoard>& plugged = {});
+    // A detection started: the choice so far is forgotten at once.
+    void detectionStarted();
     // A detection found `found`; the list shows `present` afterwards.
     void detected(const QList<ArduinoBoard>& found, const QList<WatchedBoard>& present);
     // The operator ticked exactly these boards.

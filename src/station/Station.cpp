@@ -59,7 +59,11 @@ void Station::choiceChanged()
 
 void Station::detectBoards()
 {
+    if (m_detection.isDetecting())
+        return;
     m_detection.detectBoards();
+    m_choice.detectionStarted();
+    choiceChanged();
 }
 
 void Station::listed(const QList<ArduinoBoard>& found)

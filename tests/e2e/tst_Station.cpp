@@ -79,20 +79,16 @@ class StationTest : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(window.state().selectedImageReport().has_value(), waitMs);
     }
 
-    static QTreeWidgetItem* rowOf(WindowDriver& window, const QString& port)
+    static bool hasRow(WindowDriver& window, const QString& port)
     {
         UploadJobTable* table = window.visible<UploadJobTable>();
-        for (int index = 0; table && index < table->topLevelItemCount(); ++index) {
-            if (table->topLevelItem(index)->text(UploadJobTable::PortColumn) == port)
-                return table->topLevelItem(index);
-        }
-        return nullptr;
+        return table && static_cast<UploadJobTableModel*>(table->model())->rowOfPort(port) >= 0;
     }
 
-    static QString cell(WindowDriver& window, const QString& port, int column)
+    static QString cell(WindowDriver& window, const QString& port, UploadJobTable::Column column)
     {
-        QTreeWidgetItem* row = rowOf(window, port);
-        return row ? row->text(column) : QStringLiteral("<no row>");
+        return hasRow(window, port) ? window.visible<UploadJobTable>()->cellText(port, column)
+                                    : QStringLiteral("<no row>");
     }
 
     static void expectGreeting(const BenchHome& home, int number, const QString& marker)
@@ -272,7 +268,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(window->showsText(QStringLiteral("Done 2 · Failed 0")), uploadsMs);
         QTest::qWait(2000);
         QCOMPARE(records(home).size(), 2);
-        QVERIFY(!rowOf(*window, home.boardPort(1)));
+        QVERIFY(!hasRow(*window, home.boardPort(1)));
 
         // Unplugged and plugged in again: flashed again.
         const QString second = home.boardPort(2);
