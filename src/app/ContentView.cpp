@@ -3,16 +3,12 @@
 #include "app/ReadyColumn.h"
 #include "app/SystemFolderChooser.h"
 #include "app/WindowAlerts.h"
-#include "core/InBackground.h"
-#include "core/TranscriptFile.h"
 #include "ui/CheckingView.h"
 #include "ui/ConsolePanel.h"
 #include "ui/ToolMissingScreen.h"
 #include "ui/UploadJobTable.h"
 #include "ui/WorkflowPanel.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QLabel>
 #include <QShortcut>
 #include <QShowEvent>
@@ -55,9 +51,10 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     , m_station(m_state, m_console, stationDependencies(dependencies))
     , m_rememberedFirmware(m_state, m_firmwareFolder, m_station.settings())
     , m_rows(m_station.jobs())
-    , m_saveFileChooser(dependencies.saveFileChooser ? std::move(dependencies.saveFileChooser)
-                                                     : systemSaveFileChooser(this))
-    , m_urlOpener(dependencies.urlOpener ? std::move(dependencies.urlOpener) : systemUrlOpener())
+    , m_fileActions(m_console,
+                    dependencies.saveFileChooser ? std::move(dependencies.saveFileChooser)
+                                                 : systemSaveFileChooser(this),
+                    dependencies.urlOpener ? std::move(dependencies.urlOpener) : systemUrlOpener())
 {
     m_column = new QVBoxLayout(this);
     m_column->setSpacing(20);
@@ -83,6 +80,7 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     connect(&m_station, &Station::singleUploadChanged, this, &ContentView::showSingleUpload);
     connect(&m_station, &Station::alertsRaised, this, &ContentView::showAlerts);
     connect(&m_station, &Station::errorRaised, this, &ContentView::raiseError);
+    connect(&m_fileActions, &WindowFileActions::failed, this, &ContentView::raiseError);
     connect(&m_station, &Station::toolVersionRead, this, &ContentView::arduinoCliVersionRead);
     connect(&m_station.jobs(), &UploadJobList::jobsRemoved, this, [this](const QList<UploadJob*>& removed) {
         if (removed.contains(m_shownJob.data()))
@@ -208,42 +206,6 @@ void ContentView::showTranscriptOf(const UploadJob* job)
 const QString& ContentView::shownTranscript() const
 {
     return m_shownJob ? m_shownJob->transcript().consoleOutput() : m_state.consoleOutput();
-}
-
-void ContentView::openUploadRecord()
-{
-    // The folder exists once something was recorded; before that it is made, so there is a place to show.
-    const QString folder = uploadRecorder().folder();
-    inBackground(
-        this, [folder] { return QDir().mkpath(folder); },
-        [this, folder](bool made) {
-            if (made && m_urlOpener(QUrl::fromLocalFile(folder)))
-                return;
-            const QString message = tr("The folder of the upload record could not be opened: %1")
-                                        .arg(QDir::toNativeSeparators(folder));
-            m_console.appendToConsole(message);
-            raiseError(message);
-        });
-}
-
-void ContentView::saveTranscript()
-{
-    const QString suggested = QDir::home().filePath(
-        tr("transcript %1.txt")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))));
-    const std::optional<QString> path = m_saveFileChooser(suggested);
-    if (!path)
-        return;
-    inBackground(
-        this, [path = *path, text = shownTranscript()] { return TranscriptFile::write(path, text); },
-        [this, path = *path](const std::optional<QString>& error) {
-            if (!error) {
-                m_console.appendToConsole(tr("Transcript saved to %1").arg(QDir::toNativeSeparators(path)));
-                return;
-            }
-            m_console.appendToConsole(*error);
-            raiseError(*error);
-        });
 }
 
 void ContentView::cancelAll()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SystemFileActions.h"
+#include "app/WindowFileActions.h"
 #include "core/ConsoleLog.h"
 #include "core/WindowState.h"
 #include "exec/TimeLimitSettings.h"
@@ -74,9 +75,9 @@ public:
     // Escape: cancels whatever runs.
     void cancelAll();
     // Shows the folder of the upload record, creating it if needed.
-    void openUploadRecord();
+    void openUploadRecord() { m_fileActions.openFolder(uploadRecorder().folder()); }
     // Writes the transcript the console shows to a file the operator chooses.
-    void saveTranscript();
+    void saveTranscript() { m_fileActions.saveTranscript(shownTranscript()); }
 
     const UploadRecorder& uploadRecorder() const { return m_station.recorder(); }
     UploadJobList& uploadJobs() { return m_station.jobs(); }
@@ -125,8 +126,7 @@ private:
     Station m_station;
     RememberedFirmware m_rememberedFirmware;
     UploadJobTableModel m_rows;
-    SaveFileChooser m_saveFileChooser;
-    UrlOpener m_urlOpener;
+    WindowFileActions m_fileActions;
     // While the station's state is being copied in, the state's own signals are not requests.
     bool m_showingStation = false;
     // The upload whose transcript the console shows; null for the window's own.
