@@ -3,7 +3,8 @@
 # widgets and the widgets stay free of the tools behind the station:
 #   core, exec           the ground floor: nothing from boards, firmware, toolchain, station, ui or app
 #   boards, firmware,
-#   toolchain, station   the model: nothing from ui or app
+#   toolchain, station,
+#   headless             the model: nothing from ui or app
 #   ui                   widgets: only core and station (and ui itself)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../src"
@@ -15,7 +16,7 @@ forbidden() {
 
 violations=$(
     for folder in core exec; do forbidden "$folder" 'boards|firmware|toolchain|station|ui|app'; done
-    for folder in boards firmware toolchain station; do forbidden "$folder" 'ui|app'; done
+    for folder in boards firmware toolchain station headless; do forbidden "$folder" 'ui|app'; done
     forbidden ui 'boards|firmware|toolchain|exec|app'
 )
 if [ -n "$violations" ]; then

@@ -7,12 +7,17 @@
 
 namespace ApplicationIdentity {
 
-void apply()
+void applyNames()
 {
     // Settings and the upload record are filed under these two names.
-    QApplication::setOrganizationName(QStringLiteral("Vantrel"));
-    QApplication::setApplicationName(QStringLiteral("Vantrel Firmware Uploader"));
-    QApplication::setApplicationVersion(QLatin1String(ProjectMetadata::version));
+    QCoreApplication::setOrganizationName(QStringLiteral("Vantrel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Vantrel Firmware Uploader"));
+    QCoreApplication::setApplicationVersion(QLatin1String(ProjectMetadata::version));
+}
+
+void apply()
+{
+    applyNames();
     QGuiApplication::setDesktopFileName(QLatin1String(ProjectMetadata::applicationId));
     QApplication::setWindowIcon(icon());
 }

@@ -8,6 +8,9 @@ namespace ApplicationIdentity {
 
 // Call once the application object exists.
 void apply();
+// The names alone (settings and the upload record are filed under them), for the station without a
+// window: any application object will do.
+void applyNames();
 
 // The icon drawn for the application, the same picture the package installs.
 QIcon icon();

@@ -5,33 +5,111 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-std::optional<CommandLineReply> replyToCommandLine(const QStringList& arguments)
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("CommandLine", text);
+}
+
+// The options Qt's application objects read themselves, with whether each takes a value. Declared but
+// hidden, so that they are not refused as unknown and their values are not taken for file names.
+struct QtOption
+{
+    const char* name;
+    bool takesValue;
+};
+constexpr QtOption qtOptions[] = {
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},
+    {"qwindowtitle", true},    {"reverse", false},
+    {"session", true},         {"display", true},
+    {"geometry", true},        {"name", true},
+    {"title", true},           {"visual", true},
+    {"nograb", false},         {"dograb", false},
+    {"style", true},           {"stylesheet", true},
+    {"widgetcount", false},    {"qmljsdebugger", true},
+    {"testability", false},
+};
+
+void addQtOptions(QCommandLineParser& parser)
+{
+    for (const QtOption& option : qtOptions) {
+        QCommandLineOption declared(QString::fromLatin1(option.name));
+        if (option.takesValue)
+            declared.setValueName(QStringLiteral("value"));
+        declared.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(declared);
+    }
+}
+
+QString usageOf(const QCommandLineParser& parser)
+{
+    // Without an application object the parser cannot know the program's name.
+    QString text = parser.helpText();
+    text.remove(0, text.indexOf(u'\n') + 1);
+    return tr("Usage: %1 [options]").arg(QLatin1String(ProjectMetadata::executableName)) + u'\n' + text +
+           tr("\nWithout a screen:\n"
+              "  %1 --station --image firmware.hex --once     uploads to every board present, then ends\n"
+              "  %1 --station --image firmware.hex            flashes every board plugged in until "
+              "interrupted\n"
+              "Exit codes: 0 all uploads done, 1 an upload failed, 2 bad arguments or a refused image,\n"
+              "3 arduino-cli or the AVR core missing, 130/143 interrupted by SIGINT/SIGTERM.\n")
+               .arg(QLatin1String(ProjectMetadata::executableName));
+}
+
+bool hasDisplay(const QProcessEnvironment& environment)
+{
+#if defined(Q_OS_MACOS) || defined(Q_OS_WIN)
+    Q_UNUSED(environment);
+    return true;
+#else
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!environment.value(QLatin1String(name)).isEmpty())
+            return true;
+    }
+    return false;
+#endif
+}
+
+} // namespace
+
+CommandLineRequest readCommandLine(const QStringList& arguments, const QProcessEnvironment& environment)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QCoreApplication::translate("CommandLine", "Flashes firmware images onto an Arduino Mega 2560."));
+    parser.setApplicationDescription(tr("Flashes firmware images onto an Arduino Mega 2560."));
     // Qt's single-dash options are words (-reverse, -platform): read as compacted short options
     // they would spell -v and ask for the version.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     // Qt's own help option also offers Qt's options, which only the application object can list.
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QCoreApplication::translate("CommandLine", "Displays this help."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, tr("Displays this help."));
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
-    // Unknown options are not an error here: they belong to Qt, which reads them later.
-    parser.parse(arguments);
+    const StationCommandLine station;
+    station.addTo(parser);
+    addQtOptions(parser);
 
+    if (!parser.parse(arguments))
+        return {CommandLineReply{parser.errorText() + u'\n' + usageOf(parser), 2, true}, std::nullopt};
     if (parser.isSet(version))
-        return CommandLineReply{versionLine() + u'\n'};
-    if (parser.isSet(help)) {
-        // Without an application object the parser cannot know the program's name.
-        QString text = parser.helpText();
-        text.remove(0, text.indexOf(u'\n') + 1);
-        return CommandLineReply{QCoreApplication::translate("CommandLine", "Usage: %1 [options]")
-                                    .arg(QLatin1String(ProjectMetadata::executableName)) +
-                                u'\n' + text};
+        return {CommandLineReply{versionLine() + u'\n'}, std::nullopt};
+    if (parser.isSet(help))
+        return {CommandLineReply{usageOf(parser)}, std::nullopt};
+    if (station.asksForStation(parser)) {
+        const std::variant<StationOptions, QString> options = station.read(parser);
+        if (const QString* error = std::get_if<QString>(&options))
+            return {CommandLineReply{*error + u'\n' + usageOf(parser), 2, true}, std::nullopt};
+        return {std::nullopt, std::get<StationOptions>(options)};
     }
-    return std::nullopt;
+    const bool platformGiven = parser.isSet(QStringLiteral("platform"));
+    if (!platformGiven && !hasDisplay(environment))
+        return {CommandLineReply{tr("%1 needs a graphical session (no display was found); --station runs the "
+                                    "station without one.\n")
+                                     .arg(QLatin1String(ProjectMetadata::executableName)),
+                                 1, true},
+                std::nullopt};
+    return {};
 }
 
 QString versionLine()

@@ -1,20 +1,35 @@
 #pragma once
 
+#include "headless/StationCommandLine.h"
+
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
-// What the command line asks for before any window exists: --version and --help are answered
-// without a display, so they work over ssh, in scripts and in the package check.
+// An answer the command line gets before any window exists: --version and --help are answered without a
+// display, so they work over ssh, in scripts and in the package check; bad options and a missing display
+// are refused before Qt would abort.
 struct CommandLineReply
 {
-    QString text; // for standard output
+    QString text;
     int exitCode = 0;
+    bool toStandardError = false;
 };
 
-// Empty: start the window. The arguments include the program name first, as in argv. Anything
-// else on the command line (Qt's own -platform, -style, ...) is left to the application object.
-std::optional<CommandLineReply> replyToCommandLine(const QStringList& arguments);
+// What the command line asks for: a reply, the station without a window, or (neither) the window.
+struct CommandLineRequest
+{
+    std::optional<CommandLineReply> reply;
+    std::optional<StationOptions> station;
+};
+
+// The arguments include the program name first, as in argv. Qt's own options (-platform, -style, ...) are
+// left to the application object; any other unknown option is refused with the usage. `environment`
+// tells whether a window could open.
+CommandLineRequest
+readCommandLine(const QStringList& arguments,
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
 // "vantrel-firmware-uploader 0.2.0": the program's name and its version.
 QString versionLine();

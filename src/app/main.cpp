@@ -1,19 +1,30 @@
+#include "app/ApplicationIdentity.h"
 #include "app/CommandLine.h"
 #include "app/LargeAllocations.h"
 #include "app/VantrelFirmwareUploaderApp.h"
+#include "headless/StationRun.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
     keepLargeAllocationsInOwnPages();
-    // Answered before the application object exists, which would need a display.
+    // Read before any application object exists: the window's would need a display.
     QStringList arguments;
     for (int index = 0; index < argc; ++index)
         arguments << QString::fromLocal8Bit(argv[index]);
-    if (const std::optional<CommandLineReply> reply = replyToCommandLine(arguments)) {
-        std::fputs(reply->text.toLocal8Bit().constData(), stdout);
-        return reply->exitCode;
+    const CommandLineRequest request = readCommandLine(arguments);
+    if (request.reply) {
+        std::fputs(request.reply->text.toLocal8Bit().constData(),
+                   request.reply->toStandardError ? stderr : stdout);
+        return request.reply->exitCode;
+    }
+    if (request.station) {
+        // No display and no widgets: the station alone.
+        QCoreApplication application(argc, argv);
+        ApplicationIdentity::applyNames();
+        return runStation(*request.station);
     }
 
     VantrelFirmwareUploaderApp app(argc, argv);

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
 
 Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, Dependencies dependencies, QObject* parent)
     : QObject(parent)
@@ -150,6 +151,22 @@ void Station::uploadToTickedBoards()
         uploadToOne(ticked.first(), *m_image);
     else if (ticked.size() > 1)
         uploadToSeveral(ticked, *m_image);
+}
+
+void Station::uploadToBoards(const QList<QUuid>& ids)
+{
+    if (!m_image || (m_single && m_single->isRunning()))
+        return;
+    for (const ArduinoBoard& board : m_tracker.boards()) {
+        if (!ids.contains(board.id))
+            continue;
+        const WatchedBoard watched = watchedOrListed(board);
+        const bool running = std::ranges::any_of(m_jobs.jobs(), [&watched](const UploadJob* job) {
+            return job->isRunning() && job->board().identity.matches(watched.identity);
+        });
+        if (!running)
+            startRow(watched, *m_image, true);
+    }
 }
 
 void Station::uploadToOne(const WatchedBoard& board, const QString& image)

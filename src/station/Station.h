@@ -71,6 +71,10 @@ public:
     void setImage(const std::optional<QString>& imagePath) { m_image = imagePath; }
     // Uploads the image to the ticked boards: one board as the single upload, several as rows.
     void uploadToTickedBoards();
+    // Uploads the image to exactly these boards as rows, however many they are, beside any rows that run
+    // (a board whose upload runs is left to it). For callers that choose boards themselves, as the
+    // command line does; boards not present are skipped.
+    void uploadToBoards(const QList<QUuid>& ids);
     // Every running upload: the single one and the rows'.
     void cancelUploads();
     bool isUploading() const;

@@ -26,10 +26,14 @@ struct Run
     QString standardError;
 };
 
-Run runApplication(const QStringList& arguments)
+const QString noDisplaySentence = QStringLiteral(
+    "vantrel-firmware-uploader needs a graphical session (no display was found); --station runs "
+    "the station without one.\n");
+
+Run runApplication(const QStringList& arguments, const QProcessEnvironment& environment = withoutDisplay())
 {
     QProcess process;
-    process.setProcessEnvironment(withoutDisplay());
+    process.setProcessEnvironment(environment);
     // The run without arguments aborts; it leaves no core file behind.
     process.setChildProcessModifier([] {
         const rlimit noCore{0, 0};
@@ -62,37 +66,134 @@ private Q_SLOTS:
     void repliesOnlyToItsOwnOptions_data()
     {
         QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("toStandardError");
         QTest::addColumn<QString>("replyBegins"); // empty: no reply, the window starts
 
         const QString version = versionLine() + u'\n';
-        QTest::newRow("--version") << QStringList{"--version"} << version;
-        QTest::newRow("-v") << QStringList{"-v"} << version;
+        const QString usage = QStringLiteral("Usage: vantrel-firmware-uploader [options]\n");
+        QTest::newRow("--version") << QStringList{"--version"} << 0 << false << version;
+        QTest::newRow("-v") << QStringList{"-v"} << 0 << false << version;
         QTest::newRow("--version after Qt's options")
-            << QStringList{"-platform", "offscreen", "--version"} << version;
-        QTest::newRow("--help") << QStringList{"--help"} << "Usage: vantrel-firmware-uploader [options]\n";
-        QTest::newRow("-h") << QStringList{"-h"} << "Usage: vantrel-firmware-uploader [options]\n";
-        QTest::newRow("nothing") << QStringList{} << QString();
+            << QStringList{"-platform", "offscreen", "--version"} << 0 << false << version;
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << false << usage;
+        QTest::newRow("-h") << QStringList{"-h"} << 0 << false << usage;
+        QTest::newRow("nothing") << QStringList{} << 0 << false << QString();
         // Qt's word options must not be read as bundles of letters: -reverse holds a v.
-        QTest::newRow("Qt's own options") << QStringList{"-reverse", "-platform", "offscreen"} << QString();
-        QTest::newRow("an unknown option") << QStringList{"--frobnicate"} << QString();
-        QTest::newRow("a file name") << QStringList{"firmware.hex"} << QString();
+        QTest::newRow("Qt's own options")
+            << QStringList{"-reverse", "-platform", "offscreen", "-style", "fusion"} << 0 << false
+            << QString();
+        QTest::newRow("Qt's option with =") << QStringList{"-style=fusion"} << 0 << false << QString();
+        QTest::newRow("a file name") << QStringList{"firmware.hex"} << 0 << false << QString();
+        QTest::newRow("an unknown option")
+            << QStringList{"--bogus"} << 2 << true << "Unknown option 'bogus'.\n" + usage;
+        QTest::newRow("--station without an image")
+            << QStringList{"--station", "--once"} << 2 << true
+            << "--station needs the image to upload: --image PATH\n" + usage;
+        QTest::newRow("--retries not a count")
+            << QStringList{"--station", "--image", "a.hex", "--retries", "many"} << 2 << true
+            << "--retries takes a count of 0 or more\n" + usage;
+        QTest::newRow("--port without --once")
+            << QStringList{"--station", "--image", "a.hex", "--port", "/dev/ttyACM0"} << 2 << true
+            << "--port chooses boards for --once; station mode takes every board plugged in\n" + usage;
     }
 
     void repliesOnlyToItsOwnOptions()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(bool, toStandardError);
         QFETCH(QString, replyBegins);
         arguments.prepend(QStringLiteral("vantrel-firmware-uploader"));
-        const std::optional<CommandLineReply> reply = replyToCommandLine(arguments);
+        QProcessEnvironment withDisplay;
+        withDisplay.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+        const CommandLineRequest request = readCommandLine(arguments, withDisplay);
+        QVERIFY(!request.station);
+        const std::optional<CommandLineReply>& reply = request.reply;
         QCOMPARE(reply.has_value(), !replyBegins.isEmpty());
         if (!reply)
             return;
-        QCOMPARE(reply->exitCode, 0);
+        QCOMPARE(reply->exitCode, exitCode);
+        QCOMPARE(reply->toStandardError, toStandardError);
         QVERIFY2(reply->text.startsWith(replyBegins), qPrintable(reply->text));
-        if (replyBegins.startsWith(QStringLiteral("Usage"))) {
-            QVERIFY2(reply->text.contains(QStringLiteral("--version")), qPrintable(reply->text));
-            QVERIFY2(reply->text.contains(QStringLiteral("--help")), qPrintable(reply->text));
+        if (replyBegins.contains(QStringLiteral("Usage"))) {
+            for (const char* option :
+                 {"--version", "--help", "--station", "--image", "--once", "--port", "--json"})
+                QVERIFY2(reply->text.contains(QLatin1String(option)), qPrintable(reply->text));
+            // Qt's own options are read, not offered.
+            QVERIFY2(!reply->text.contains(QStringLiteral("--platform")), qPrintable(reply->text));
         }
+    }
+
+    void stationOptionsAreRead()
+    {
+        const CommandLineRequest request =
+            readCommandLine({"vantrel-firmware-uploader", "--station", "--image", "/tmp/a.hex", "--once",
+                             "--port", "/dev/ttyACM0", "--port", "/dev/ttyACM1", "--retries", "2", "--record",
+                             "/tmp/records", "--json"},
+                            QProcessEnvironment());
+        QVERIFY(!request.reply);
+        QVERIFY(request.station);
+        StationOptions expected;
+        expected.imagePath = QStringLiteral("/tmp/a.hex");
+        expected.once = true;
+        expected.ports = QStringList{"/dev/ttyACM0", "/dev/ttyACM1"};
+        expected.retries = 2;
+        expected.recordFolder = QStringLiteral("/tmp/records");
+        expected.json = true;
+        QVERIFY(*request.station == expected);
+    }
+
+    void withoutADisplayTheWindowIsRefusedWithTheWayOut_data()
+    {
+        QTest::addColumn<QStringList>("environment"); // NAME=value
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("nothing") << QStringList{} << QStringList{} << true;
+        QTest::newRow("X11") << QStringList{"DISPLAY=:0"} << QStringList{} << false;
+        QTest::newRow("Wayland") << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QStringList{} << false;
+        QTest::newRow("a platform given")
+            << QStringList{"QT_QPA_PLATFORM=offscreen"} << QStringList{} << false;
+        QTest::newRow("-platform given") << QStringList{} << QStringList{"-platform", "offscreen"} << false;
+    }
+
+    void withoutADisplayTheWindowIsRefusedWithTheWayOut()
+    {
+        QFETCH(QStringList, environment);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, refused);
+        QProcessEnvironment given;
+        for (const QString& variable : environment)
+            given.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        arguments.prepend(QStringLiteral("vantrel-firmware-uploader"));
+        const CommandLineRequest request = readCommandLine(arguments, given);
+        QCOMPARE(request.reply.has_value(), refused);
+        if (refused) {
+            QCOMPARE(request.reply->exitCode, 1);
+            QVERIFY(request.reply->toStandardError);
+            QCOMPARE(request.reply->text, noDisplaySentence);
+        }
+    }
+
+    void programRefusesAnUnknownOptionWithTheUsage()
+    {
+        const Run run = runApplication({QStringLiteral("--bogus")});
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.standardError.startsWith(QStringLiteral("Unknown option 'bogus'.\nUsage: ")),
+                 qPrintable(run.standardError));
+        QCOMPARE(run.standardOutput, QString());
+    }
+
+    void programWithoutADisplaySaysSoAndHowToRunWithoutOne()
+    {
+        QProcessEnvironment environment = withoutDisplay();
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        const Run run = runApplication({}, environment);
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.standardError, noDisplaySentence);
+        QCOMPARE(run.standardOutput, QString());
     }
 
     void programPrintsItsVersionWithoutADisplay()

@@ -179,6 +179,33 @@ private Q_SLOTS:
         QCOMPARE(fixture.station.jobs().jobs().at(0)->result(), UploadJob::Result::Done);
     }
 
+    void uploadToBoardsStartsRowsForExactlyTheGivenBoards()
+    {
+        const StandInDesk desk;
+        desk.setUpload("if [ \"$port\" = /dev/ttyACM0 ]; then sleep 1; fi; echo done >&2");
+        StationFixture fixture;
+        launchWith(fixture, desk, {acm0, acm1});
+        fixture.station.setImage(imageIn(desk));
+        const QUuid first = fixture.station.boards().at(0).id;
+        const QUuid second = fixture.station.boards().at(1).id;
+        // A board that is not present is skipped; one board is a row, not the single upload.
+        fixture.station.uploadToBoards({first, QUuid::createUuid()});
+        QVERIFY(!fixture.station.singleUpload());
+        QCOMPARE(fixture.station.jobs().jobs().size(), 1);
+        // A board whose upload runs is left to it; the other starts beside it.
+        fixture.station.uploadToBoards({first, second});
+        QStringList ports;
+        for (const UploadJob* job : fixture.station.jobs().jobs())
+            ports << job->board().board.port;
+        QCOMPARE(ports, (QStringList{acm0, acm1}));
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
+        for (const UploadJob* job : fixture.station.jobs().jobs())
+            QCOMPARE(job->result(), UploadJob::Result::Done);
+        QFile record(fixture.station.recorder().filePath());
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QCOMPARE(record.readAll().count('\n'), 2);
+    }
+
     void theRecordNeverWaitsForTheToolsVersion()
     {
         const StandInDesk desk;

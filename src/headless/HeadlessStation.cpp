@@ -1,0 +1,307 @@
+#include "headless/HeadlessStation.h"
+
+#include "boards/UploadCommand.h"
+#include "boards/UploadFailureReason.h"
+#include "exec/ToolLocation.h"
+#include "firmware/ImageInspection.h"
+#include "station/UploadJob.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+Station::Dependencies stationDependencies(const StationOptions& options,
+                                          const HeadlessStation::Dependencies& dependencies,
+                                          const QTemporaryDir& scratch)
+{
+    QString recordFolder = options.recordFolder;
+    if (recordFolder.isEmpty())
+        recordFolder = dependencies.defaultRecordFolder;
+    if (recordFolder.isEmpty())
+        recordFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return {dependencies.timeLimits, dependencies.portSystem, recordFolder, dependencies.firstListingSettling,
+            std::make_shared<StationSettings>(scratch.filePath(QStringLiteral("station.ini")))};
+}
+
+// The phases worth a line; the bar's percentages are not.
+QString phaseName(UploadProgress::Phase phase)
+{
+    switch (phase) {
+    case UploadProgress::Phase::ReadingSignature:
+        return HeadlessStation::tr("Reading");
+    case UploadProgress::Phase::Erasing:
+        return HeadlessStation::tr("Erasing");
+    case UploadProgress::Phase::Writing:
+        return HeadlessStation::tr("Writing");
+    case UploadProgress::Phase::Verifying:
+        return HeadlessStation::tr("Verifying");
+    case UploadProgress::Phase::NotStarted:
+    case UploadProgress::Phase::Done:
+        break;
+    }
+    return QString();
+}
+
+QString resultName(UploadJob::Result result)
+{
+    switch (result) {
+    case UploadJob::Result::Done:
+        return QStringLiteral("Done");
+    case UploadJob::Result::Cancelled:
+        return QStringLiteral("Cancelled");
+    case UploadJob::Result::TimedOut:
+        return QStringLiteral("Timed out");
+    default:
+        break;
+    }
+    return QStringLiteral("Failed");
+}
+
+} // namespace
+
+HeadlessStation::HeadlessStation(StationOptions options, Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_imageName(QFileInfo(m_options.imagePath).fileName())
+    , m_station(m_transcript, m_console, stationDependencies(m_options, dependencies, m_scratch))
+{}
+
+HeadlessStation::~HeadlessStation() = default;
+
+StationEvent HeadlessStation::event(StationEvent::Kind kind) const
+{
+    StationEvent made;
+    made.kind = kind;
+    made.time = QDateTime::currentDateTime();
+    return made;
+}
+
+void HeadlessStation::tell(StationEvent event)
+{
+    Q_EMIT happened(event);
+}
+
+void HeadlessStation::problem(const QString& sentence)
+{
+    StationEvent told = event(StationEvent::Kind::Problem);
+    told.reason = sentence;
+    tell(told);
+}
+
+void HeadlessStation::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    // The same checks and words as the window's, before any board is touched.
+    const InspectedImage image = ImageInspection::readAndCheck(m_options.imagePath);
+    if (!image.report.isAccepted()) {
+        problem(tr("The image cannot be uploaded: %1").arg(image.report.refusal));
+        finish(Refused);
+        return;
+    }
+    if (!QFileInfo(ToolLocation::arduinoCliPath()).isExecutable()) {
+        problem(tr("The arduino-cli tool is required but not found in ~/bin. Nothing was installed: the "
+                   "window's \"Install Arduino CLI\" installs it."));
+        finish(ToolMissing);
+        return;
+    }
+
+    const BoardTracker& tracker = m_station.tracker();
+    connect(&tracker, &BoardTracker::boardPlugged, this, [this](const WatchedBoard& board) {
+        StationEvent told = event(StationEvent::Kind::Plugged);
+        told.port = board.board.port;
+        told.serialNumber = board.identity.serialNumber;
+        tell(told);
+    });
+    connect(&tracker, &BoardTracker::boardUnplugged, this, [this](const WatchedBoard& board) {
+        StationEvent told = event(StationEvent::Kind::Unplugged);
+        told.port = board.board.port;
+        told.serialNumber = board.identity.serialNumber;
+        tell(told);
+    });
+    connect(&tracker, &BoardTracker::firstListingSettled, this, &HeadlessStation::firstListingSettled);
+    connect(&m_station.jobs(), &UploadJobList::jobAdded, this, &HeadlessStation::jobAdded);
+    connect(&m_station.jobs(), &UploadJobList::jobFinished, this, &HeadlessStation::jobFinished);
+    connect(&m_station, &Station::uploadingChanged, this, &HeadlessStation::endWhenQuiet);
+
+    m_station.setImage(m_options.imagePath);
+    m_station.startWatching();
+    // Boards there before the station started count as flashed already, as in the window.
+    if (!m_options.once)
+        m_station.setStationMode(true);
+}
+
+void HeadlessStation::firstListingSettled()
+{
+    if (m_uploadsChosen || m_ending || m_ended)
+        return;
+    m_uploadsChosen = true;
+    StationEvent ready = event(StationEvent::Kind::Ready);
+    ready.image = m_imageName;
+    ready.once = m_options.once;
+    tell(ready);
+    if (!m_options.once)
+        return;
+
+    QList<QUuid> chosen;
+    QStringList absent = m_options.ports;
+    for (const ArduinoBoard& board : m_station.boards()) {
+        if (!m_options.ports.isEmpty() && !m_options.ports.contains(board.port))
+            continue;
+        chosen.append(board.id);
+        absent.removeAll(board.port);
+        m_attempts.insert(board.port, {});
+    }
+    for (const QString& port : std::as_const(absent)) {
+        problem(tr("No board is plugged in at %1").arg(port));
+        ++m_failed;
+    }
+    if (chosen.isEmpty()) {
+        if (m_options.ports.isEmpty())
+            problem(tr("No USB serial board is plugged in"));
+        finish(SomeFailed);
+        return;
+    }
+    m_station.uploadToBoards(chosen);
+}
+
+void HeadlessStation::jobAdded(UploadJob* job)
+{
+    const QString port = job->board().board.port;
+    Attempts& attempts = m_attempts[port];
+    ++attempts.count;
+    attempts.final = false;
+    StationEvent told = event(StationEvent::Kind::UploadStarted);
+    told.port = port;
+    told.serialNumber = job->board().identity.serialNumber;
+    told.image = m_imageName;
+    told.attempt = attempts.count;
+    tell(told);
+
+    m_phases.insert(job, QString());
+    connect(job, &UploadJob::changed, this, [this, job] {
+        const auto shown = m_phases.find(job);
+        const QString phase = phaseName(job->progress().phase);
+        if (shown == m_phases.end() || !job->isRunning() || phase.isEmpty() || phase == *shown)
+            return;
+        *shown = phase;
+        StationEvent told = event(StationEvent::Kind::Phase);
+        told.port = job->board().board.port;
+        told.phase = phase;
+        tell(told);
+    });
+}
+
+void HeadlessStation::jobFinished(UploadJob* job)
+{
+    m_phases.remove(job);
+    const UploadJob::Result result = job->result();
+    const UploadResult& uploaded = job->uploadResult();
+    const QString port = job->board().board.port;
+    Attempts& attempts = m_attempts[port];
+    attempts.final = true;
+
+    StationEvent told = event(StationEvent::Kind::UploadEnded);
+    told.port = port;
+    told.serialNumber = job->board().identity.serialNumber;
+    told.image = m_imageName;
+    told.attempt = attempts.count;
+    told.result = resultName(result);
+    told.durationMs = job->elapsedMs();
+    if (uploaded.failed())
+        told.reason = UploadFailureReason::shortReason(uploaded.error);
+    tell(told);
+
+    const bool coreMissing = uploaded.outcome == UploadOutcome::Failed &&
+                             UploadCommand::classify(uploaded.error) == UploadCommand::Failure::CoreMissing;
+    const bool triesLeft = attempts.count <= m_options.retries &&
+                           m_station.tracker().roster().board(job->board().identity).has_value();
+    if (result == UploadJob::Result::Done) {
+        ++m_done;
+    } else if (result == UploadJob::Result::Cancelled) {
+        ++m_cancelled;
+    } else if (coreMissing) {
+        ++m_failed;
+        if (!m_ending) {
+            problem(tr("The Arduino AVR core is not installed. Nothing was installed: "
+                       "~/bin/arduino-cli core install arduino:avr installs it, as does the window's "
+                       "\"Install AVR Core\"."));
+            m_ending = ToolMissing;
+            m_station.setStationMode(false);
+            m_station.stopWatching();
+            m_station.cancelUploads();
+        }
+    } else if (triesLeft && !m_ending) {
+        // Tried again once this ending has been dealt with, never inside the job list's report of it.
+        attempts.final = false;
+        const QUuid board = job->board().board.id;
+        QMetaObject::invokeMethod(
+            this,
+            [this, board, port] {
+                const int before = m_attempts[port].count;
+                if (!m_ending && !m_ended)
+                    m_station.uploadToBoards({board});
+                // Not tried again (the board went, or the run is ending): the failure stands.
+                if (m_attempts[port].count == before) {
+                    m_attempts[port].final = true;
+                    ++m_failed;
+                }
+                endWhenQuiet();
+            },
+            Qt::QueuedConnection);
+    } else {
+        ++m_failed;
+    }
+    endWhenQuiet();
+}
+
+void HeadlessStation::endWhenQuiet()
+{
+    if (m_ended || !m_started || m_station.isUploading())
+        return;
+    if (m_ending) {
+        finish(*m_ending);
+        return;
+    }
+    if (!m_options.once || !m_uploadsChosen)
+        return;
+    for (const Attempts& attempts : std::as_const(m_attempts)) {
+        if (!attempts.final)
+            return;
+    }
+    finish(m_failed > 0 || m_done == 0 ? SomeFailed : AllDone);
+}
+
+void HeadlessStation::interrupt(int signalNumber)
+{
+    if (m_ended || (m_ending && *m_ending > ToolMissing))
+        return;
+    m_ending = 128 + signalNumber;
+    if (!m_started) {
+        finish(*m_ending);
+        return;
+    }
+    m_station.setStationMode(false);
+    m_station.stopWatching();
+    m_station.cancelUploads();
+    endWhenQuiet();
+}
+
+void HeadlessStation::finish(int exitCode)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_station.stopWatching();
+    if (m_uploadsChosen || m_done + m_failed + m_cancelled > 0) {
+        StationEvent summary = event(StationEvent::Kind::Summary);
+        summary.done = m_done;
+        summary.failed = m_failed;
+        summary.cancelled = m_cancelled;
+        tell(summary);
+    }
+    QMetaObject::invokeMethod(
+        this, [this, exitCode] { Q_EMIT ended(exitCode); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/ConsoleLog.h"
+#include "core/ConsoleTranscript.h"
+#include "exec/TimeLimitSettings.h"
+#include "headless/StationCommandLine.h"
+#include "headless/StationEvent.h"
+#include "station/Station.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QTemporaryDir>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class UploadJob;
+
+// The flashing station without a window: the same Station the window shows, driven by the command
+// line's options. It checks the image and the tool before anything runs, then uploads once to the boards
+// present or runs station mode, tells each event as it happens, and ends with the program's exit code.
+class HeadlessStation : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The exit codes of `--station`.
+    enum ExitCode
+    {
+        AllDone = 0,
+        SomeFailed = 1,
+        Refused = 2,     // bad arguments or a refused image
+        ToolMissing = 3, // arduino-cli or the AVR core is not installed
+    };
+
+    struct Dependencies
+    {
+        TimeLimitSettings timeLimits;
+        // Empty: the running system's serial ports.
+        std::shared_ptr<const PortSystem> portSystem;
+        // Where the record goes unless the options say otherwise; empty: the application's data folder.
+        QString defaultRecordFolder;
+        std::chrono::milliseconds firstListingSettling{1500};
+    };
+
+    HeadlessStation(StationOptions options, Dependencies dependencies, QObject* parent = nullptr);
+    ~HeadlessStation() override;
+
+    // Checks the image and the tool, then starts; ended() follows, at once when a check fails.
+    void start();
+    // SIGINT or SIGTERM: every upload is cancelled and its whole process session ended, the record
+    // written, and the run ends with 128 + the signal's number.
+    void interrupt(int signalNumber);
+
+    Station& station() { return m_station; }
+
+Q_SIGNALS:
+    void happened(const StationEvent& event);
+    void ended(int exitCode);
+
+private:
+    struct Attempts
+    {
+        int count = 0;
+        bool final = false;
+    };
+
+    StationEvent event(StationEvent::Kind kind) const;
+    void tell(StationEvent event);
+    void problem(const QString& sentence);
+    void firstListingSettled();
+    void jobAdded(UploadJob* job);
+    void jobFinished(UploadJob* job);
+    void endWhenQuiet();
+    void finish(int exitCode);
+
+    StationOptions m_options;
+    QString m_imageName;
+    // The window's remembered station is its own: the command line remembers nothing.
+    QTemporaryDir m_scratch;
+    ConsoleTranscript m_transcript;
+    ConsoleLog m_console{m_transcript};
+    Station m_station;
+    // The tries per board (by port), for --retries and to know when --once is over.
+    QHash<QString, Attempts> m_attempts;
+    QHash<const UploadJob*, QString> m_phases;
+    int m_done = 0;
+    int m_failed = 0;
+    int m_cancelled = 0;
+    bool m_started = false;
+    bool m_uploadsChosen = false;
+    std::optional<int> m_ending;
+    bool m_ended = false;
+};

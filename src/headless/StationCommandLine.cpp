@@ -1,0 +1,63 @@
+#include "headless/StationCommandLine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("StationCommandLine", text);
+}
+
+} // namespace
+
+StationCommandLine::StationCommandLine()
+    : m_station(
+          QStringLiteral("station"),
+          tr("Runs the flashing station without a window: uploads the image given with --image to every "
+             "USB serial board plugged in, until interrupted (or once, with --once)."))
+    , m_image(QStringLiteral("image"), tr("The firmware image (.hex) the station uploads."), tr("path"))
+    , m_once(QStringLiteral("once"),
+             tr("Uploads to the boards present (or the --port ones) at once, then ends."))
+    , m_port(QStringLiteral("port"), tr("With --once: uploads only to this port (repeatable)."), tr("port"))
+    , m_retries(QStringLiteral("retries"),
+                tr("Tries a failed upload up to this many more times (default 0)."), tr("count"),
+                QStringLiteral("0"))
+    , m_record(QStringLiteral("record"),
+               tr("The folder the upload record (uploads.jsonl) is written to (default: the window's)."),
+               tr("folder"))
+    , m_json(QStringLiteral("json"), tr("Prints one JSON object per event, one a line, instead of text."))
+{}
+
+void StationCommandLine::addTo(QCommandLineParser& parser) const
+{
+    parser.addOptions({m_station, m_image, m_once, m_port, m_retries, m_record, m_json});
+}
+
+std::variant<StationOptions, QString> StationCommandLine::read(const QCommandLineParser& parser) const
+{
+    StationOptions options;
+    options.imagePath = parser.value(m_image);
+    if (options.imagePath.isEmpty())
+        return tr("--station needs the image to upload: --image PATH");
+    options.imagePath = QDir::current().absoluteFilePath(options.imagePath);
+    options.once = parser.isSet(m_once);
+    options.ports = parser.values(m_port);
+    if (!options.ports.isEmpty() && !options.once)
+        return tr("--port chooses boards for --once; station mode takes every board plugged in");
+    bool number = false;
+    options.retries = parser.value(m_retries).toInt(&number);
+    if (!number || options.retries < 0)
+        return tr("--retries takes a count of 0 or more");
+    if (parser.isSet(m_record)) {
+        options.recordFolder = parser.value(m_record);
+        if (options.recordFolder.isEmpty())
+            return tr("--record needs a folder");
+        options.recordFolder = QDir::current().absoluteFilePath(options.recordFolder);
+    }
+    options.json = parser.isSet(m_json);
+    if (!parser.positionalArguments().isEmpty())
+        return tr("Unexpected argument: %1").arg(parser.positionalArguments().first());
+    return options;
+}

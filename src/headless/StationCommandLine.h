@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <variant>
+
+// What `--station` was asked to do.
+struct StationOptions
+{
+    QString imagePath;
+    // Upload to the boards present once, then end; otherwise station mode until interrupted.
+    bool once = false;
+    // Only these ports (with --once); empty: every USB serial board present.
+    QStringList ports;
+    // How many more times a failed upload is tried.
+    int retries = 0;
+    // The folder uploads.jsonl is written to; empty: the window's.
+    QString recordFolder;
+    // One JSON object per event instead of lines for people.
+    bool json = false;
+
+    bool operator==(const StationOptions&) const = default;
+};
+
+// The options of the station without a window, added to the program's own parser so that --help lists
+// them beside the others.
+class StationCommandLine
+{
+public:
+    StationCommandLine();
+
+    void addTo(QCommandLineParser& parser) const;
+    bool asksForStation(const QCommandLineParser& parser) const { return parser.isSet(m_station); }
+    // The options of a parsed command line that asks for the station, or why they cannot be used.
+    std::variant<StationOptions, QString> read(const QCommandLineParser& parser) const;
+
+private:
+    QCommandLineOption m_station;
+    QCommandLineOption m_image;
+    QCommandLineOption m_once;
+    QCommandLineOption m_port;
+    QCommandLineOption m_retries;
+    QCommandLineOption m_record;
+    QCommandLineOption m_json;
+};

@@ -1,0 +1,117 @@
+#include "headless/StationEvent.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("StationEvent", text);
+}
+
+QString seconds(qint64 durationMs)
+{
+    return QString::number(double(durationMs) / 1000.0, 'f', 1);
+}
+
+QString boardName(const StationEvent& event)
+{
+    return event.serialNumber.isEmpty() ? event.port
+                                        : tr("%1 (serial number %2)").arg(event.port, event.serialNumber);
+}
+
+} // namespace
+
+bool StationEvent::isFailure() const
+{
+    return kind == Kind::Problem || (kind == Kind::UploadEnded && result != QStringLiteral("Done"));
+}
+
+QString StationEvent::kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Ready:
+        return QStringLiteral("ready");
+    case Kind::Plugged:
+        return QStringLiteral("plugged");
+    case Kind::Unplugged:
+        return QStringLiteral("unplugged");
+    case Kind::UploadStarted:
+        return QStringLiteral("started");
+    case Kind::Phase:
+        return QStringLiteral("phase");
+    case Kind::UploadEnded:
+        return QStringLiteral("ended");
+    case Kind::Problem:
+        return QStringLiteral("problem");
+    case Kind::Summary:
+        break;
+    }
+    return QStringLiteral("summary");
+}
+
+QString StationEvent::textLine() const
+{
+    switch (kind) {
+    case Kind::Ready:
+        return once ? tr("Uploading %1 to the boards present").arg(image)
+                    : tr("Station ready: every board plugged in from now on gets %1").arg(image);
+    case Kind::Plugged:
+        return tr("Plugged in: %1").arg(boardName(*this));
+    case Kind::Unplugged:
+        return tr("Unplugged: %1").arg(boardName(*this));
+    case Kind::UploadStarted:
+        return attempt > 1 ? tr("%1: uploading %2 (attempt %3)").arg(boardName(*this), image).arg(attempt)
+                           : tr("%1: uploading %2").arg(boardName(*this), image);
+    case Kind::Phase:
+        return tr("%1: %2").arg(port, phase);
+    case Kind::UploadEnded:
+        if (reason.isEmpty())
+            return tr("%1: %2 after %3 s").arg(port, result, seconds(durationMs));
+        return tr("%1: %2 after %3 s: %4").arg(port, result, seconds(durationMs), reason);
+    case Kind::Problem:
+        return reason;
+    case Kind::Summary:
+        break;
+    }
+    return tr("Uploads: %1 done, %2 failed, %3 cancelled").arg(done).arg(failed).arg(cancelled);
+}
+
+QByteArray StationEvent::jsonLine() const
+{
+    QJsonObject object{{QStringLiteral("event"), kindName(kind)},
+                       {QStringLiteral("time"), time.toString(Qt::ISODateWithMs)}};
+    const auto put = [&object](const char* key, const QString& value) {
+        if (!value.isEmpty())
+            object.insert(QLatin1String(key), value);
+    };
+    put("port", port);
+    put("serialNumber", serialNumber);
+    put("image", image);
+    put("phase", phase);
+    put("result", result);
+    put("reason", reason);
+    switch (kind) {
+    case Kind::Ready:
+        object.insert(QStringLiteral("once"), once);
+        break;
+    case Kind::UploadStarted:
+        object.insert(QStringLiteral("attempt"), attempt);
+        break;
+    case Kind::UploadEnded:
+        object.insert(QStringLiteral("attempt"), attempt);
+        object.insert(QStringLiteral("seconds"), double(durationMs) / 1000.0);
+        break;
+    case Kind::Summary:
+        object.insert(QStringLiteral("done"), done);
+        object.insert(QStringLiteral("failed"), failed);
+        object.insert(QStringLiteral("cancelled"), cancelled);
+        break;
+    default:
+        break;
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}

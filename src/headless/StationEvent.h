@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMetaType>
+#include <QString>
+
+// One thing that happened at the station without a window, printed as one line for people or as one
+// JSON object for programs. The JSON fields are listed in the README; a field a kind does not use is
+// left out.
+struct StationEvent
+{
+    enum class Kind
+    {
+        Ready,         // the boards present are known: uploads start (--once) or boards are awaited
+        Plugged,       // a board was plugged in
+        Unplugged,     // a board was pulled out
+        UploadStarted, // an upload began (attempt counts the tries on that board)
+        Phase,         // an upload moved on to another phase
+        UploadEnded,   // an upload ended: result, reason when it failed, duration
+        Problem,       // the run cannot go on as asked: a refused image, a missing tool or core, no board
+        Summary,       // the run ends: how many uploads were done, failed and cancelled
+    };
+
+    Kind kind = Kind::Problem;
+    QDateTime time;
+    QString port;
+    QString serialNumber;
+    QString image;
+    int attempt = 0;
+    // "Writing", "Verifying", ...
+    QString phase;
+    // "Done", "Failed", "Cancelled", "Timed out"
+    QString result;
+    // Why an upload failed, or the problem's sentence.
+    QString reason;
+    qint64 durationMs = 0;
+    int done = 0;
+    int failed = 0;
+    int cancelled = 0;
+    // Ready: whether uploads start now (--once) rather than when boards are plugged in.
+    bool once = false;
+
+    // Whether the line for people goes to standard error.
+    bool isFailure() const;
+    // The line for people, without its line break.
+    QString textLine() const;
+    // One compact JSON object, without its line break.
+    QByteArray jsonLine() const;
+    // The name of `kind` in JSON: "ready", "plugged", "unplugged", "started", "phase", "ended",
+    // "problem", "summary".
+    static QString kindName(Kind kind);
+};
+Q_DECLARE_METATYPE(StationEvent)

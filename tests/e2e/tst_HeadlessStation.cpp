@@ -1,0 +1,258 @@
+#include "BenchHome.h"
+#include "SerialMonitor.h"
+#include "station/UploadRecord.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+#include <csignal>
+#include <memory>
+
+// The station without a window: the real program run with --station against the bench, as a jig or a
+// CI rig would run it.
+class HeadlessStationTest : public QObject
+{
+    Q_OBJECT
+
+    static constexpr int waitMs = 30000;
+    static constexpr int uploadsMs = 240000;
+
+    // The program started with `arguments` in the bench home, its record in the scratch folder.
+    static std::unique_ptr<QProcess> startStation(const BenchHome& home, QStringList arguments)
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        // No window may be needed: no display is given.
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process->setProcessEnvironment(environment);
+        arguments.prepend(QStringLiteral("--station"));
+        arguments << QStringLiteral("--record") << recordFolder(home);
+        process->start(QStringLiteral(VANTREL_APP_EXECUTABLE), arguments);
+        return process;
+    }
+
+    static QString recordFolder(const BenchHome& home)
+    {
+        return home.scratchPath() + QStringLiteral("/records");
+    }
+
+    static QList<UploadRecord> records(const BenchHome& home)
+    {
+        QFile file(recordFolder(home) + QStringLiteral("/uploads.jsonl"));
+        QList<UploadRecord> found;
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (const std::optional<UploadRecord> record = UploadRecord::fromJsonLine(line))
+                    found.append(*record);
+            }
+        }
+        return found;
+    }
+
+    // Command lines of the processes started from the bench's folders, other than its simulated boards.
+    static QStringList processesOf(const BenchHome& home)
+    {
+        QStringList found;
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString commandLine = QString::fromLocal8Bit(file.readAll()).replace(QChar(0), u' ');
+            if (commandLine.contains(home.scratchPath()) && !commandLine.contains(QStringLiteral("sim-mega")))
+                found << commandLine;
+        }
+        return found;
+    }
+
+    static bool finish(QProcess& process, int timeoutMs)
+    {
+        if (process.waitForFinished(timeoutMs))
+            return true;
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+
+    static void expectGreeting(const BenchHome& home, int number, const QString& marker)
+    {
+        const QByteArray greeting = BenchHome::firmwareGreeting(marker);
+        const QByteArray said = SerialMonitor::readUntil(home.boardPort(number), greeting, 15000);
+        QVERIFY2(said.contains(greeting),
+                 qPrintable(QStringLiteral("board %1 said: %2").arg(number).arg(QString::fromLatin1(said))));
+    }
+
+    // Reads the JSON lines printed so far into `events`; every line must be one JSON object.
+    static void readEvents(QProcess& process, QByteArray& pending, QList<QJsonObject>& events)
+    {
+        pending += process.readAllStandardOutput();
+        qsizetype end = 0;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+            QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), line.constData());
+            events.append(document.object());
+        }
+    }
+
+    static bool hasEvent(const QList<QJsonObject>& events, const QString& kind,
+                         const QString& key = QString(), const QString& value = QString(), int count = 1)
+    {
+        return std::count_if(events.cbegin(), events.cend(), [&](const QJsonObject& event) {
+                   return event.value(QStringLiteral("event")).toString() == kind &&
+                          (key.isEmpty() || event.value(key).toString() == value);
+               }) >= count;
+    }
+
+private Q_SLOTS:
+    void onceFlashesEveryBoardPresentAndEnds()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoards(2));
+        const auto station =
+            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("bravo")),
+                                QStringLiteral("--once")});
+        QVERIFY(finish(*station, uploadsMs));
+        const QString output = QString::fromLocal8Bit(station->readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(station->readAllStandardError());
+        QVERIFY2(station->exitStatus() == QProcess::NormalExit && station->exitCode() == 0,
+                 qPrintable(output + errors));
+        QCOMPARE(errors, QString());
+        for (int number = 1; number <= 2; ++number) {
+            const QString port = home.boardPort(number);
+            QVERIFY2(output.contains(port + QStringLiteral(": uploading bench-bravo.hex")),
+                     qPrintable(output));
+            QVERIFY2(output.contains(port + QStringLiteral(": Writing\n")), qPrintable(output));
+            QVERIFY2(output.contains(port + QStringLiteral(": Done after ")), qPrintable(output));
+        }
+        QVERIFY2(output.endsWith(QStringLiteral("Uploads: 2 done, 0 failed, 0 cancelled\n")),
+                 qPrintable(output));
+
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 2);
+        for (const UploadRecord& record : written) {
+            QCOMPARE(record.outcome, UploadRecord::Outcome::Done);
+            QCOMPARE(record.imageFileName, QStringLiteral("bench-bravo.hex"));
+        }
+        expectGreeting(home, 1, QStringLiteral("bravo"));
+        expectGreeting(home, 2, QStringLiteral("bravo"));
+        QVERIFY2(processesOf(home).isEmpty(), qPrintable(processesOf(home).join(u'\n')));
+    }
+
+    void onceWithAPortFlashesThatBoardOnly()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoards(2));
+        const auto station =
+            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("charlie")),
+                                QStringLiteral("--once"), QStringLiteral("--port"), home.boardPort(2)});
+        QVERIFY(finish(*station, uploadsMs));
+        const QString output = QString::fromLocal8Bit(station->readAllStandardOutput());
+        QVERIFY2(station->exitCode() == 0, qPrintable(output + station->readAllStandardError()));
+        QVERIFY2(!output.contains(home.boardPort(1) + QStringLiteral(": uploading")), qPrintable(output));
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().port, home.boardPort(2));
+        expectGreeting(home, 2, QStringLiteral("charlie"));
+    }
+
+    void aRefusedImageRunsNothing()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoard(1));
+        const QString image = home.scratchPath() + QStringLiteral("/broken.hex");
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(":10000000FFFFFFFF\n");
+        file.close();
+        const auto station = startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--once")});
+        QVERIFY(finish(*station, waitMs));
+        const QString errors = QString::fromLocal8Bit(station->readAllStandardError());
+        QCOMPARE(station->exitCode(), 2);
+        QVERIFY2(errors.startsWith(QStringLiteral("The image cannot be uploaded: ")), qPrintable(errors));
+        QCOMPARE(station->readAllStandardOutput(), QByteArray());
+        QVERIFY(!QFile::exists(recordFolder(home) + QStringLiteral("/uploads.jsonl")));
+    }
+
+    void stationModeFlashesEachBoardPluggedInUntilInterrupted()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        const auto station =
+            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("heavy")),
+                                QStringLiteral("--json")});
+        QByteArray pending;
+        QList<QJsonObject> events;
+        const auto eventually = [&](const QString& kind, const QString& key, const QString& value,
+                                    int count) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (readEvents(*station, pending, events), hasEvent(events, kind, key, value, count)),
+                uploadsMs);
+        };
+        eventually(QStringLiteral("ready"), {}, {}, 1);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(home.plugInBoard(1));
+        eventually(QStringLiteral("ended"), QStringLiteral("result"), QStringLiteral("Done"), 1);
+        if (QTest::currentTestFailed())
+            return;
+        home.unplugBoard(1);
+        eventually(QStringLiteral("unplugged"), {}, {}, 1);
+        QVERIFY(home.plugInBoard(1));
+        // Plugged in again, the board is flashed again; the interrupt comes while it writes.
+        eventually(QStringLiteral("phase"), QStringLiteral("phase"), QStringLiteral("Writing"), 2);
+        if (QTest::currentTestFailed())
+            return;
+        ::kill(pid_t(station->processId()), SIGINT);
+        QVERIFY(finish(*station, waitMs));
+        readEvents(*station, pending, events);
+        QCOMPARE(station->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(station->exitCode(), 130);
+        QVERIFY2(processesOf(home).isEmpty(), qPrintable(processesOf(home).join(u'\n')));
+
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(written.at(0).outcome, UploadRecord::Outcome::Done);
+        QCOMPARE(written.at(1).outcome, UploadRecord::Outcome::Cancelled);
+
+        // The fields the README lists, on the events that carry them.
+        const QString port = home.boardPort(1);
+        for (const QJsonObject& event : std::as_const(events)) {
+            QVERIFY(QDateTime::fromString(event.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs)
+                        .isValid());
+            const QString kind = event.value(QStringLiteral("event")).toString();
+            if (kind == QStringLiteral("plugged") || kind == QStringLiteral("started") ||
+                kind == QStringLiteral("phase") || kind == QStringLiteral("ended"))
+                QCOMPARE(event.value(QStringLiteral("port")).toString(), port);
+            if (kind == QStringLiteral("plugged") || kind == QStringLiteral("started"))
+                QCOMPARE(event.value(QStringLiteral("serialNumber")).toString(),
+                         BenchHome::boardSerialNumber(1));
+            if (kind == QStringLiteral("started"))
+                QCOMPARE(event.value(QStringLiteral("image")).toString(), QStringLiteral("bench-heavy.hex"));
+            if (kind == QStringLiteral("ended"))
+                QVERIFY(event.value(QStringLiteral("seconds")).toDouble() > 0);
+        }
+        QVERIFY(hasEvent(events, QStringLiteral("started"), {}, {}, 2));
+        QVERIFY(
+            hasEvent(events, QStringLiteral("ended"), QStringLiteral("result"), QStringLiteral("Cancelled")));
+        const QJsonObject summary = events.last();
+        QCOMPARE(summary.value(QStringLiteral("event")).toString(), QStringLiteral("summary"));
+        QCOMPARE(summary.value(QStringLiteral("done")).toInt(), 1);
+        QCOMPARE(summary.value(QStringLiteral("cancelled")).toInt(), 1);
+        QCOMPARE(summary.value(QStringLiteral("failed")).toInt(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(HeadlessStationTest)
+#include "tst_HeadlessStation.moc"
