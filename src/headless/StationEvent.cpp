@@ -64,8 +64,9 @@ QString StationEvent::textLine() const
     case Kind::Unplugged:
         return tr("Unplugged: %1").arg(boardName(*this));
     case Kind::UploadStarted:
-        return attempt > 1 ? tr("%1: uploading %2 (attempt %3)").arg(boardName(*this), image).arg(attempt)
-                           : tr("%1: uploading %2").arg(boardName(*this), image);
+        // The serial number was told when the board was plugged in.
+        return attempt > 1 ? tr("%1: uploading %2 (attempt %3)").arg(port, image).arg(attempt)
+                           : tr("%1: uploading %2").arg(port, image);
     case Kind::Phase:
         return tr("%1: %2").arg(port, phase);
     case Kind::UploadEnded:
