@@ -23,6 +23,13 @@ void BoardDetection::detectBoards()
     }
     m_console.appendToConsole(tr("Detecting Arduino boards..."));
     m_run = startLoggedToolRun({QStringLiteral("board"), QStringLiteral("list")}, m_limits, m_console);
+    // The run keeps only the end of its output; the listing is read whole as it streams.
+    m_reader = BoardListReader();
+    QObject::connect(m_run.get(), &ProcessRun::outputReceived, m_run.get(),
+                     [this](ProcessRun::Channel channel, const QString& text) {
+                         if (channel == ProcessRun::Channel::StandardOutput)
+                             m_reader.feed(text);
+                     });
     QObject::connect(m_run.get(), &ProcessRun::finished, m_run.get(),
                      [this](const RunOutcome& outcome) { handleOutcome(outcome); });
 }
@@ -46,8 +53,9 @@ void BoardDetection::handleOutcome(const RunOutcome& outcome)
                               tr("arduino-cli board list %1").arg(timeLimitText(outcome, m_limits)));
         return;
     default:
+        m_reader.finish();
         const ToolResult result = ToolResult::of(*run, outcome);
-        handleBoardListResult(result.output, result.error);
+        reportResult(result.output, result.error, m_reader.boards());
         // When discovery itself fails the tool still exits 0 and says why on standard error only:
         // without that, a broken discovery would look like an empty desk.
         const QString reason = run->capturedOutput(ProcessRun::Channel::StandardError).trimmed();
@@ -59,6 +67,12 @@ void BoardDetection::handleOutcome(const RunOutcome& outcome)
 void BoardDetection::handleBoardListResult(const std::optional<QString>& output,
                                            const std::optional<QString>& error)
 {
+    reportResult(output, error, output ? BoardListParser::usbSerialBoards(*output) : QList<ArduinoBoard>{});
+}
+
+void BoardDetection::reportResult(const std::optional<QString>& output, const std::optional<QString>& error,
+                                  const QList<ArduinoBoard>& boards)
+{
     m_state.setIsDetecting(false);
     if (error) {
         m_console.appendToConsole(tr("Error: ") + *error);
@@ -68,13 +82,17 @@ void BoardDetection::handleBoardListResult(const std::optional<QString>& output,
     }
     if (output) {
         m_console.appendToConsole(*output);
-        parseBoardList(*output);
+        reportBoards(boards);
     }
 }
 
 void BoardDetection::parseBoardList(const QString& output)
 {
-    const QList<ArduinoBoard> boards = BoardListParser::usbSerialBoards(output);
+    reportBoards(BoardListParser::usbSerialBoards(output));
+}
+
+void BoardDetection::reportBoards(const QList<ArduinoBoard>& boards)
+{
     if (m_listingReceiver)
         m_listingReceiver(boards);
     else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "boards/BoardListReader.h"
 #include "exec/ProcessRun.h"
 
 #include <QCoreApplication>
@@ -35,10 +36,15 @@ public:
 
 private:
     void handleOutcome(const RunOutcome& outcome);
+    // `boards` were read from the whole output as it streamed; `output` is only what is shown again.
+    void reportResult(const std::optional<QString>& output, const std::optional<QString>& error,
+                      const QList<ArduinoBoard>& boards);
+    void reportBoards(const QList<ArduinoBoard>& boards);
 
     WindowState& m_state;
     ConsoleLog& m_console;
     RunLimits m_limits;
     ListingReceiver m_listingReceiver;
     std::unique_ptr<ProcessRun> m_run;
+    BoardListReader m_reader;
 };
