@@ -292,8 +292,8 @@ private Q_SLOTS:
         QCOMPARE(console.count(QStringLiteral("Usage: arduino-cli board list")), 3);
         QVERIFY2(console.endsWith(QStringLiteral(
                      "[T] arduino-cli board list --watch printed 3 lines that are not board events (the first: "
-                     "\"Usage: arduino-cli board list [flags] (line 1 of a help text much longer than the "
-                     "con…\") and was stopped. Boards plugged in or out now show only after Detect Boards.\n")),
+                     "\"Usage: arduino-cli board list [flags] (line 1 of a help text much longer than th…\") "
+                     "and was stopped. Boards plugged in or out now show only after Detect Boards.\n")),
                  qPrintable(console.right(600)));
 
         // Detect Boards works as when the watch cannot start.
