@@ -171,7 +171,8 @@ private Q_SLOTS:
         detectAndWait();
         QCOMPARE(m_state.detectedBoards().size(), 1);
         QCOMPARE(m_state.detectedBoards().first().port, QStringLiteral("/dev/ttyACM0"));
-        QCOMPARE(m_state.detectedBoards().first().name, QStringLiteral("serial   Serial Port (USB) Arduino Mega"));
+        QCOMPARE(m_state.detectedBoards().first().name,
+                 QStringLiteral("serial   Serial Port (USB) Arduino Mega"));
         QVERIFY(m_state.consoleOutput().size() > 2'000'000);
         QVERIFY(m_state.consoleOutput().endsWith(QStringLiteral("] Found 1 USB serial board(s)\n")));
         QVERIFY(!m_state.consoleOutput().contains(QStringLiteral("No USB serial boards detected")));
