@@ -6,7 +6,7 @@ BUILD_TYPE=Release
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 ensure_packages "${APP_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
-CONFIGURE_OPTIONS=(-DVANTREL_REQUIRE_BENCH=ON)
+CONFIGURE_OPTIONS=(-DVANTREL_REQUIRE_BENCH=ON -DVANTREL_BUILD_BENCHMARKS=ON)
 configure_and_build --target console-benchmark console-append-benchmark stream-generator startup-probe \
     startup-phases bare-window-probe hex-listing-benchmark image-check-benchmark station-benchmark >/dev/null
 

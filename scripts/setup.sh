@@ -14,8 +14,8 @@ BENCH_PACKAGES=(libsimavr-dev libelf-dev pkg-config simavr arduino-core-avr avrd
 # The Debian package and its check: CPack's DEB generator uses dpkg-shlibdeps (dpkg-dev) and file;
 # the desktop entry and the AppStream metadata are validated with their own tools.
 PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream)
-# The sanitizer and fuzzing passes of the test command: g++ brings its own sanitizer runtimes; the fuzz
-# targets need clang, whose libFuzzer and runtimes Debian packages apart.
+# The sanitizer and fuzzing passes of the full test command (--full): g++ brings its own sanitizer
+# runtimes; the fuzz targets need clang, whose libFuzzer and runtimes Debian packages apart.
 CHECK_PACKAGES=(clang libclang-rt-dev)
 
 missing_packages() {

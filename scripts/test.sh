@@ -1,23 +1,37 @@
 #!/usr/bin/env bash
-# Builds Vantrel Firmware Uploader, runs every test, builds and checks its Debian package, then proves
-# memory and thread safety: the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the threaded tests under ThreadSanitizer, and a bounded run of each fuzz target. Each pass builds in a
-# folder of its own ($BUILD_DIR, build-package/, $BUILD_DIR/asan, $BUILD_DIR/tsan, $BUILD_DIR/fuzz) and
-# ends with a line of its own; every pass runs even when an earlier one failed, and the command exits
-# non-zero when any did. Arguments go to the normal pass's ctest (e.g. -R tst_line_framer); PASSES picks
-# passes by name (normal package asan tsan fuzz), e.g. PASSES=normal for the quick round.
+# The test command.
+#   scripts/test.sh [ctest arguments]          the quick round: builds Vantrel Firmware Uploader and runs
+#                                              every test (model, window, bench and end-to-end), nothing else
+#   scripts/test.sh --full [ctest arguments]   what every landing proves (.ci/run): the quick round with the
+#                                              benchmarks built too, the Debian package built and checked, the
+#                                              whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+#                                              the threaded tests under ThreadSanitizer, and a bounded run of
+#                                              each fuzz target
+# Each pass builds in a folder of its own ($BUILD_DIR, build-package/, $BUILD_DIR/asan, $BUILD_DIR/tsan,
+# $BUILD_DIR/fuzz) and ends with a line of its own; every pass runs even when an earlier one failed, and
+# the command exits non-zero when any did. Arguments go to the normal pass's ctest (e.g. -R
+# tst_line_framer); PASSES picks passes by name (normal package asan tsan fuzz), with or without --full.
+# Only the Debian packages of the passes that run are installed.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-PASSES="${PASSES:-normal package asan tsan fuzz}"
+FULL=0
+if [ "${1:-}" = --full ]; then
+    FULL=1
+    shift
+fi
+if [ "$FULL" -eq 1 ]; then
+    PASSES="${PASSES:-normal package asan tsan fuzz}"
+else
+    PASSES="${PASSES:-normal}"
+fi
 SANITIZERS="$REPO_ROOT/sanitizers"
 # The tests whose work crosses threads: folder listing, the tool's presence check and the installers,
 # image checks (the chosen image's inspection, and an upload's check before its run), runs, and the
 # window, which does all of these through the same code.
 THREADED_TESTS=(tst_firmware_folder tst_image_inspection tst_firmware_upload tst_tool_installer
     tst_core_installer tst_process_run tst_logged_tool_run tst_shell_launcher tst_board_detection
-    tst_main_window)
+    tst_station_model tst_main_window)
 
-ensure_packages "${APP_PACKAGES[@]}" "${BENCH_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${CHECK_PACKAGES[@]}"
 # Widget tests draw on Qt's offscreen platform; no display is needed.
 export QT_QPA_PLATFORM=offscreen
 
@@ -36,8 +50,10 @@ suppressions() {
 }
 
 normal_pass() {
-    # The end-to-end tests need the bench: configuring fails, saying what is missing, without it.
-    CONFIGURE_OPTIONS=(-DVANTREL_REQUIRE_BENCH=ON)
+    "$REPO_ROOT/scripts/check-layers.sh"
+    # The end-to-end tests need the bench: configuring fails, saying what is missing, without it. The
+    # benchmarks test nothing; the full run builds them so that every landing proves they still build.
+    CONFIGURE_OPTIONS=(-DVANTREL_REQUIRE_BENCH=ON "-DVANTREL_BUILD_BENCHMARKS=$([ "$FULL" -eq 1 ] && echo ON || echo OFF)")
     configure_and_build
     run_ctest "$BUILD_DIR" "$BUILD_DIR/ctest.log" "$@"
 }
@@ -102,9 +118,19 @@ pass_summary() {
     grep -E '^[0-9]+% tests passed|^Package check' "$log" | tail -n 1 | grep . || echo "did not finish"
 }
 
+# The Debian packages each pass needs; the quick round installs no clang.
+declare -A PASS_PACKAGES=([normal]="${APP_PACKAGES[*]} ${BENCH_PACKAGES[*]}"
+    [package]="${APP_PACKAGES[*]} ${PACKAGE_PACKAGES[*]}" [asan]="${APP_PACKAGES[*]} ${BENCH_PACKAGES[*]}"
+    [tsan]="${APP_PACKAGES[*]}" [fuzz]="${APP_PACKAGES[*]} ${CHECK_PACKAGES[*]}")
+
+packages=()
 for pass in $PASSES; do
     [ -n "${TITLES[$pass]:-}" ] || { echo "Unknown pass '$pass' (known: ${!TITLES[*]})." >&2; exit 2; }
+    read -ra pass_packages <<<"${PASS_PACKAGES[$pass]}"
+    packages+=("${pass_packages[@]}")
 done
+mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
+ensure_packages "${packages[@]}"
 REPORT=()
 FAILED=0
 for pass in $PASSES; do
@@ -131,4 +157,7 @@ done
 
 echo
 printf '%s\n' "${REPORT[@]}"
+if [ "$FULL" -eq 0 ] && [ "$PASSES" = normal ]; then
+    echo "(The package, sanitizer and fuzzing passes run with scripts/test.sh --full, as on every landing.)"
+fi
 exit "$FAILED"

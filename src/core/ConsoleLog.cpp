@@ -1,7 +1,7 @@
 #include "core/ConsoleLog.h"
 
 #include "core/ConsoleText.h"
-#include "core/WindowState.h"
+#include "core/ConsoleTranscript.h"
 
 #include <QLocale>
 
@@ -18,7 +18,7 @@ QStringView withoutLineBreaksAtEnds(QStringView text)
 
 } // namespace
 
-ConsoleLog::ConsoleLog(WindowState& state, Clock clock)
+ConsoleLog::ConsoleLog(ConsoleTranscript& state, Clock clock)
     : m_state(state)
     , m_clock(std::move(clock))
 {}

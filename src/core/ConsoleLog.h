@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-class WindowState;
+class ConsoleTranscript;
 
 // The ways text reaches the transcript: the application's entries, and the streams of the runs (each
 // channel of each run is one stream). The console shows what a terminal shows, per writer:
@@ -27,7 +27,7 @@ class ConsoleLog
 public:
     using Clock = std::function<QTime()>;
 
-    explicit ConsoleLog(WindowState& state, Clock clock = &QTime::currentTime);
+    explicit ConsoleLog(ConsoleTranscript& state, Clock clock = &QTime::currentTime);
 
     enum class Stamps
     {
@@ -74,7 +74,7 @@ private:
     QString lineBreakBefore(quint64 writer) const;
     QString timeOfDay() const;
 
-    WindowState& m_state;
+    ConsoleTranscript& m_state;
     Clock m_clock;
     std::optional<OpenLine> m_openLine;
     quint64 m_lastWriter = entriesWriter;

@@ -1,6 +1,6 @@
 #include "ui/TranscriptView.h"
 
-#include "core/WindowState.h"
+#include "core/ConsoleTranscript.h"
 #include "ui/TranscriptAccessible.h"
 
 #include <QAccessible>
@@ -71,7 +71,7 @@ constexpr MotionKeys motionKeys[] = {
 
 } // namespace
 
-TranscriptView::TranscriptView(const WindowState& state, Scrolling scrolling, QWidget* parent)
+TranscriptView::TranscriptView(const ConsoleTranscript& state, Scrolling scrolling, QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_state(state)
     , m_scrolling(scrolling)
@@ -95,9 +95,9 @@ TranscriptView::TranscriptView(const WindowState& state, Scrolling scrolling, QW
     m_frameTimer.setSingleShot(true);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_frameTimer, &QTimer::timeout, this, &TranscriptView::showFrame);
-    connect(&m_state, &WindowState::consoleOutputAppended, this, &TranscriptView::append);
-    connect(&m_state, &WindowState::consoleOutputTailReplaced, this, &TranscriptView::replaceTail);
-    connect(&m_state, &WindowState::consoleOutputReplaced, this, &TranscriptView::replaceAll);
+    connect(&m_state, &ConsoleTranscript::consoleOutputAppended, this, &TranscriptView::append);
+    connect(&m_state, &ConsoleTranscript::consoleOutputTailReplaced, this, &TranscriptView::replaceTail);
+    connect(&m_state, &ConsoleTranscript::consoleOutputReplaced, this, &TranscriptView::replaceAll);
 }
 
 TranscriptView::~TranscriptView() = default;

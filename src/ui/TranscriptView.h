@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-class WindowState;
+class ConsoleTranscript;
 
 // A read-only, selectable view of the console transcript in a small monospaced font, 200 points
 // high, with long lines wrapped at its width. It reads the transcript where the window state keeps
@@ -24,7 +24,7 @@ public:
         StayPut
     };
 
-    TranscriptView(const WindowState& state, Scrolling scrolling, QWidget* parent = nullptr);
+    TranscriptView(const ConsoleTranscript& state, Scrolling scrolling, QWidget* parent = nullptr);
     ~TranscriptView() override;
 
     const QString& text() const;
@@ -88,7 +88,7 @@ private:
     void announceSelection();
     void sendPendingInsertion();
 
-    const WindowState& m_state;
+    const ConsoleTranscript& m_state;
     const Scrolling m_scrolling;
     TranscriptLayout m_layout;
     QString m_placeholder;

@@ -119,21 +119,23 @@ private Q_SLOTS:
         desk.send(megaAdded("/dev/ttyACM0", "A1"));
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows(), QStringList{"/dev/ttyACM0 - Arduino Mega or Mega 2560"},
                                   waitMs);
-        QCOMPARE(driver.chosenBoardRows(), QStringList{"/dev/ttyACM0 - Arduino Mega or Mega 2560"});
+        QTRY_COMPARE_WITH_TIMEOUT(driver.chosenBoardRows(), QStringList{"/dev/ttyACM0 - Arduino Mega or Mega 2560"},
+                                  waitMs);
         QVERIFY(driver.showsText("1 board(s) found"));
 
-        // A second board, and a port that is no USB serial port, leave the choice alone.
+        // A port that is no USB serial port is not listed; a second board makes the choice made for the
+        // operator a guess, so it is undone.
         desk.send(megaAdded("/dev/ttyS0", ""));
         desk.send(megaAdded("/dev/ttyACM1", "B2"));
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows(),
                                   (QStringList{"/dev/ttyACM0 - Arduino Mega or Mega 2560",
                                                "/dev/ttyACM1 - Arduino Mega or Mega 2560"}),
                                   waitMs);
-        QCOMPARE(driver.chosenBoardRows(), QStringList{"/dev/ttyACM0 - Arduino Mega or Mega 2560"});
-        const QUuid chosen = driver.state().selectedBoard()->id;
+        QCOMPARE(driver.chosenBoardRows(), QStringList());
 
         // The operator chooses the second; the first goes and comes back; the choice stays.
         driver.chooseBoard("/dev/ttyACM1 - Arduino Mega or Mega 2560");
+        const QUuid chosen = driver.state().selectedBoard()->id;
         desk.send(removed("/dev/ttyACM0"));
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows(), QStringList{"/dev/ttyACM1 - Arduino Mega or Mega 2560"},
                                   waitMs);
@@ -181,8 +183,8 @@ private Q_SLOTS:
         QCOMPARE(driver.state().detectedBoards().first().id, watched);
         QCOMPARE(driver.boardRows().first(), QStringLiteral("/dev/ttyACM0 - Arduino Mega or Mega 2560"));
         QVERIFY(driver.boardRows().at(1).startsWith("/dev/ttyUSB3 - "));
-        // The watched board was chosen before the detection, and still is.
-        QCOMPARE(driver.state().selectedBoard()->id, watched);
+        // A detection is a fresh choice: with two boards found, none is ticked.
+        QCOMPARE(driver.chosenBoardRows(), QStringList());
 
         // A board only a listing found goes with the next listing that does not name it; the watched
         // one stays, as the watch has not seen it go.
