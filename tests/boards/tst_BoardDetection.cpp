@@ -148,13 +148,13 @@ private Q_SLOTS:
         FakeHome home;
         home.writeTool(tool);
         detectAndWait();
-        QCOMPARE(m_state.detectedBoards().size(), 1);
-        QCOMPARE(m_state.detectedBoards().first().port, QStringLiteral("/dev/ttyACM0"));
-        QCOMPARE(m_state.detectedBoards().first().name,
-                 QStringLiteral("serial   Serial Port (USB) Arduino Mega"));
-        QVERIFY(m_state.consoleOutput().size() > 2'000'000);
-        QVERIFY(m_state.consoleOutput().endsWith(QStringLiteral("] Found 1 USB serial board(s)\n")));
-        QVERIFY(!m_state.consoleOutput().contains(QStringLiteral("No USB serial boards detected")));
+        QCOMPARE(m_fixture->boardPorts(), QStringList{"/dev/ttyACM0"});
+        QCOMPARE(m_fixture->station.boards().first().name, QStringLiteral("serial   Serial Port (USB) Arduino Mega"));
+        QCOMPARE(m_fixture->tickedPorts(), QStringList{"/dev/ttyACM0"});
+        const QString transcript = m_fixture->transcript();
+        QVERIFY(transcript.size() > 2'000'000);
+        QVERIFY(transcript.endsWith(QStringLiteral("[T] Found 1 USB serial board(s)\n")));
+        QVERIFY(!transcript.contains(QStringLiteral("No USB serial boards detected")));
     }
 
     void toolRunsWithBoardListArguments()
