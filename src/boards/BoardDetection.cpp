@@ -20,6 +20,7 @@ void BoardDetection::detectBoards()
         return;
     m_console.appendToConsole(tr("Detecting Arduino boards..."));
     m_run = startLoggedToolRun({QStringLiteral("board"), QStringLiteral("list")}, m_limits, m_console);
+    // The run keeps only the end of its output; the listing is read whole as it streams.
     m_reader = BoardListReader();
     connect(m_run.get(), &ProcessRun::outputReceived, this,
             [this](ProcessRun::Channel channel, const QString& text) {

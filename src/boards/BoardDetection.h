@@ -35,14 +35,14 @@ public:
 
 Q_SIGNALS:
     void detectingChanged();
-    // A listing ended and found these USB serial boards (none, maybe).
+    // A listing ended and found these USB serial boards (none, maybe), one per port.
     void listed(const QList<ArduinoBoard>& found);
     // The detection failed: the tool could not run, failed, or ran out of time.
     void failed(const QString& error);
 
 private:
     void handleOutcome(const RunOutcome& outcome);
-    // `boards` were read from the whole output; `output` is only what is shown once more.
+    // `boards` were read from the whole output as it streamed; `output` is only what is shown again.
     void reportResult(const std::optional<QString>& output, const std::optional<QString>& error,
                       const QList<ArduinoBoard>& boards);
     void reportBoards(const QList<ArduinoBoard>& boards);
@@ -50,7 +50,6 @@ private:
     ConsoleLog& m_console;
     RunLimits m_limits;
     std::unique_ptr<ProcessRun> m_run;
-    // The listing read as it streams: the run keeps only the end of its output.
     BoardListReader m_reader;
     QList<ArduinoBoard> m_found;
 };

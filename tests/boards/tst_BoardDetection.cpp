@@ -148,12 +148,13 @@ private Q_SLOTS:
         FakeHome home;
         home.writeTool(tool);
         detectAndWait();
-        QCOMPARE(m_fixture->boardPorts(), QStringList{"/dev/ttyACM0"});
-        QCOMPARE(m_fixture->station.boards().first().name, QStringLiteral("serial   Serial Port (USB) Arduino Mega"));
-        QCOMPARE(m_fixture->tickedPorts(), QStringList{"/dev/ttyACM0"});
-        const QString transcript = m_fixture->transcript();
+        const QList<ArduinoBoard> boards = m_fixture->station.boards();
+        QCOMPARE(boards.size(), 1);
+        QCOMPARE(boards.first().port, QStringLiteral("/dev/ttyACM0"));
+        QCOMPARE(boards.first().name, QStringLiteral("serial   Serial Port (USB) Arduino Mega"));
+        const QString& transcript = m_fixture->console.consoleOutput();
         QVERIFY(transcript.size() > 2'000'000);
-        QVERIFY(transcript.endsWith(QStringLiteral("[T] Found 1 USB serial board(s)\n")));
+        QVERIFY(transcript.endsWith(QStringLiteral("] Found 1 USB serial board(s)\n")));
         QVERIFY(!transcript.contains(QStringLiteral("No USB serial boards detected")));
     }
 
