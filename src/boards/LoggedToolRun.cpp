@@ -27,9 +27,8 @@ std::unique_ptr<ProcessRun> startLoggedToolRun(const QStringList& arguments, con
     // The console gets every character; the result needs only the end (an error, the output shown once
     // more), and keeping the whole of a chatty run a second time would double what it costs.
     run->keepOutput(keptOutputLimit);
-    const auto streams = std::make_shared<ConsoleStreams>(
-        ConsoleStreams{console.openStream(ConsoleLog::Stamps::PerEntry),
-                       console.openStream(ConsoleLog::Stamps::PerEntry)});
+    const auto streams = std::make_shared<ConsoleStreams>(ConsoleStreams{
+        console.openStream(ConsoleLog::Stamps::PerEntry), console.openStream(ConsoleLog::Stamps::PerEntry)});
     QObject::connect(run.get(), &ProcessRun::outputReceived, run.get(),
                      [&console, streams](ProcessRun::Channel channel, const QString& text) {
                          console.appendStreamed(streams->of(channel), text);

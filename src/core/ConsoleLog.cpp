@@ -21,8 +21,7 @@ QStringView withoutLineBreaksAtEnds(QStringView text)
 ConsoleLog::ConsoleLog(ConsoleTranscript& state, Clock clock)
     : m_state(state)
     , m_clock(std::move(clock))
-{
-}
+{}
 
 bool ConsoleLog::ownsOpenLine(quint64 writer) const
 {
@@ -33,8 +32,8 @@ bool ConsoleLog::ownsOpenLine(quint64 writer) const
 
 QString ConsoleLog::lineBreakBefore(quint64 writer) const
 {
-    const bool otherLineOpen = m_openLine && m_openLine->writer != writer &&
-                               m_openLine->revision == m_state.consoleOutputRevision();
+    const bool otherLineOpen =
+        m_openLine && m_openLine->writer != writer && m_openLine->revision == m_state.consoleOutputRevision();
     return otherLineOpen ? QStringLiteral("\n") : QString();
 }
 

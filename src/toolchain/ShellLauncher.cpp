@@ -22,12 +22,12 @@ std::unique_ptr<ProcessRun> ShellLauncher::start(const QString& commandLine, con
     ConsoleLog& console = m_console;
     const auto streams = std::make_shared<ConsoleStreams>(ConsoleStreams{
         console.openStream(ConsoleLog::Stamps::None), console.openStream(ConsoleLog::Stamps::None)});
-    QObject::connect(run.get(), &ProcessRun::outputReceived, run.get(),
-                     [&console, streams](ProcessRun::Channel channel, const QString& text) {
-                         console.appendStreamed(
-                             channel == ProcessRun::Channel::StandardOutput ? streams->output : streams->error,
-                             text);
-                     });
+    QObject::connect(
+        run.get(), &ProcessRun::outputReceived, run.get(),
+        [&console, streams](ProcessRun::Channel channel, const QString& text) {
+            console.appendStreamed(
+                channel == ProcessRun::Channel::StandardOutput ? streams->output : streams->error, text);
+        });
     QObject::connect(run.get(), &ProcessRun::finished, run.get(), [&console, streams] {
         console.endStream(streams->output);
         console.endStream(streams->error);

@@ -206,19 +206,20 @@ private Q_SLOTS:
     void aWatchThatPrintsTextIsGivenUpOnce()
     {
         // A tool that answers the watch with its help text, 20,000 lines of it, then waits.
-        const Desk desk(QStringLiteral("case \"$1 $2\" in\n"
-                                       "  'board list')\n"
-                                       "    if [ \"$3\" = --watch ]; then\n"
-                                       "      echo $$ >> \"$HOME/watch.pids\"\n"
-                                       "      for i in $(seq 1 20000); do\n"
-                                       "        echo \"Usage: arduino-cli board list [flags] (line $i of a help "
-                                       "text much longer than the console should quote whole)\"\n"
-                                       "      done\n"
-                                       "      exec sleep 600\n"
-                                       "    fi\n"
-                                       "    cat \"$HOME/listing\" ;;\n"
-                                       "  *) exit 9 ;;\n"
-                                       "esac\n"));
+        const Desk desk(
+            QStringLiteral("case \"$1 $2\" in\n"
+                           "  'board list')\n"
+                           "    if [ \"$3\" = --watch ]; then\n"
+                           "      echo $$ >> \"$HOME/watch.pids\"\n"
+                           "      for i in $(seq 1 20000); do\n"
+                           "        echo \"Usage: arduino-cli board list [flags] (line $i of a help "
+                           "text much longer than the console should quote whole)\"\n"
+                           "      done\n"
+                           "      exec sleep 600\n"
+                           "    fi\n"
+                           "    cat \"$HOME/listing\" ;;\n"
+                           "  *) exit 9 ;;\n"
+                           "esac\n"));
         WindowDriver driver(dependencies());
         launchReady(driver, desk);
         if (QTest::currentTestFailed())
@@ -229,11 +230,12 @@ private Q_SLOTS:
         QTest::qWait(500);
         const QString console = maskTimestamps(driver.state().consoleOutput());
         QCOMPARE(console.count(QStringLiteral("Usage: arduino-cli board list")), 3);
-        QVERIFY2(console.endsWith(QStringLiteral(
-                     "[T] arduino-cli board list --watch printed 3 lines that are not board events (the first: "
-                     "\"Usage: arduino-cli board list [flags] (line 1 of a help text much longer than th…\") "
-                     "and was stopped. Boards plugged in or out now show only after Detect Boards.\n")),
-                 qPrintable(console.right(600)));
+        QVERIFY2(
+            console.endsWith(QStringLiteral(
+                "[T] arduino-cli board list --watch printed 3 lines that are not board events (the first: "
+                "\"Usage: arduino-cli board list [flags] (line 1 of a help text much longer than th…\") "
+                "and was stopped. Boards plugged in or out now show only after Detect Boards.\n")),
+            qPrintable(console.right(600)));
 
         // Detect Boards works as when the watch cannot start.
         desk.write("listing", "Port         Protocol Type\n/dev/ttyACM1 serial   Serial Port (USB)\n");

@@ -95,15 +95,16 @@ private Q_SLOTS:
         BoardListReader reader;
         for (const QString& line : {QStringLiteral("/dev/ttyS0 ") + QString(100'000, u'x'),
                                     QStringLiteral("/dev/ttyACM0 ") + longName,
-                                    QStringLiteral("/dev/ttyS") + QString(10'000, u'9') + QStringLiteral(" /dev/ttyUSB0 in the name"),
+                                    QStringLiteral("/dev/ttyS") + QString(10'000, u'9') +
+                                        QStringLiteral(" /dev/ttyUSB0 in the name"),
                                     longPort + QStringLiteral(" Mega")}) {
             for (qsizetype at = 0; at < line.size(); at += 1000)
                 reader.feed(QStringView(line).sliced(at, std::min<qsizetype>(1000, line.size() - at)));
             reader.feed(u"\n");
         }
         reader.finish();
-        QCOMPARE(described(reader.boards()),
-                 QStringList({QStringLiteral("/dev/ttyACM0|") + longName, longPort + QStringLiteral("|Mega")}));
+        QCOMPARE(described(reader.boards()), QStringList({QStringLiteral("/dev/ttyACM0|") + longName,
+                                                          longPort + QStringLiteral("|Mega")}));
     }
 
     void samePortTwiceGivesTwoDistinctRecords()

@@ -236,11 +236,11 @@ private Q_SLOTS:
     void givesUpOnAWatchThatPrintsText()
     {
         FakeHome home;
-        home.writeTool(QStringLiteral(
-            "echo $$ > \"$HOME/watch.pid\"\n"
-            "for i in $(seq 1 20000); do echo \"Usage: arduino-cli board list [flags] -- line $i of a help text "
-            "longer than a console line should quote\"; done\n"
-            "exec sleep 600"));
+        home.writeTool(QStringLiteral("echo $$ > \"$HOME/watch.pid\"\n"
+                                      "for i in $(seq 1 20000); do echo \"Usage: arduino-cli board list "
+                                      "[flags] -- line $i of a help text "
+                                      "longer than a console line should quote\"; done\n"
+                                      "exec sleep 600"));
         BoardWatcher watcher;
         QSignalSpy messages(&watcher, &BoardWatcher::messageReceived);
         QSignalSpy stopped(&watcher, &BoardWatcher::stopped);

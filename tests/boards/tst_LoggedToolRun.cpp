@@ -179,8 +179,9 @@ private Q_SLOTS:
         QTRY_VERIFY(m_state.consoleOutput().contains(QStringLiteral("Downloading 40%")));
         m_console.appendToConsole(QStringLiteral("Port check passed"));
         QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
-        QCOMPARE(maskTimestamps(m_state.consoleOutput()),
-                 QStringLiteral("[T] Downloading 40%\n[T] Port check passed\n[T] Downloading 41%\n[T] done\n"));
+        QCOMPARE(
+            maskTimestamps(m_state.consoleOutput()),
+            QStringLiteral("[T] Downloading 40%\n[T] Port check passed\n[T] Downloading 41%\n[T] done\n"));
     }
 
     void missingToolIsAStartFailure()

@@ -247,7 +247,8 @@ private Q_SLOTS:
         console.appendToConsole(QString());
         ConsoleLog::Stream raw = console.openStream(ConsoleLog::Stamps::None);
         console.appendStreamed(raw, QStringLiteral("raw line\r\n"));
-        QCOMPARE(withPlainBlanks(state.consoleOutput()), QStringLiteral("OK[3:07:42 PM] ready now\nraw line\n"));
+        QCOMPARE(withPlainBlanks(state.consoleOutput()),
+                 QStringLiteral("OK[3:07:42 PM] ready now\nraw line\n"));
     }
 
     // The shell runner's streams, in the pieces they arrive in, which may split anywhere.
@@ -279,7 +280,8 @@ private Q_SLOTS:
             << QStringList{"\r10%", "\r", "\n", "next\n"} << "10%\nnext\n";
         QTest::newRow("a line feed ends the redrawn line")
             << QStringList{"\r50%", "\n", "\r1%", "\r2%"} << "50%\n2%\n";
-        QTest::newRow("a first state is redrawn like the others") << QStringList{"0%", "\r1%", "\r2%"} << "2%\n";
+        QTest::newRow("a first state is redrawn like the others")
+            << QStringList{"0%", "\r1%", "\r2%"} << "2%\n";
         QTest::newRow("lines with their own line feeds are never redrawn")
             << QStringList{"done\n", "\r1%"} << "done\n1%\n";
         QTest::newRow("each line of a chunk keeps its final state")
@@ -292,11 +294,12 @@ private Q_SLOTS:
         QTest::newRow("an error one character at a time")
             << QString("curl: (6) Could not resolve host\n").split(QString()).mid(1, 33)
             << "curl: (6) Could not resolve host\n";
-        QTest::newRow("line feeds alone are empty lines") << QStringList{"a\n", "\n", "\n", "b\n"} << "a\n\n\nb\n";
-        QTest::newRow("leading blanks and a trailing tab stay") << QStringList{"  indented\t\n"}
-                                                                << "  indented\t\n";
-        QTest::newRow("other line separators are text") << QStringList{"\u000B\u000Cx\u2029\n"}
-                                                        << "\u000B\u000Cx\u2029\n";
+        QTest::newRow("line feeds alone are empty lines")
+            << QStringList{"a\n", "\n", "\n", "b\n"} << "a\n\n\nb\n";
+        QTest::newRow("leading blanks and a trailing tab stay")
+            << QStringList{"  indented\t\n"} << "  indented\t\n";
+        QTest::newRow("other line separators are text")
+            << QStringList{"\u000B\u000Cx\u2029\n"} << "\u000B\u000Cx\u2029\n";
     }
 
     void rawStreamShowsWhatATerminalShows()
@@ -324,9 +327,10 @@ private Q_SLOTS:
         for (const ConsoleStreamCase& row : consoleStreamCases())
             QTest::newRow(row.name) << row.chunks << row.transcript;
         QTest::newRow("updates redraw the line they began")
-            << QStringList{"\rDownloading 1%", "\rDownloading 2%", "\rDownloading 3%"} << "[T] Downloading 3%\n";
-        QTest::newRow("updates within one piece") << QStringList{"a 1%\ra 2%\ra 3%\n", "next\n"}
-                                                  << "[T] a 3%\n[T] next\n";
+            << QStringList{"\rDownloading 1%", "\rDownloading 2%", "\rDownloading 3%"}
+            << "[T] Downloading 3%\n";
+        QTest::newRow("updates within one piece")
+            << QStringList{"a 1%\ra 2%\ra 3%\n", "next\n"} << "[T] a 3%\n[T] next\n";
         QTest::newRow("a later line of a piece is redrawn without a stamp")
             << QStringList{"first\n\rsecond 1%", "\rsecond 2%"} << "[T] first\nsecond 2%\n";
         QTest::newRow("the return at the end of one piece, other text in the next")
@@ -377,7 +381,8 @@ private Q_SLOTS:
                 const QStringList chunks{stream.first(first), stream.sliced(first, second - first),
                                          stream.sliced(second)};
                 const QByteArray where = QStringLiteral("split at %1 and %2").arg(first).arg(second).toUtf8();
-                for (const ConsoleLog::Stamps stamps : {ConsoleLog::Stamps::PerEntry, ConsoleLog::Stamps::None}) {
+                for (const ConsoleLog::Stamps stamps :
+                     {ConsoleLog::Stamps::PerEntry, ConsoleLog::Stamps::None}) {
                     WindowState state;
                     ConsoleLog console(state, [] { return fixedTime; });
                     ConsoleLog::Stream written = console.openStream(stamps);
@@ -422,10 +427,12 @@ private Q_SLOTS:
     // line adds nothing.
     void anotherWriterEndsTheOpenLine_data()
     {
-        QTest::addColumn<QStringList>("steps"); // "entry:" for the application, "out:"/"err:" for a run's streams
+        QTest::addColumn<QStringList>(
+            "steps"); // "entry:" for the application, "out:"/"err:" for a run's streams
         QTest::addColumn<QString>("transcript");
         QTest::newRow("an entry while a redraw is pending")
-            << QStringList{"out:Downloading 40%\r", "entry:Board detection cancelled", "out:Downloading 41%\r\n"}
+            << QStringList{"out:Downloading 40%\r", "entry:Board detection cancelled",
+                           "out:Downloading 41%\r\n"}
             << "[T] Downloading 40%\n[T] Board detection cancelled\n[T] Downloading 41%\n";
         QTest::newRow("an entry between a return and its line feed")
             << QStringList{"out:abc\r", "entry:Board detection cancelled", "out:\ndef\n"}

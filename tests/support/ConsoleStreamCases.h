@@ -31,8 +31,6 @@ inline QList<ConsoleStreamCase> consoleStreamCases()
         {"redraws at the starts of pieces",
          {"\rDownloading 10%", "\rDownloading 50%", "\rDownloading 100%\n", "done\n"},
          "[T] Downloading 100%\n[T] done\n"},
-        {"short pieces and empty lines",
-         {"OK", "\n\n", "next line\n"},
-         "OK\n\n[T] next line\n"},
+        {"short pieces and empty lines", {"OK", "\n\n", "next line\n"}, "OK\n\n[T] next line\n"},
     };
 }
