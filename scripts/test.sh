@@ -30,7 +30,7 @@ SANITIZERS="$REPO_ROOT/sanitizers"
 # window, which does all of these through the same code.
 THREADED_TESTS=(tst_firmware_folder tst_image_inspection tst_firmware_upload tst_tool_installer
     tst_core_installer tst_process_run tst_logged_tool_run tst_shell_launcher tst_board_detection
-    tst_main_window)
+    tst_station_model tst_main_window)
 
 # Widget tests draw on Qt's offscreen platform; no display is needed.
 export QT_QPA_PLATFORM=offscreen
@@ -50,6 +50,7 @@ suppressions() {
 }
 
 normal_pass() {
+    "$REPO_ROOT/scripts/check-layers.sh"
     # The end-to-end tests need the bench: configuring fails, saying what is missing, without it. The
     # benchmarks test nothing; the full run builds them so that every landing proves they still build.
     CONFIGURE_OPTIONS=(-DVANTREL_REQUIRE_BENCH=ON "-DVANTREL_BUILD_BENCHMARKS=$([ "$FULL" -eq 1 ] && echo ON || echo OFF)")

@@ -1,35 +1,30 @@
 #pragma once
 
 #include "app/SystemFileActions.h"
-#include "boards/BoardDetection.h"
-#include "boards/BoardTracker.h"
-#include "boards/FirmwareUpload.h"
+#include "app/WindowFileActions.h"
 #include "core/ConsoleLog.h"
 #include "core/WindowState.h"
 #include "exec/TimeLimitSettings.h"
 #include "firmware/FirmwareFolder.h"
 #include "firmware/ImageInspection.h"
-#include "station/StationMode.h"
-#include "station/StationSettings.h"
-#include "station/UploadJobList.h"
-#include "station/UploadRecorder.h"
+#include "station/RememberedFirmware.h"
+#include "station/Station.h"
+#include "station/UploadJobTableModel.h"
 #include "toolchain/CoreInstaller.h"
 #include "toolchain/ShellLauncher.h"
 #include "toolchain/ToolInstaller.h"
-#include "toolchain/ToolVersionReader.h"
 #include "ui/TranscriptClipboard.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 
-class ConsolePanel;
+class ReadyColumn;
 class QVBoxLayout;
-class UploadJobTable;
 
-// The window's content: owns the state and every operation for the life of the window, and
-// shows the checking view, the tool-missing screen or the ready column as the state says.
+// The window's content: composes the screens, shows the station and the window's state, and forwards
+// what the operator asks for. The decisions (which boards, when an upload starts, what the operator is
+// told) are the station's.
 class ContentView : public QWidget
 {
     Q_OBJECT
@@ -57,39 +52,40 @@ public:
     };
 
     explicit ContentView(Dependencies dependencies = {}, QWidget* parent = nullptr);
+    ~ContentView() override;
 
     WindowState& state() { return m_state; }
     const WindowState& state() const { return m_state; }
+    Station& station() { return m_station; }
 
     void appendToConsole(const QString& text) { m_console.appendToConsole(text); }
     void copyConsoleToClipboard() { copyTranscriptToClipboard(shownTranscript()); }
-    void detectBoards() { m_boardDetection.detectBoards(); }
-    void uploadFirmware();
+    void detectBoards() { m_station.detectBoards(); }
+    void uploadFirmware() { m_station.uploadToTickedBoards(); }
     void selectHexDirectory() { m_firmwareFolder.selectHexDirectory(); }
     void checkArduinoCliInstallation() { m_toolInstaller.checkArduinoCliInstallation(); }
     void installArduinoCli() { m_toolInstaller.installArduinoCli(); }
     void installAvrCore() { m_coreInstaller.installAvrCore(); }
     void reinstallAvrCore() { m_coreInstaller.reinstallAvrCore(); }
-    void cancelDetection() { m_boardDetection.cancel(); }
+    void cancelDetection() { m_station.cancelDetection(); }
     // Every upload that runs: the single one, or all the rows'.
-    void cancelUpload();
+    void cancelUpload() { m_station.cancelUploads(); }
     void cancelCoreInstallation() { m_coreInstaller.cancel(); }
     void cancelToolInstallation() { m_toolInstaller.cancel(); }
     // Escape: cancels whatever runs.
     void cancelAll();
     // Shows the folder of the upload record, creating it if needed.
-    void openUploadRecord();
+    void openUploadRecord() { m_fileActions.openFolder(uploadRecorder().folder()); }
     // Writes the transcript the console shows to a file the operator chooses.
-    void saveTranscript();
+    void saveTranscript() { m_fileActions.saveTranscript(shownTranscript()); }
 
-    const UploadRecorder& uploadRecorder() const { return m_uploadRecorder; }
-    // The uploads shown as rows: several boards at once, and station mode's.
-    UploadJobList& uploadJobs() { return m_uploadJobs; }
+    const UploadRecorder& uploadRecorder() const { return m_station.recorder(); }
+    UploadJobList& uploadJobs() { return m_station.jobs(); }
     // Shows the transcript of `job` in the console, or the window's own for null.
-    void showTranscriptOf(UploadJob* job);
+    void showTranscriptOf(const UploadJob* job);
 
     FirmwareFolder& firmwareFolder() { return m_firmwareFolder; }
-    BoardTracker& boardTracker() { return m_boardTracker; }
+    const BoardTracker& boardTracker() const { return m_station.tracker(); }
 
     // What the content area shows, chosen from the flags in this order.
     enum class Screen
@@ -109,68 +105,33 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void showStation();
+    void showSingleUpload();
+    void showAlerts(const AlertPolicy::Alerts& alerts);
+    void raiseError(const QString& message);
+    void forwardChoices();
+    void inspectSelectedImage();
+    // The transcript the console shows.
+    const QString& shownTranscript() const;
+    void showScreen();
+    QWidget* makeScreen(Screen screen);
+
     WindowState m_state;
     ConsoleLog m_console;
     ShellLauncher m_shellLauncher;
-    BoardDetection m_boardDetection;
-    BoardTracker m_boardTracker;
-    FirmwareUpload m_firmwareUpload;
     FirmwareFolder m_firmwareFolder;
     ToolInstaller m_toolInstaller;
     CoreInstaller m_coreInstaller;
     ImageInspection m_imageInspection;
-    UploadRecorder m_uploadRecorder;
-    ToolVersionReader m_versionReader;
-    bool m_versionAsked = false;
-    SaveFileChooser m_saveFileChooser;
-    UrlOpener m_urlOpener;
-    // The board of the upload running from the ready column, as listed when it began.
-    WatchedBoard m_uploadBoard;
-    UploadJobList m_uploadJobs;
-    TimeLimitSettings m_timeLimits;
-    std::shared_ptr<const PortSystem> m_portSystem;
+    Station m_station;
+    RememberedFirmware m_rememberedFirmware;
+    UploadJobTableModel m_rows;
+    WindowFileActions m_fileActions;
+    // While the station's state is being copied in, the state's own signals are not requests.
+    bool m_showingStation = false;
     // The upload whose transcript the console shows; null for the window's own.
-    QPointer<UploadJob> m_shownJob;
-    QPointer<ConsolePanel> m_consolePanel;
-    QPointer<UploadJobTable> m_jobTable;
-    StationMode m_station;
-    // Boards plugged in while station mode had to wait (a single upload or a core installation ran).
-    QList<WatchedBoard> m_stationWaiting;
-    // The switching on of station mode each of its running uploads belongs to.
-    QHash<const UploadJob*, int> m_stationJobs;
-
-    void switchStationMode();
-    void boardPlugged(const WatchedBoard& board, bool wasPresent);
-    void boardUnplugged(const WatchedBoard& board);
-    void flashOnStation(const WatchedBoard& board);
-    void flashWaitingBoards();
-    void showStationCounts();
-
-    // What the station remembers between launches, and what of it waits to be applied.
-    std::unique_ptr<StationSettings> m_settings;
-    QString m_rememberedImage;
-    QList<BoardIdentity> m_rememberedBoards;
-    bool m_rememberedStationMode = false;
-    void restoreStation();
-    void tickRememberedBoards();
-    void rememberTickedBoards();
-
-    void uploadToSeveral(const QList<ArduinoBoard>& boards);
-    UploadJob& startJob(const WatchedBoard& board, const QString& imagePath, bool startedByOperator);
-    void reportJobEnd(UploadJob* job);
-    void reportRound(const UploadJobList::Round& round);
-
-    void recordUpload(const FirmwareUpload::Record& upload, const WatchedBoard& board, QObject* context,
-                      std::function<void()> report);
-    void reportRecordFailure(const QString& reason);
-    // The transcript the console shows.
-    const QString& shownTranscript() const;
-
-    void inspectSelectedImage();
-    void showScreen();
-    void enterScreen();
-    QWidget* makeScreen(Screen screen);
-    QWidget* makeReadyColumn();
+    QPointer<const UploadJob> m_shownJob;
+    QPointer<ReadyColumn> m_readyColumn;
 
     QVBoxLayout* m_column{};
     QWidget* m_screenWidget{};

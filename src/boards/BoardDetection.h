@@ -1,44 +1,55 @@
 #pragma once
 
+#include "boards/BoardListReader.h"
+#include "core/ArduinoBoard.h"
 #include "exec/ProcessRun.h"
 
-#include <QCoreApplication>
 #include <QList>
+#include <QObject>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <optional>
 
-struct ArduinoBoard;
 class ConsoleLog;
-class WindowState;
 
-// Finds the USB serial boards through `arduino-cli board list`.
-class BoardDetection
+// Finds the USB serial boards through `arduino-cli board list`, writing its steps into the console.
+// What the boards found mean for the list and the choice is its listener's to decide.
+class BoardDetection : public QObject
 {
-    Q_DECLARE_TR_FUNCTIONS(BoardDetection)
+    Q_OBJECT
 
 public:
-    BoardDetection(WindowState& state, ConsoleLog& console, RunLimits limits);
-
-    // Where the boards a listing found go instead of replacing the window's list, for a window that
-    // also follows boards as they are plugged in: the list and the choice then stay as they are while
-    // the detection runs, and the receiver merges the listing and decides the choice.
-    using ListingReceiver = std::function<void(const QList<ArduinoBoard>& found)>;
-    void setListingReceiver(ListingReceiver receiver) { m_listingReceiver = std::move(receiver); }
+    BoardDetection(ConsoleLog& console, RunLimits limits, QObject* parent = nullptr);
 
     void detectBoards();
-    // Stops a running detection; the board list stays empty.
+    // Stops a running detection.
     void cancel();
+    bool isDetecting() const { return m_run != nullptr; }
+
     void handleBoardListResult(const std::optional<QString>& output, const std::optional<QString>& error);
     void parseBoardList(const QString& output);
 
+    // The console line that counts what a detection found, for a list that shows `listed` boards
+    // afterwards (the watch may have reported more than the listing).
+    static QString countLine(qsizetype found, qsizetype listed);
+
+Q_SIGNALS:
+    void detectingChanged();
+    // A listing ended and found these USB serial boards (none, maybe), one per port.
+    void listed(const QList<ArduinoBoard>& found);
+    // The detection failed: the tool could not run, failed, or ran out of time.
+    void failed(const QString& error);
+
 private:
     void handleOutcome(const RunOutcome& outcome);
+    // `boards` were read from the whole output as it streamed; `output` is only what is shown again.
+    void reportResult(const std::optional<QString>& output, const std::optional<QString>& error,
+                      const QList<ArduinoBoard>& boards);
+    void reportBoards(const QList<ArduinoBoard>& boards);
 
-    WindowState& m_state;
     ConsoleLog& m_console;
     RunLimits m_limits;
-    ListingReceiver m_listingReceiver;
     std::unique_ptr<ProcessRun> m_run;
+    BoardListReader m_reader;
+    QList<ArduinoBoard> m_found;
 };

@@ -29,6 +29,15 @@ bool BoardRoster::applyListing(const QList<ArduinoBoard>& found)
         }
     }
     for (const ArduinoBoard& board : unmatched) {
+        // One entry per port: a port the tool lists twice is one board, described by its last line.
+        const auto samePort = std::find_if(boards.begin(), boards.end(), [&board](const WatchedBoard& known) {
+            return known.board.port == board.port;
+        });
+        if (samePort != boards.end()) {
+            if (!followed.at(samePort - boards.begin()))
+                samePort->board.name = board.name;
+            continue;
+        }
         const BoardIdentity identity{board.port, QString()};
         // Listing records come with fresh random ids; an id of the port keeps a board's id across listings.
         boards.append(WatchedBoard{ArduinoBoard{WatchedBoardList::idFor(identity), board.port, board.name},

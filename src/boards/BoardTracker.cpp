@@ -1,18 +1,14 @@
 #include "boards/BoardTracker.h"
 
-#include "boards/BoardDetection.h"
 #include "core/ConsoleLog.h"
-#include "core/WindowState.h"
 
-BoardTracker::BoardTracker(WindowState& state, ConsoleLog& console, BoardDetection& detection,
-                           std::chrono::milliseconds settling, QObject* parent)
+BoardTracker::BoardTracker(ConsoleLog& console, std::chrono::milliseconds settling, QObject* parent)
     : QObject(parent)
-    , m_state(state)
     , m_console(console)
 {
     m_firstListing.setSingleShot(true);
     m_firstListing.setInterval(settling);
-    detection.setListingReceiver([this](const QList<ArduinoBoard>& found) { applyListing(found); });
+    connect(&m_firstListing, &QTimer::timeout, this, &BoardTracker::firstListingSettled);
     connect(&m_watcher, &BoardWatcher::boardAdded, this, &BoardTracker::boardAdded);
     connect(&m_watcher, &BoardWatcher::boardRemoved, this, &BoardTracker::boardRemoved);
     // A board described anew (its name known once the core is installed, say) comes without an addition.
@@ -21,7 +17,7 @@ BoardTracker::BoardTracker(WindowState& state, ConsoleLog& console, BoardDetecti
         for (const WatchedBoard& board : m_watcher.boards())
             changed = m_roster.applyAdded(board) || changed;
         if (changed)
-            publish();
+            Q_EMIT boardsChanged();
     });
     connect(&m_watcher, &BoardWatcher::messageReceived, this,
             [this](const QString& message) { m_console.appendToConsole(message); });
@@ -42,18 +38,23 @@ void BoardTracker::stopWatching()
     if (!m_watcher.isRunning())
         return;
     m_watcher.stop();
-    m_firstListing.stop();
     m_roster.watchEnded();
+    settle();
     Q_EMIT watchingChanged();
+}
+
+void BoardTracker::settle()
+{
+    if (!m_firstListing.isActive())
+        return;
+    m_firstListing.stop();
+    Q_EMIT firstListingSettled();
 }
 
 void BoardTracker::applyListing(const QList<ArduinoBoard>& found)
 {
-    m_roster.applyListing(found);
-    publish();
-    // A list rebuilt by a detection chooses its one board, as the list of a detection alone does.
-    if (m_choosesLoneBoard && m_state.detectedBoards().size() == 1 && m_state.tickedBoardIds().isEmpty())
-        m_state.setSelectedBoard(m_state.detectedBoards().first());
+    if (m_roster.applyListing(found))
+        Q_EMIT boardsChanged();
 }
 
 void BoardTracker::boardAdded(const WatchedBoard& board)
@@ -62,14 +63,9 @@ void BoardTracker::boardAdded(const WatchedBoard& board)
     const bool wasPresent = m_firstListing.isActive();
     if (wasPresent)
         m_firstListing.start();
-    const bool wasEmpty = m_state.detectedBoards().isEmpty();
     if (!m_roster.applyAdded(board))
         return;
-    publish();
-    // The first board plugged into an empty desk is the one to upload to.
-    if (m_choosesLoneBoard && wasEmpty && m_state.detectedBoards().size() == 1 &&
-        m_state.tickedBoardIds().isEmpty())
-        m_state.setSelectedBoard(m_state.detectedBoards().first());
+    Q_EMIT boardsChanged();
     if (const std::optional<WatchedBoard> listed = m_roster.board(board.identity))
         Q_EMIT boardPlugged(*listed, wasPresent);
 }
@@ -78,20 +74,15 @@ void BoardTracker::boardRemoved(const WatchedBoard& board)
 {
     if (!m_roster.applyRemoved(board))
         return;
-    publish();
+    Q_EMIT boardsChanged();
     Q_EMIT boardUnplugged(board);
 }
 
 void BoardTracker::watchStopped(const QString& reason)
 {
-    m_firstListing.stop();
     m_roster.watchEnded();
     m_console.appendToConsole(
         tr("%1. Boards plugged in or out now show only after Detect Boards.").arg(reason));
+    settle();
     Q_EMIT watchingChanged();
-}
-
-void BoardTracker::publish()
-{
-    m_state.setDetectedBoards(m_roster.boards());
 }

@@ -5,48 +5,50 @@
 #include "boards/UploadCommand.h"
 #include "core/ConsoleLog.h"
 #include "core/InBackground.h"
-#include "core/WindowState.h"
 #include "exec/TimeLimitText.h"
 #include "exec/ToolResult.h"
 #include "firmware/ImageInspection.h"
 
 #include <QFileInfo>
 
-FirmwareUpload::FirmwareUpload(WindowState& state, ConsoleLog& console, RunLimits limits,
-                               std::shared_ptr<const PortSystem> ports)
-    : m_state(state)
+FirmwareUpload::FirmwareUpload(ConsoleLog& console, RunLimits limits, std::shared_ptr<const PortSystem> ports,
+                               QObject* parent)
+    : QObject(parent)
     , m_console(console)
     , m_limits(limits)
     , m_ports(std::move(ports))
 {}
 
-void FirmwareUpload::uploadFirmware()
+QString FirmwareUpload::unpluggedReason()
 {
-    // The selections are read once here: changing them while the tool runs does not affect this upload.
-    const std::optional<QString> image = m_state.selectedHexFile();
-    if (!image)
-        return;
-    const std::optional<ArduinoBoard> board = m_state.selectedBoard();
-    if (!board)
-        return;
+    return tr("the board was unplugged during the upload");
+}
 
-    m_record = {
-        QFileInfo(*image).fileName(), 0, {}, board->port, QDateTime::currentDateTime(), 0, {}, {}, {}};
+void FirmwareUpload::start(const UploadRequest& request)
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_request = request;
+    const QString fileName = QFileInfo(request.imagePath).fileName();
+    m_result = {};
+    m_result.imageFileName = fileName;
+    m_result.port = request.port;
+    m_result.startedAt = QDateTime::currentDateTime();
     m_clock.start();
     m_progress = {};
-    m_state.setUploadProgress({});
-    m_state.setUploadStatus(WindowState::UploadStatus::Running);
-    m_state.setIsUploading(true);
-    m_console.appendToConsole(tr("\n=== Starting Upload ==="));
-    m_console.appendToConsole(tr("Port: ") + board->port);
-    m_console.appendToConsole(tr("Firmware: ") + QFileInfo(*image).fileName());
-    m_console.appendToConsole(tr("Board: ") + UploadCommand::boardIdentifier.toString());
     m_staging = true;
     m_cancelRequested = false;
+    m_unplugged = false;
+    Q_EMIT progressChanged();
+    m_console.appendToConsole(tr("\n=== Starting Upload ==="));
+    m_console.appendToConsole(tr("Port: ") + request.port);
+    m_console.appendToConsole(tr("Firmware: ") + fileName);
+    m_console.appendToConsole(tr("Board: ") + UploadCommand::boardIdentifier.toString());
     inBackground(
         &m_context,
-        [image = *image, port = board->port, ports = m_ports] { return prepare(image, port, *ports); },
-        [this, port = board->port](const Prepared& prepared) { startTool(port, prepared); });
+        [image = request.imagePath, port = request.port, ports = m_ports] { return prepare(image, port, *ports); },
+        [this](const Prepared& prepared) { startTool(prepared); });
 }
 
 FirmwareUpload::Prepared FirmwareUpload::prepare(const QString& imagePath, const QString& port,
@@ -68,31 +70,34 @@ FirmwareUpload::Prepared FirmwareUpload::prepare(const QString& imagePath, const
     return prepared;
 }
 
-void FirmwareUpload::startTool(const QString& port, const Prepared& prepared)
+void FirmwareUpload::startTool(const Prepared& prepared)
 {
     m_staging = false;
-    m_record.sizeBytes = prepared.report.sizeBytes;
-    m_record.sha256 = prepared.report.sha256;
+    m_result.sizeBytes = prepared.report.sizeBytes;
+    m_result.sha256 = prepared.report.sha256;
+    if (m_unplugged) {
+        end(UploadOutcome::Failed, unpluggedReason(), std::nullopt);
+        return;
+    }
     if (m_cancelRequested) {
-        reportCancelled();
+        end(UploadOutcome::Cancelled, QString(), std::nullopt);
         return;
     }
     if (!prepared.failure.isEmpty()) {
-        handleUploadResult(std::nullopt, prepared.failure);
+        end(UploadOutcome::Failed, prepared.failure, std::nullopt);
         return;
     }
     if (!prepared.report.warning.isEmpty())
         m_console.appendToConsole(tr("Warning: ") + prepared.report.warning);
     m_staged = prepared.staged;
-    m_run = startLoggedToolRun(UploadCommand::arguments(port, m_staged.path), m_limits, m_console);
+    m_run = startLoggedToolRun(UploadCommand::arguments(m_request.port, m_staged.path), m_limits, m_console);
     // avrdude's progress bars come on standard error, a few marks at a time.
-    QObject::connect(m_run.get(), &ProcessRun::outputReceived, m_run.get(),
-                     [this](ProcessRun::Channel channel, const QString& text) {
-                         if (channel == ProcessRun::Channel::StandardError && m_progress.feed(text))
-                             m_state.setUploadProgress(m_progress.progress());
-                     });
-    QObject::connect(m_run.get(), &ProcessRun::finished, m_run.get(),
-                     [this](const RunOutcome& outcome) { handleOutcome(outcome); });
+    connect(m_run.get(), &ProcessRun::outputReceived, this,
+            [this](ProcessRun::Channel channel, const QString& text) {
+                if (channel == ProcessRun::Channel::StandardError && m_progress.feed(text))
+                    Q_EMIT progressChanged();
+            });
+    connect(m_run.get(), &ProcessRun::finished, this, &FirmwareUpload::handleOutcome);
 }
 
 void FirmwareUpload::cancel()
@@ -103,102 +108,77 @@ void FirmwareUpload::cancel()
         m_cancelRequested = true;
 }
 
-void FirmwareUpload::finishRecord(const QString& outcome, std::optional<int> exitCode, const QString& error)
+void FirmwareUpload::endBecauseUnplugged()
 {
-    m_record.durationMs = m_clock.elapsed();
-    m_record.outcome = outcome;
-    m_record.exitCode = exitCode;
-    m_record.error = error;
-}
-
-void FirmwareUpload::finish(std::function<void()> report)
-{
-    if (m_finisher)
-        m_finisher(m_record, std::move(report));
-    else
-        report();
-}
-
-void FirmwareUpload::reportCancelled()
-{
-    finishRecord(QStringLiteral("Cancelled"));
-    finish([this] {
-        m_state.setUploadStatus(WindowState::UploadStatus::Cancelled);
-        m_state.setIsUploading(false);
-        m_console.appendToConsole(tr("\n=== Upload Cancelled ==="));
-    });
+    if (!m_running)
+        return;
+    m_unplugged = true;
+    if (m_run)
+        m_run->cancel();
 }
 
 void FirmwareUpload::handleOutcome(const RunOutcome& outcome)
 {
     const std::unique_ptr<ProcessRun> run = std::move(m_run);
     m_staged = {};
+    if (m_unplugged) {
+        end(UploadOutcome::Failed, unpluggedReason(), std::nullopt);
+        return;
+    }
     switch (outcome.kind) {
     case RunOutcome::Kind::Cancelled:
-        reportCancelled();
+        end(UploadOutcome::Cancelled, QString(), std::nullopt);
         return;
     case RunOutcome::Kind::TimedOut:
-        reportTimeout(outcome);
+        end(UploadOutcome::TimedOut, tr("arduino-cli %1").arg(timeLimitText(outcome, m_limits)), std::nullopt);
         return;
     default:
         const ToolResult result = ToolResult::of(*run, outcome);
         // A tool ended by a signal has no exit code of its own.
         if (outcome.kind == RunOutcome::Kind::Succeeded || outcome.kind == RunOutcome::Kind::Failed)
-            m_record.exitCode = outcome.code;
-        handleUploadResult(result.output, result.error);
+            m_result.exitCode = outcome.code;
+        end(result.error ? UploadOutcome::Failed : UploadOutcome::Done, result.error.value_or(QString()),
+            result.output);
     }
 }
 
-void FirmwareUpload::reportTimeout(const RunOutcome& outcome)
+void FirmwareUpload::end(UploadOutcome outcome, const QString& error, std::optional<QString> output)
 {
-    const QString limit = timeLimitText(outcome, m_limits);
-    finishRecord(QStringLiteral("Timed out"), std::nullopt, tr("arduino-cli %1").arg(limit));
-    finish([this, limit] {
-        m_state.setUploadStatus(WindowState::UploadStatus::Failed);
-        m_state.setIsUploading(false);
+    m_result.outcome = outcome;
+    m_result.error = error;
+    m_result.durationMs = m_clock.elapsed();
+    m_result.progress = m_progress.progress();
+    auto reportIt = [this, output = std::move(output)] {
+        report(output);
+        m_running = false;
+        Q_EMIT finished(m_result);
+    };
+    if (m_finisher)
+        m_finisher(m_result, std::move(reportIt));
+    else
+        reportIt();
+}
+
+void FirmwareUpload::report(const std::optional<QString>& output)
+{
+    switch (m_result.outcome) {
+    case UploadOutcome::Cancelled:
+        m_console.appendToConsole(tr("\n=== Upload Cancelled ==="));
+        return;
+    case UploadOutcome::TimedOut:
         m_console.appendToConsole(tr("\n=== Upload Timed Out ==="));
-        m_console.appendToConsole(tr("arduino-cli %1, so the upload was stopped.").arg(limit));
-        m_state.setErrorMessage(tr("The board did not answer, so the upload was stopped.\n\n"
-                                   "Check that the chosen port is the board's, that the USB cable is plugged "
-                                   "in firmly and carries "
-                                   "data, "
-                                   "and that the board is an Arduino Mega 2560. Then press the board's reset "
-                                   "button and upload again."));
-        m_state.setShowError(true);
-    });
-}
-
-void FirmwareUpload::handleUploadResult(const std::optional<QString>& output,
-                                        const std::optional<QString>& error)
-{
-    finishRecord(error ? QStringLiteral("Failed") : QStringLiteral("Done"), m_record.exitCode,
-                 error.value_or(QString()));
-    finish([this, output, error] { reportResult(output, error); });
-}
-
-void FirmwareUpload::reportResult(const std::optional<QString>& output, const std::optional<QString>& error)
-{
-    m_state.setUploadStatus(error ? WindowState::UploadStatus::Failed : WindowState::UploadStatus::Succeeded);
-    m_state.setIsUploading(false);
+        m_console.appendToConsole(tr("%1, so the upload was stopped.").arg(m_result.error));
+        return;
+    case UploadOutcome::Done:
+    case UploadOutcome::Failed:
+        break;
+    }
     if (output)
         m_console.appendToConsole(*output);
-    if (!error) {
+    if (m_result.outcome == UploadOutcome::Done) {
         m_console.appendToConsole(tr("\n=== Upload Complete ==="));
         return;
     }
     m_console.appendToConsole(tr("\n=== Upload Failed ==="));
-    m_console.appendToConsole(tr("Error: ") + *error);
-
-    switch (UploadCommand::classify(*error)) {
-    case UploadCommand::Failure::CoreMissing:
-        m_state.setShowCoreInstallAlert(true);
-        break;
-    case UploadCommand::Failure::ArchitectureMismatch:
-        m_state.setShowArchitectureError(true);
-        break;
-    case UploadCommand::Failure::Other:
-        m_state.setErrorMessage(tr("Upload failed: ") + *error);
-        m_state.setShowError(true);
-        break;
-    }
+    m_console.appendToConsole(tr("Error: ") + m_result.error);
 }

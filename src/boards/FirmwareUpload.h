@@ -1,60 +1,59 @@
 #pragma once
 
 #include "boards/UploadProgressParser.h"
+#include "boards/UploadResult.h"
 #include "exec/ProcessRun.h"
 #include "firmware/HexImageCheck.h"
 #include "firmware/StagedImage.h"
 
-#include <QCoreApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class ConsoleLog;
 class PortSystem;
-class WindowState;
 
-// Uploads the chosen image to the chosen board as a Mega 2560 and classifies the outcome. Before
-// the tool runs, the image is read once and checked, and the port is checked without opening it:
-// a bad image or an unusable port never gets as far as resetting the board.
-class FirmwareUpload
+// Uploads one image to one board as a Mega 2560, writing every step into the transcript it is given,
+// and ends with one result. Before the tool runs, the image is read once and checked, and the port is
+// checked without opening it: a bad image or an unusable port never gets as far as resetting the board.
+// It raises no alert: what the operator is told beyond the transcript is decided from its result.
+class FirmwareUpload : public QObject
 {
-    Q_DECLARE_TR_FUNCTIONS(FirmwareUpload)
+    Q_OBJECT
 
 public:
     // `ports` answers the port check; shared, because the check runs on a worker that may outlive the upload.
-    FirmwareUpload(WindowState& state, ConsoleLog& console, RunLimits limits,
-                   std::shared_ptr<const PortSystem> ports);
+    FirmwareUpload(ConsoleLog& console, RunLimits limits, std::shared_ptr<const PortSystem> ports,
+                   QObject* parent = nullptr);
 
-    // What is known of one upload, for the upload record.
-    struct Record
-    {
-        QString imageFileName;
-        qint64 sizeBytes = 0;
-        QString sha256;
-        QString port;
-        QDateTime startedAt;
-        qint64 durationMs = 0;
-        QString outcome; // "Done", "Failed", "Cancelled", "Timed out"
-        std::optional<int> exitCode;
-        QString error; // why it failed, as the operator is told: the tool's error output or a check's reason
-    };
-    // The record of the current or last upload.
-    const Record& record() const { return m_record; }
-
-    // Runs when an upload has ended and its record is complete, before anything of the ending shows:
-    // the upload stays busy until `report` is called (on the GUI thread), which then reports it in the
-    // state and the console. Without one, an upload reports its end at once.
-    using Finisher = std::function<void(const Record& record, std::function<void()> report)>;
+    // Runs when an upload has ended and its result is complete, before anything of the ending shows:
+    // the upload stays busy until `report` is called (on the GUI thread), which then writes the ending
+    // into the transcript and emits finished(). Without one, an upload reports its end at once.
+    using Finisher = std::function<void(const UploadResult& result, std::function<void()> report)>;
     void setFinisher(Finisher finisher) { m_finisher = std::move(finisher); }
 
-    void uploadFirmware();
-    // Stops a running upload and everything the tool started; no alert follows.
+    // Does nothing while an upload runs.
+    void start(const UploadRequest& request);
+    // Stops a running upload and everything the tool started; it ends Cancelled.
     void cancel();
-    void handleUploadResult(const std::optional<QString>& output, const std::optional<QString>& error);
+    // The board left while its upload ran: the tool is stopped at once and the upload fails, saying so.
+    void endBecauseUnplugged();
+
+    bool isRunning() const { return m_running; }
+    const UploadRequest& request() const { return m_request; }
+    const UploadProgress& progress() const { return m_progress.progress(); }
+    // The result of the last upload, complete once finished() was emitted.
+    const UploadResult& result() const { return m_result; }
+
+    // Why an upload fails when its board is pulled out while it runs.
+    static QString unpluggedReason();
+
+Q_SIGNALS:
+    void progressChanged();
+    // The ending is in the transcript.
+    void finished(const UploadResult& result);
 
 private:
     struct Prepared
@@ -65,28 +64,26 @@ private:
         QString failure;
     };
     static Prepared prepare(const QString& imagePath, const QString& port, const PortSystem& ports);
-    void startTool(const QString& port, const Prepared& prepared);
-    void finishRecord(const QString& outcome, std::optional<int> exitCode = std::nullopt,
-                      const QString& error = QString());
-    void finish(std::function<void()> report);
-    void reportCancelled();
+    void startTool(const Prepared& prepared);
+    void end(UploadOutcome outcome, const QString& error, std::optional<QString> output);
     void handleOutcome(const RunOutcome& outcome);
-    void reportTimeout(const RunOutcome& outcome);
-    void reportResult(const std::optional<QString>& output, const std::optional<QString>& error);
+    void report(const std::optional<QString>& output);
 
-    WindowState& m_state;
     ConsoleLog& m_console;
     RunLimits m_limits;
     std::shared_ptr<const PortSystem> m_ports;
     std::unique_ptr<ProcessRun> m_run;
     UploadProgressParser m_progress;
-    Record m_record;
+    UploadRequest m_request;
+    UploadResult m_result;
     Finisher m_finisher;
     QElapsedTimer m_clock;
     // The private copy the tool reads; it goes when the upload ends.
     StagedImage m_staged;
+    bool m_running = false;
     bool m_staging = false;
     bool m_cancelRequested = false;
+    bool m_unplugged = false;
     // Continuations of background steps die with the upload.
     QObject m_context;
 };

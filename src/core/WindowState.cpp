@@ -1,7 +1,7 @@
 #include "core/WindowState.h"
 
 WindowState::WindowState(QObject* parent)
-    : QObject(parent)
+    : ConsoleTranscript(parent)
 {}
 
 namespace {
@@ -84,44 +84,6 @@ void WindowState::setIsDetecting(bool value)
 void WindowState::setIsUploading(bool value)
 {
     assign(this, m_isUploading, value, &WindowState::isUploadingChanged);
-}
-
-void WindowState::setConsoleOutput(const QString& value)
-{
-    if (m_consoleOutput == value)
-        return;
-    m_consoleOutput = value;
-    ++m_consoleOutputRevision;
-    Q_EMIT consoleOutputReplaced();
-    Q_EMIT consoleOutputChanged();
-}
-
-void WindowState::appendConsoleOutput(const QString& tail)
-{
-    if (tail.isEmpty())
-        return;
-    m_consoleOutput += tail;
-    ++m_consoleOutputRevision;
-    Q_EMIT consoleOutputAppended(tail);
-    Q_EMIT consoleOutputChanged();
-}
-
-void WindowState::replaceConsoleOutputTail(qsizetype from, const QString& tail)
-{
-    Q_ASSERT(from >= 0 && from <= m_consoleOutput.size());
-    if (from == m_consoleOutput.size()) {
-        appendConsoleOutput(tail);
-        return;
-    }
-    const QString removedTail = m_consoleOutput.sliced(from);
-    if (removedTail == tail)
-        return;
-    // Truncating keeps the buffer, so a redrawn line costs its own length, not the transcript's.
-    m_consoleOutput.truncate(from);
-    m_consoleOutput += tail;
-    ++m_consoleOutputRevision;
-    Q_EMIT consoleOutputTailReplaced(from, removedTail);
-    Q_EMIT consoleOutputChanged();
 }
 
 void WindowState::setShowError(bool value)

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "boards/UploadProgress.h"
 #include "core/ArduinoBoard.h"
-#include "firmware/HexImageCheck.h"
+#include "core/ConsoleTranscript.h"
+#include "core/HexImageReport.h"
+#include "core/UploadProgress.h"
 
 #include <QList>
 #include <QObject>
@@ -11,10 +12,10 @@
 #include <QUuid>
 #include <optional>
 
-// The main window's whole state: plain fields, each announced by a change signal so the widgets
-// can render from it. It holds no behaviour. Only the GUI thread touches it.
-// File locations (folder and images) are absolute paths.
-class WindowState : public QObject
+// What the main window draws: plain fields, each announced by a change signal so the widgets can
+// render from it, and the window's console transcript, which it begins with. It holds no behaviour.
+// Only the GUI thread touches it. File locations (folder and images) are absolute paths.
+class WindowState : public ConsoleTranscript
 {
     Q_OBJECT
 
@@ -32,10 +33,6 @@ public:
     QList<ArduinoBoard> tickedBoards() const;
     bool isDetecting() const { return m_isDetecting; }
     bool isUploading() const { return m_isUploading; }
-    const QString& consoleOutput() const { return m_consoleOutput; }
-    // Counts every change of the transcript, so a writer can tell whether its last line is still
-    // the one it wrote.
-    quint64 consoleOutputRevision() const { return m_consoleOutputRevision; }
     bool showError() const { return m_showError; }
     const QString& errorMessage() const { return m_errorMessage; }
     bool arduinoCliInstalled() const { return m_arduinoCliInstalled; }
@@ -77,12 +74,6 @@ public:
     void setTickedBoardIds(const QList<QUuid>& value);
     void setIsDetecting(bool value);
     void setIsUploading(bool value);
-    // The transcript grows at its end; a line being redrawn replaces the transcript's tail from
-    // its start; an installation replaces it whole. Each has its own signal so a view can take
-    // the change without reading everything again.
-    void setConsoleOutput(const QString& value);
-    void appendConsoleOutput(const QString& tail);
-    void replaceConsoleOutputTail(qsizetype from, const QString& tail);
     void setShowError(bool value);
     void setErrorMessage(const QString& value);
     void setArduinoCliInstalled(bool value);
@@ -108,7 +99,6 @@ Q_SIGNALS:
     void tickedBoardIdsChanged();
     void isDetectingChanged();
     void isUploadingChanged();
-    void consoleOutputChanged();
     void showErrorChanged();
     void errorMessageChanged();
     void arduinoCliInstalledChanged();
@@ -124,10 +114,6 @@ Q_SIGNALS:
     void runningUploadCountChanged();
     void stationModeChanged();
     void stationCountsChanged();
-    void consoleOutputAppended(const QString& tail);
-    // The text from `from` on was `removedTail` and is now consoleOutput().sliced(from).
-    void consoleOutputTailReplaced(qsizetype from, const QString& removedTail);
-    void consoleOutputReplaced();
 
 private:
     std::optional<QString> m_hexDirectory{};
@@ -138,8 +124,6 @@ private:
     QList<QUuid> m_tickedBoardIds{};
     bool m_isDetecting{false};
     bool m_isUploading{false};
-    QString m_consoleOutput;
-    quint64 m_consoleOutputRevision{0};
     bool m_showError{false};
     QString m_errorMessage{};
     bool m_arduinoCliInstalled{false};

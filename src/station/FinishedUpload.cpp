@@ -2,18 +2,22 @@
 
 namespace FinishedUpload {
 
-UploadRecord::Outcome outcomeOf(const QString& outcome)
+UploadRecord::Outcome outcomeOf(UploadOutcome outcome)
 {
-    if (outcome == u"Done")
+    switch (outcome) {
+    case UploadOutcome::Done:
         return UploadRecord::Outcome::Done;
-    if (outcome == u"Cancelled")
+    case UploadOutcome::Cancelled:
         return UploadRecord::Outcome::Cancelled;
-    if (outcome == u"Timed out")
+    case UploadOutcome::TimedOut:
         return UploadRecord::Outcome::TimedOut;
+    case UploadOutcome::Failed:
+        break;
+    }
     return UploadRecord::Outcome::Failed;
 }
 
-UploadRecord recordOf(const FirmwareUpload::Record& upload, const WatchedBoard& board,
+UploadRecord recordOf(const UploadResult& upload, const WatchedBoard& board,
                       const QDateTime& endedAt)
 {
     UploadRecord record;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "boards/FirmwareUpload.h"
+#include "boards/UploadResult.h"
 #include "boards/WatchedBoard.h"
 #include "station/UploadRecord.h"
 
@@ -10,10 +10,10 @@ namespace FinishedUpload {
 
 // The upload record's line for an upload that ended at `endedAt`, to `board` as it was listed when the
 // upload began. The tool's version is the recorder's to fill in.
-UploadRecord recordOf(const FirmwareUpload::Record& upload, const WatchedBoard& board,
+UploadRecord recordOf(const UploadResult& upload, const WatchedBoard& board,
                       const QDateTime& endedAt);
 
-// The record's outcome for the upload's own word for it.
-UploadRecord::Outcome outcomeOf(const QString& outcome);
+// The record's outcome for how the upload ended.
+UploadRecord::Outcome outcomeOf(UploadOutcome outcome);
 
 } // namespace FinishedUpload

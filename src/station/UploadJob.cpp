@@ -2,34 +2,40 @@
 
 #include "boards/UploadFailureReason.h"
 
+namespace {
+
+UploadJob::Console consoleOf(std::optional<UploadJob::Console> given, ConsoleTranscript& own,
+                             std::unique_ptr<ConsoleLog>& ownLog)
+{
+    if (given)
+        return *given;
+    ownLog = std::make_unique<ConsoleLog>(own);
+    return {own, *ownLog};
+}
+
+} // namespace
+
 UploadJob::UploadJob(const WatchedBoard& board, const QString& imagePath, const RunLimits& limits,
-                     std::shared_ptr<const PortSystem> ports, QObject* parent)
+                     std::shared_ptr<const PortSystem> ports, std::optional<Console> console, QObject* parent)
     : QObject(parent)
     , m_board(board)
     , m_imagePath(imagePath)
-    , m_console(m_state)
-    , m_upload(m_state, m_console, limits, std::move(ports))
+    , m_console(consoleOf(console, m_ownTranscript, m_ownLog))
+    , m_upload(m_console.log, limits, std::move(ports))
 {
-    m_state.setIsCheckingInstallation(false);
-    m_state.setArduinoCliInstalled(true);
-    m_state.setSelectedHexFile(imagePath);
-    m_state.setDetectedBoards({board.board});
-    m_state.setSelectedBoard(board.board);
-    for (const auto signal : {&WindowState::uploadProgressChanged, &WindowState::uploadStatusChanged})
-        connect(&m_state, signal, this, &UploadJob::changed);
-    m_upload.setFinisher([this](const FirmwareUpload::Record& record, std::function<void()> report) {
+    connect(&m_upload, &FirmwareUpload::progressChanged, this, &UploadJob::changed);
+    m_upload.setFinisher([this](const UploadResult& result, std::function<void()> report) {
         m_elapsedAtEnd = m_clock.elapsed();
-        // The job has ended once its upload has said so, alerts and all.
-        std::function<void()> reportAndEnd = [this, report = std::move(report)] {
-            report();
-            m_ended = true;
-            Q_EMIT changed();
-            Q_EMIT finished();
-        };
         if (m_finisher)
-            m_finisher(record, std::move(reportAndEnd));
+            m_finisher(result, std::move(report));
         else
-            reportAndEnd();
+            report();
+    });
+    // The job has ended once its upload has said so in the transcript.
+    connect(&m_upload, &FirmwareUpload::finished, this, [this] {
+        m_ended = true;
+        Q_EMIT changed();
+        Q_EMIT finished();
     });
 }
 
@@ -39,7 +45,8 @@ void UploadJob::start()
         return;
     m_started = true;
     m_clock.start();
-    m_upload.uploadFirmware();
+    m_upload.start({m_imagePath, m_board.board.port});
+    Q_EMIT changed();
 }
 
 void UploadJob::cancel()
@@ -53,13 +60,16 @@ UploadJob::Result UploadJob::result() const
         return Result::Waiting;
     if (!m_ended)
         return Result::Running;
-    const QString& outcome = m_upload.record().outcome;
-    if (outcome == u"Done")
+    switch (m_upload.result().outcome) {
+    case UploadOutcome::Done:
         return Result::Done;
-    if (outcome == u"Cancelled")
+    case UploadOutcome::Cancelled:
         return Result::Cancelled;
-    if (outcome == u"Timed out")
+    case UploadOutcome::TimedOut:
         return Result::TimedOut;
+    case UploadOutcome::Failed:
+        break;
+    }
     return Result::Failed;
 }
 
@@ -78,14 +88,14 @@ QString UploadJob::resultText() const
     case Result::Failed:
         break;
     }
-    return tr("Failed: %1").arg(UploadFailureReason::shortReason(m_upload.record().error));
+    return tr("Failed: %1").arg(UploadFailureReason::shortReason(m_upload.result().error));
 }
 
 QString UploadJob::progressText() const
 {
     if (!m_started)
         return tr("Waiting");
-    return m_state.uploadProgress().text();
+    return m_upload.progress().text();
 }
 
 qint64 UploadJob::elapsedMs() const

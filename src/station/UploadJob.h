@@ -3,7 +3,7 @@
 #include "boards/FirmwareUpload.h"
 #include "boards/WatchedBoard.h"
 #include "core/ConsoleLog.h"
-#include "core/WindowState.h"
+#include "core/ConsoleTranscript.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -11,9 +11,8 @@
 
 class PortSystem;
 
-// One upload among several: one image onto one board, with a state and transcript of its own. It runs
-// the same upload as the window's single one, so its transcript reads the same; what that upload would
-// raise as an alert stays in the job's own state for whoever gathers them.
+// One upload of the station: one image onto one board, with its progress, its transcript and one result.
+// A job among several has a transcript of its own; the single upload writes into the window's console.
 class UploadJob : public QObject
 {
     Q_OBJECT
@@ -29,8 +28,17 @@ public:
         TimedOut,
     };
 
+    // Where the job writes: a transcript and the log that writes into it.
+    struct Console
+    {
+        ConsoleTranscript& transcript;
+        ConsoleLog& log;
+    };
+
+    // `console`: the transcript to write into; none, a transcript of its own.
     UploadJob(const WatchedBoard& board, const QString& imagePath, const RunLimits& limits,
-              std::shared_ptr<const PortSystem> ports, QObject* parent = nullptr);
+              std::shared_ptr<const PortSystem> ports, std::optional<Console> console = std::nullopt,
+              QObject* parent = nullptr);
 
     // Runs when the upload has ended, before it is reported (see FirmwareUpload::Finisher). Set it
     // before start().
@@ -39,16 +47,19 @@ public:
     void start();
     // Stops the upload and everything its tool started; it ends Cancelled.
     void cancel();
+    // Its board was pulled out: the upload stops at once and fails, saying so.
+    void endBecauseUnplugged() { m_upload.endBecauseUnplugged(); }
 
     const WatchedBoard& board() const { return m_board; }
     const QString& imagePath() const { return m_imagePath; }
-    // The job's own state: its transcript, progress, status and the alerts it would raise.
-    const WindowState& state() const { return m_state; }
-    const FirmwareUpload::Record& record() const { return m_upload.record(); }
+    const ConsoleTranscript& transcript() const { return m_console.transcript; }
+    const UploadProgress& progress() const { return m_upload.progress(); }
+    // Complete once the job has ended.
+    const UploadResult& uploadResult() const { return m_upload.result(); }
 
     Result result() const;
     bool isRunning() const { return m_started && !m_ended; }
-    // Once it has been reported, in its own transcript and state.
+    // Once it has been reported in its transcript.
     bool hasEnded() const { return m_ended; }
     // "Done", "Failed: <short reason>", "Cancelled", "Timed out"; empty while it runs.
     QString resultText() const;
@@ -66,8 +77,10 @@ Q_SIGNALS:
 private:
     WatchedBoard m_board;
     QString m_imagePath;
-    WindowState m_state;
-    ConsoleLog m_console;
+    // Its own transcript, used when it was given none.
+    ConsoleTranscript m_ownTranscript;
+    std::unique_ptr<ConsoleLog> m_ownLog;
+    Console m_console;
     FirmwareUpload m_upload;
     FirmwareUpload::Finisher m_finisher;
     QElapsedTimer m_clock;

@@ -1,7 +1,5 @@
 #include "station/UploadJobList.h"
 
-#include "boards/UploadCommand.h"
-
 #include <algorithm>
 
 UploadJobList::UploadJobList(QObject* parent)
@@ -61,18 +59,13 @@ void UploadJobList::noteFinished(UploadJob* job, bool startedByOperator)
     case UploadJob::Result::Failed:
     case UploadJob::Result::TimedOut:
         ++m_round.failed;
-        if (UploadCommand::classify(job->record().error) == UploadCommand::Failure::CoreMissing)
-            m_round.coreMissing = true;
-        else if (UploadCommand::classify(job->record().error) == UploadCommand::Failure::ArchitectureMismatch)
-            m_round.architectureMismatch = true;
-        else if (startedByOperator)
-            m_round.operatorFailures.append(job->board().board.port + QStringLiteral(": ") +
-                                            job->resultText());
         break;
     case UploadJob::Result::Waiting:
     case UploadJob::Result::Running:
         return;
     }
+    m_round.startedByOperator = m_round.startedByOperator || startedByOperator;
+    m_round.ended.append({job->board().board.port, job->uploadResult(), job->resultText(), startedByOperator});
     Q_EMIT jobFinished(job);
     Q_EMIT runningCountChanged();
     if (!isRunning())

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "station/AlertPolicy.h"
 #include "station/UploadJob.h"
 
 #include <QList>
 #include <QObject>
-#include <QStringList>
 #include <functional>
 
 // The uploads shown as rows: a batch the operator started, and the boards station mode flashed. Jobs that
-// run at the same time form a round; what their uploads would each raise as an alert (the missing AVR
-// core, a core for another processor) is gathered over the round and reported once when it ends.
+// run at the same time form a round; what they came to is gathered over the round and reported once
+// when it ends, so what the operator is told is decided once for the round.
 class UploadJobList : public QObject
 {
     Q_OBJECT
@@ -21,10 +21,9 @@ public:
         int done = 0;
         int failed = 0; // timed out included
         int cancelled = 0;
-        bool coreMissing = false;
-        bool architectureMismatch = false;
-        // "PORT: Failed: reason" for each failure among the jobs the operator started, for an alert.
-        QStringList operatorFailures;
+        // Whether a person asked for any of its uploads (an upload button), as opposed to station mode.
+        bool startedByOperator = false;
+        QList<AlertPolicy::Ended> ended;
     };
 
     explicit UploadJobList(QObject* parent = nullptr);

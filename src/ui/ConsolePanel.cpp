@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ConsolePanel::ConsolePanel(const WindowState& state, QWidget* parent)
+ConsolePanel::ConsolePanel(const ConsoleTranscript& state, QWidget* parent)
     : QGroupBox(parent)
     , m_transcript(new TranscriptView(state, TranscriptView::Scrolling::FollowOutput, this))
     , m_caption(new QLabel(tr("Console Output"), this))
@@ -44,7 +44,7 @@ ConsolePanel::ConsolePanel(const WindowState& state, QWidget* parent)
     connect(m_ownTranscriptButton, &QPushButton::clicked, this, &ConsolePanel::ownTranscriptRequested);
 }
 
-void ConsolePanel::showTranscriptOf(const WindowState& state, const QString& caption, bool own)
+void ConsolePanel::showTranscriptOf(const ConsoleTranscript& state, const QString& caption, bool own)
 {
     m_caption->setText(caption);
     m_ownTranscriptButton->setVisible(!own);

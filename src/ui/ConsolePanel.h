@@ -5,7 +5,7 @@
 class QLabel;
 class QPushButton;
 class TranscriptView;
-class WindowState;
+class ConsoleTranscript;
 
 // The console transcript with its "Save Transcript..." and "Copy" buttons; follows new output to the end.
 class ConsolePanel : public QGroupBox
@@ -13,11 +13,11 @@ class ConsolePanel : public QGroupBox
     Q_OBJECT
 
 public:
-    explicit ConsolePanel(const WindowState& state, QWidget* parent = nullptr);
+    explicit ConsolePanel(const ConsoleTranscript& state, QWidget* parent = nullptr);
 
     // Shows the transcript kept in `state` under `caption` ("Console Output" for the window's own);
     // `own` says whether it is the window's own transcript.
-    void showTranscriptOf(const WindowState& state, const QString& caption, bool own);
+    void showTranscriptOf(const ConsoleTranscript& state, const QString& caption, bool own);
 
     TranscriptView& transcript() { return *m_transcript; }
     QPushButton& copyButton() { return *m_copyButton; }

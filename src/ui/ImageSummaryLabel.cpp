@@ -1,6 +1,6 @@
 #include "ui/ImageSummaryLabel.h"
 
-#include "firmware/HexImageCheck.h"
+#include "core/HexImageReport.h"
 #include "ui/SecondaryText.h"
 #include "ui/UploadProgressBar.h"
 #include "ui/WarningIcon.h"

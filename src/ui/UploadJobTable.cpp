@@ -1,37 +1,65 @@
 #include "ui/UploadJobTable.h"
 
-#include "station/UploadJobList.h"
+#include "station/UploadJob.h"
 #include "ui/UploadProgressBar.h"
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 
 namespace {
 
-QString minutesAndSeconds(qint64 milliseconds)
+// Colours a row's result by how it ended, in the bar's colours, and makes each row as tall as its Cancel.
+class RowDelegate : public QStyledItemDelegate
 {
-    const qint64 seconds = milliseconds / 1000;
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
+public:
+    RowDelegate(int rowHeight, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_rowHeight(rowHeight)
+    {}
 
-UploadJob* jobOf(const QTreeWidgetItem* row)
-{
-    return row ? static_cast<UploadJob*>(row->data(0, Qt::UserRole).value<QObject*>()) : nullptr;
-}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), m_rowHeight));
+        return size;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() != UploadJobTableModel::ResultColumn)
+            return;
+        switch (UploadJob::Result(index.data(UploadJobTableModel::ResultRole).toInt())) {
+        case UploadJob::Result::Done:
+            option->palette.setColor(QPalette::Text, UploadProgressBar::successColor());
+            break;
+        case UploadJob::Result::Failed:
+        case UploadJob::Result::TimedOut:
+            option->palette.setColor(QPalette::Text, UploadProgressBar::failureColor());
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    int m_rowHeight;
+};
 
 } // namespace
 
-UploadJobTable::UploadJobTable(UploadJobList& jobs, QWidget* parent)
-    : QTreeWidget(parent)
-    , m_jobs(jobs)
+UploadJobTable::UploadJobTable(UploadJobTableModel& rows, QWidget* parent)
+    : QTreeView(parent)
+    , m_rows(rows)
 {
     setAccessibleName(tr("Uploads"));
-    setColumnCount(ColumnCount);
-    setHeaderLabels(
-        {tr("Port"), tr("Board"), tr("Serial Number"), tr("Progress"), tr("Time"), tr("Result"), QString()});
+    setModel(&m_rows);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
     setAllColumnsShowFocus(true);
     // Ports can be long paths: they give way in the middle, where they say least.
     setTextElideMode(Qt::ElideMiddle);
@@ -47,104 +75,71 @@ UploadJobTable::UploadJobTable(UploadJobList& jobs, QWidget* parent)
         ProgressColumn, fontMetrics().horizontalAdvance(QStringLiteral("Verifying failed at 100 %")) + 12);
     // A row is as tall as its Cancel button.
     m_rowHeight = std::max(QPushButton(tr("Cancel")).sizeHint().height(), fontMetrics().height() + 8);
+    setItemDelegate(new RowDelegate(m_rowHeight, this));
 
-    for (UploadJob* job : m_jobs.jobs())
-        addRow(job);
-    connect(&m_jobs, &UploadJobList::jobAdded, this, &UploadJobTable::addRow);
-    connect(&m_jobs, &UploadJobList::jobsRemoved, this, &UploadJobTable::removeRows);
-    connect(this, &QTreeWidget::itemSelectionChanged, this,
+    for (int row = 0; row < m_rows.rowCount(); ++row)
+        showCancel(row);
+    connect(&m_rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            showCancel(row);
+        updateGeometry();
+    });
+    connect(&m_rows, &QAbstractItemModel::rowsRemoved, this, [this] { updateGeometry(); });
+    // A row that has ended has nothing left to cancel.
+    connect(&m_rows, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+                    const QModelIndex cancel = m_rows.index(row, CancelColumn);
+                    if (!cancel.data(UploadJobTableModel::RunningRole).toBool() && indexWidget(cancel))
+                        setIndexWidget(cancel, nullptr);
+                }
+            });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { Q_EMIT selectedJobChanged(selectedJob()); });
-    // The time of the rows still running counts on by itself.
-    m_ticker.setInterval(500);
-    connect(&m_ticker, &QTimer::timeout, this, &UploadJobTable::tick);
-    m_ticker.start();
+}
+
+void UploadJobTable::showCancel(int row)
+{
+    UploadJob* job = m_rows.jobAt(row);
+    if (!job || job->hasEnded())
+        return;
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setAccessibleName(tr("Cancel upload to %1").arg(job->board().board.port));
+    connect(cancel, &QPushButton::clicked, job, &UploadJob::cancel);
+    setIndexWidget(m_rows.index(row, CancelColumn), cancel);
 }
 
 QSize UploadJobTable::sizeHint() const
 {
     // Four rows show without scrolling; more scroll.
-    const int rows = std::clamp(topLevelItemCount(), 1, 4);
-    const int height =
-        topLevelItemCount() > 0 ? rowHeight(indexFromItem(topLevelItem(0))) : fontMetrics().height() + 8;
-    return {QTreeWidget::sizeHint().width(),
-            header()->sizeHint().height() + rows * height + 2 * frameWidth() + 4};
+    const int rows = std::clamp(m_rows.rowCount(), 1, 4);
+    const int height = std::max(m_rowHeight, m_rows.rowCount() > 0 ? rowHeight(m_rows.index(0, 0)) : 0);
+    return {QTreeView::sizeHint().width(), header()->sizeHint().height() + rows * height + 2 * frameWidth() + 4};
 }
 
 UploadJob* UploadJobTable::selectedJob() const
 {
-    const QList<QTreeWidgetItem*> selected = selectedItems();
-    return selected.isEmpty() ? nullptr : jobOf(selected.first());
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    return selected.isEmpty() ? nullptr : m_rows.jobAt(selected.first().row());
 }
 
-QTreeWidgetItem* UploadJobTable::rowOf(const UploadJob* job) const
+void UploadJobTable::selectJob(const UploadJob* job)
 {
-    for (int index = 0; index < topLevelItemCount(); ++index) {
-        if (jobOf(topLevelItem(index)) == job)
-            return topLevelItem(index);
-    }
-    return nullptr;
+    const int row = m_rows.rowOf(job);
+    if (row < 0)
+        clearSelection();
+    else
+        setCurrentIndex(m_rows.index(row, 0));
 }
 
-void UploadJobTable::addRow(UploadJob* job)
+QString UploadJobTable::cellText(const QString& port, Column column) const
 {
-    auto* row = new QTreeWidgetItem(this);
-    row->setData(0, Qt::UserRole, QVariant::fromValue<QObject*>(job));
-    row->setText(PortColumn, job->board().board.port);
-    row->setToolTip(PortColumn, job->board().board.port);
-    row->setSizeHint(PortColumn, QSize(0, m_rowHeight));
-    row->setText(BoardColumn, job->board().board.name);
-    row->setText(SerialNumberColumn, job->board().identity.serialNumber);
-    row->setTextAlignment(TimeColumn, Qt::AlignRight | Qt::AlignVCenter);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setAccessibleName(tr("Cancel upload to %1").arg(job->board().board.port));
-    connect(cancel, &QPushButton::clicked, job, &UploadJob::cancel);
-    setItemWidget(row, CancelColumn, cancel);
-    connect(job, &UploadJob::changed, this, [this, job] { showJob(job); });
-    showJob(job);
-    updateGeometry();
+    const int row = m_rows.rowOfPort(port);
+    return row < 0 ? QString() : m_rows.index(row, column).data().toString();
 }
 
-void UploadJobTable::removeRows(const QList<UploadJob*>& jobs)
+QWidget* UploadJobTable::cancelButton(const QString& port) const
 {
-    for (const UploadJob* job : jobs) {
-        disconnect(job, nullptr, this, nullptr);
-        delete rowOf(job);
-    }
-    updateGeometry();
-}
-
-void UploadJobTable::showJob(UploadJob* job)
-{
-    QTreeWidgetItem* row = rowOf(job);
-    if (!row)
-        return;
-    row->setText(ProgressColumn, job->progressText());
-    row->setText(TimeColumn, minutesAndSeconds(job->elapsedMs()));
-    const QString result = job->resultText();
-    row->setText(ResultColumn, result);
-    row->setToolTip(ResultColumn, result);
-    switch (job->result()) {
-    case UploadJob::Result::Done:
-        row->setForeground(ResultColumn, UploadProgressBar::successColor());
-        break;
-    case UploadJob::Result::Failed:
-    case UploadJob::Result::TimedOut:
-        row->setForeground(ResultColumn, UploadProgressBar::failureColor());
-        break;
-    default:
-        row->setForeground(ResultColumn, palette().text());
-        break;
-    }
-    if (QWidget* cancel = itemWidget(row, CancelColumn))
-        cancel->setVisible(!job->hasEnded());
-}
-
-void UploadJobTable::tick()
-{
-    for (UploadJob* job : m_jobs.jobs()) {
-        if (job->isRunning()) {
-            if (QTreeWidgetItem* row = rowOf(job))
-                row->setText(TimeColumn, minutesAndSeconds(job->elapsedMs()));
-        }
-    }
+    const int row = m_rows.rowOfPort(port);
+    return row < 0 ? nullptr : indexWidget(m_rows.index(row, CancelColumn));
 }

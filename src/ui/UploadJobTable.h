@@ -1,37 +1,36 @@
 #pragma once
 
-#include <QTimer>
-#include <QTreeWidget>
+#include "station/UploadJobTableModel.h"
+
+#include <QTreeView>
 
 class UploadJob;
-class UploadJobList;
 
-// One row per upload of the job list: port, board name, USB serial number, phase and percent, time and
-// result, with a "Cancel" button on the rows still running. Selecting a row asks to see that upload's
-// transcript; no selection, the window's own.
-class UploadJobTable : public QTreeWidget
+// Shows the rows of the uploads, with a "Cancel" button on each row still running. Selecting a row asks
+// to see that upload's transcript; no selection, the window's own.
+class UploadJobTable : public QTreeView
 {
     Q_OBJECT
 
 public:
-    enum Column
-    {
-        PortColumn,
-        BoardColumn,
-        SerialNumberColumn,
-        ProgressColumn,
-        TimeColumn,
-        ResultColumn,
-        CancelColumn,
-        ColumnCount
-    };
+    using Column = UploadJobTableModel::Column;
+    static constexpr Column PortColumn = UploadJobTableModel::PortColumn;
+    static constexpr Column BoardColumn = UploadJobTableModel::BoardColumn;
+    static constexpr Column SerialNumberColumn = UploadJobTableModel::SerialNumberColumn;
+    static constexpr Column ProgressColumn = UploadJobTableModel::ProgressColumn;
+    static constexpr Column TimeColumn = UploadJobTableModel::TimeColumn;
+    static constexpr Column ResultColumn = UploadJobTableModel::ResultColumn;
+    static constexpr Column CancelColumn = UploadJobTableModel::CancelColumn;
 
-    explicit UploadJobTable(UploadJobList& jobs, QWidget* parent = nullptr);
+    explicit UploadJobTable(UploadJobTableModel& rows, QWidget* parent = nullptr);
 
     // The job of the selected row, or null.
     UploadJob* selectedJob() const;
-    // The row of `job`, or null.
-    QTreeWidgetItem* rowOf(const UploadJob* job) const;
+    void selectJob(const UploadJob* job);
+    // The text of the row on `port` in `column`; empty when there is no such row.
+    QString cellText(const QString& port, Column column) const;
+    // The Cancel button of the row on `port`; null when the row has none (it ended) or there is no row.
+    QWidget* cancelButton(const QString& port) const;
 
     QSize sizeHint() const override;
 
@@ -39,12 +38,8 @@ Q_SIGNALS:
     void selectedJobChanged(UploadJob* job);
 
 private:
-    void addRow(UploadJob* job);
-    void removeRows(const QList<UploadJob*>& jobs);
-    void showJob(UploadJob* job);
-    void tick();
+    void showCancel(int row);
 
-    UploadJobList& m_jobs;
-    QTimer m_ticker;
+    UploadJobTableModel& m_rows;
     int m_rowHeight = 0;
 };

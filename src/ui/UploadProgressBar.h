@@ -1,6 +1,6 @@
 #pragma once
 
-#include "boards/UploadProgress.h"
+#include "core/UploadProgress.h"
 
 #include <QColor>
 #include <QTimer>

@@ -119,21 +119,23 @@ private Q_SLOTS:
         desk.send(megaAdded("/dev/ttyACM0", "A1"));
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows(), QStringList{"/dev/ttyACM0 - Arduino Mega or Mega 2560"},
                                   waitMs);
-        QCOMPARE(driver.chosenBoardRows(), QStringList{"/dev/ttyACM0 - Arduino Mega or Mega 2560"});
+        QTRY_COMPARE_WITH_TIMEOUT(driver.chosenBoardRows(), QStringList{"/dev/ttyACM0 - Arduino Mega or Mega 2560"},
+                                  waitMs);
         QVERIFY(driver.showsText("1 board(s) found"));
 
-        // A second board, and a port that is no USB serial port, leave the choice alone.
+        // A port that is no USB serial port is not listed; a second board makes the choice made for the
+        // operator a guess, so it is undone.
         desk.send(megaAdded("/dev/ttyS0", ""));
         desk.send(megaAdded("/dev/ttyACM1", "B2"));
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows(),
                                   (QStringList{"/dev/ttyACM0 - Arduino Mega or Mega 2560",
                                                "/dev/ttyACM1 - Arduino Mega or Mega 2560"}),
                                   waitMs);
-        QCOMPARE(driver.chosenBoardRows(), QStringList{"/dev/ttyACM0 - Arduino Mega or Mega 2560"});
-        const QUuid chosen = driver.state().selectedBoard()->id;
+        QCOMPARE(driver.chosenBoardRows(), QStringList());
 
         // The operator chooses the second; the first goes and comes back; the choice stays.
         driver.chooseBoard("/dev/ttyACM1 - Arduino Mega or Mega 2560");
+        const QUuid chosen = driver.state().selectedBoard()->id;
         desk.send(removed("/dev/ttyACM0"));
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows(), QStringList{"/dev/ttyACM1 - Arduino Mega or Mega 2560"},
                                   waitMs);
@@ -181,8 +183,8 @@ private Q_SLOTS:
         QCOMPARE(driver.state().detectedBoards().first().id, watched);
         QCOMPARE(driver.boardRows().first(), QStringLiteral("/dev/ttyACM0 - Arduino Mega or Mega 2560"));
         QVERIFY(driver.boardRows().at(1).startsWith("/dev/ttyUSB3 - "));
-        // The watched board was chosen before the detection, and still is.
-        QCOMPARE(driver.state().selectedBoard()->id, watched);
+        // A detection is a fresh choice: with two boards found, none is ticked.
+        QCOMPARE(driver.chosenBoardRows(), QStringList());
 
         // A board only a listing found goes with the next listing that does not name it; the watched
         // one stays, as the watch has not seen it go.
@@ -262,6 +264,48 @@ private Q_SLOTS:
         desk.send(megaAdded("/dev/ttyACM2", "C3"));
         QTRY_VERIFY_WITH_TIMEOUT(driver.boardRows().contains("/dev/ttyACM2 - Arduino Mega or Mega 2560"),
                                  waitMs);
+    }
+
+    void aWatchThatPrintsTextIsGivenUpOnce()
+    {
+        // A tool that answers the watch with its help text, 20,000 lines of it, then waits.
+        const Desk desk(QStringLiteral("case \"$1 $2\" in\n"
+                                       "  'board list')\n"
+                                       "    if [ \"$3\" = --watch ]; then\n"
+                                       "      echo $$ >> \"$HOME/watch.pids\"\n"
+                                       "      for i in $(seq 1 20000); do\n"
+                                       "        echo \"Usage: arduino-cli board list [flags] (line $i of a help "
+                                       "text much longer than the console should quote whole)\"\n"
+                                       "      done\n"
+                                       "      exec sleep 600\n"
+                                       "    fi\n"
+                                       "    cat \"$HOME/listing\" ;;\n"
+                                       "  *) exit 9 ;;\n"
+                                       "esac\n"));
+        WindowDriver driver(dependencies());
+        launchReady(driver, desk);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().consoleOutput().contains("Detect Boards."), waitMs);
+        const pid_t watch = desk.watchPids().first();
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(watch), waitMs);
+        QTest::qWait(500);
+        const QString console = maskTimestamps(driver.state().consoleOutput());
+        QCOMPARE(console.count(QStringLiteral("Usage: arduino-cli board list")), 3);
+        QVERIFY2(console.endsWith(QStringLiteral(
+                     "[T] arduino-cli board list --watch printed 3 lines that are not board events (the first: "
+                     "\"Usage: arduino-cli board list [flags] (line 1 of a help text much longer than th…\") "
+                     "and was stopped. Boards plugged in or out now show only after Detect Boards.\n")),
+                 qPrintable(console.right(600)));
+
+        // Detect Boards works as when the watch cannot start.
+        desk.write("listing", "Port         Protocol Type\n/dev/ttyACM1 serial   Serial Port (USB)\n");
+        QTest::mouseClick(driver.button("Detect Boards"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().consoleOutput().contains("Found 1 USB serial board(s)"),
+                                 waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 1, waitMs);
+        QVERIFY(driver.boardRows().first().startsWith("/dev/ttyACM1 - "));
+        QCOMPARE(desk.watchPids().size(), 1);
     }
 
     void theWatchEndsWhenTheReadyColumnIsLeftOrTheWindowCloses()

@@ -115,18 +115,22 @@ private Q_SLOTS:
                                   waitMs);
         QCOMPARE(second.state().hexDirectory(), std::optional(desk.images));
         QTRY_COMPARE_WITH_TIMEOUT(second.boardRows().size(), 2, waitMs);
-        QCOMPARE(second.chosenBoardRows(), QStringList{"/dev/ttyACM2 - Arduino Mega or Mega 2560"});
+        // The remembered boards are ticked once the boards there at launch have all been reported.
+        QTRY_COMPARE_WITH_TIMEOUT(second.chosenBoardRows(), QStringList{"/dev/ttyACM2 - Arduino Mega or Mega 2560"},
+                                  waitMs);
         QVERIFY(second.state().stationMode());
         QVERIFY(checkBox(second, "Upload automatically when a board is plugged in")->isChecked());
         QVERIFY(second.state().consoleOutput().contains("Station mode on"));
         QVERIFY(!second.alert("Error"));
 
-        // The remembered board not yet there is ticked when it comes.
+        // What is remembered is what is ticked now: the board that was missing at launch is forgotten, and
+        // is not ticked when it comes later.
         QFile events(desk.home.path() + QStringLiteral("/events"));
         QVERIFY(events.open(QIODevice::WriteOnly | QIODevice::Append));
         events.write(added("/dev/ttyACM0", "A").toUtf8());
         events.close();
-        QTRY_COMPARE_WITH_TIMEOUT(second.chosenBoardRows().size(), 2, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(second.boardRows().size(), 3, waitMs);
+        QCOMPARE(second.chosenBoardRows(), QStringList{"/dev/ttyACM2 - Arduino Mega or Mega 2560"});
     }
 
     void whatIsGoneIsForgottenQuietly()

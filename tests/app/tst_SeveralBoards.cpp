@@ -106,14 +106,11 @@ class SeveralBoardsTest : public QObject
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), count, waitMs);
     }
 
-    static QTreeWidgetItem* rowOf(WindowDriver& driver, const QString& port)
+    static QString cell(WindowDriver& driver, const QString& port, UploadJobTable::Column column)
     {
         UploadJobTable* table = driver.visible<UploadJobTable>();
-        for (int index = 0; table && index < table->topLevelItemCount(); ++index) {
-            if (table->topLevelItem(index)->text(UploadJobTable::PortColumn) == port)
-                return table->topLevelItem(index);
-        }
-        return nullptr;
+        const int row = table ? static_cast<UploadJobTableModel*>(table->model())->rowOfPort(port) : -1;
+        return row < 0 ? QStringLiteral("<no row>") : table->model()->index(row, column).data().toString();
     }
 
     static QPushButton* buttonNamed(WindowDriver& driver, const QString& name)
@@ -127,8 +124,7 @@ class SeveralBoardsTest : public QObject
 
     static QString resultOf(WindowDriver& driver, const QString& port)
     {
-        QTreeWidgetItem* row = rowOf(driver, port);
-        return row ? row->text(UploadJobTable::ResultColumn) : QStringLiteral("<no row>");
+        return cell(driver, port, UploadJobTable::ResultColumn);
     }
 
 private Q_SLOTS:
@@ -156,11 +152,10 @@ private Q_SLOTS:
                  QStringLiteral("Failed: the Arduino AVR core is not installed"));
         QCOMPARE(resultOf(driver, "/dev/ttyACM3"),
                  QStringLiteral("Failed: stk500v2_getsync(): timeout communicating with programmer"));
-        QTreeWidgetItem* first = rowOf(driver, "/dev/ttyACM0");
-        QCOMPARE(first->text(UploadJobTable::BoardColumn), QStringLiteral("serial Mega"));
-        QVERIFY(first->text(UploadJobTable::TimeColumn).startsWith("0:0"));
+        QCOMPARE(cell(driver, "/dev/ttyACM0", UploadJobTable::BoardColumn), QStringLiteral("serial Mega"));
+        QVERIFY(cell(driver, "/dev/ttyACM0", UploadJobTable::TimeColumn).startsWith("0:0"));
         // avrdude's word that the image is verified.
-        QCOMPARE(first->text(UploadJobTable::ProgressColumn), QStringLiteral("Done"));
+        QCOMPARE(cell(driver, "/dev/ttyACM0", UploadJobTable::ProgressColumn), QStringLiteral("Done"));
         QCOMPARE(desk.recordLines(), 3);
 
         // The window's console tells the batch in short; each board's transcript is its own.
@@ -188,7 +183,9 @@ private Q_SLOTS:
         driver.answer("Arduino AVR Core Required", "Cancel");
 
         // Selecting a row shows that board's transcript; Copy and Save take what is shown.
-        driver.visible<UploadJobTable>()->setCurrentItem(rowOf(driver, "/dev/ttyACM3"));
+        UploadJobTable* table = driver.visible<UploadJobTable>();
+        table->setCurrentIndex(table->model()->index(
+            static_cast<UploadJobTableModel*>(table->model())->rowOfPort("/dev/ttyACM3"), 0));
         const QString shown = driver.readTranscript("Console Output");
         QVERIFY2(maskTimestamps(shown).startsWith("[T] \n=== Starting Upload ===\n[T] Port: /dev/ttyACM3\n"),
                  qPrintable(shown));
@@ -228,8 +225,8 @@ private Q_SLOTS:
         QCOMPARE(driver.button("Cancel All")->accessibleName(), QStringLiteral("Cancel all uploads"));
 
         // One row's Cancel ends that upload alone.
-        auto* cancelTwo = qobject_cast<QPushButton*>(driver.visible<UploadJobTable>()->itemWidget(
-            rowOf(driver, "/dev/ttyACM2"), UploadJobTable::CancelColumn));
+        auto* cancelTwo =
+            qobject_cast<QPushButton*>(driver.visible<UploadJobTable>()->cancelButton("/dev/ttyACM2"));
         QVERIFY(cancelTwo && cancelTwo->isVisible());
         QTest::mouseClick(cancelTwo, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(resultOf(driver, "/dev/ttyACM2"), QStringLiteral("Cancelled"), waitMs);

@@ -1,50 +1,38 @@
 #include "FakeHome.h"
-#include "Transcript.h"
+#include "StationFixture.h"
 #include "boards/BoardDetection.h"
-#include "core/ConsoleLog.h"
-#include "core/WindowState.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
-const QString previousError = QStringLiteral("an earlier failure");
-}
-
+// "Detect Boards" as the station runs it: the lines it writes, the boards it lists and the choice it makes.
 class BoardDetectionTest : public QObject
 {
     Q_OBJECT
 
-    WindowState m_state;
-    ConsoleLog m_console{m_state};
-    BoardDetection m_detection{m_state, m_console, RunLimits{}};
+    std::unique_ptr<StationFixture> m_fixture;
 
     // Starts a detection and waits for its result to be handled.
     void detectAndWait()
     {
-        m_detection.detectBoards();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_state.isDetecting(), 20000);
+        m_fixture->station.detectBoards();
+        QVERIFY(m_fixture->station.isDetecting());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->station.isDetecting(), 20000);
     }
 
 private Q_SLOTS:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
-    void init()
-    {
-        m_state.setConsoleOutput(QString());
-        m_state.setDetectedBoards({});
-        m_state.setSelectedBoard(std::nullopt);
-        m_state.setShowError(false);
-        m_state.setErrorMessage(previousError);
-    }
+    void init() { m_fixture = std::make_unique<StationFixture>(); }
+    void cleanup() { m_fixture.reset(); }
 
     void detection_data()
     {
         QTest::addColumn<QString>("tool");
         QTest::addColumn<QString>("transcript");
         QTest::addColumn<QStringList>("ports");
-        QTest::addColumn<QString>("selectedPort"); // empty: nothing selected
-        QTest::addColumn<QString>("error");        // empty: no alert, errorMessage untouched
+        QTest::addColumn<QString>("selectedPort"); // empty: nothing ticked
+        QTest::addColumn<QString>("error");        // empty: no alert
 
         const QString header = QStringLiteral("Port         Protocol Type              Board Name\n");
         const QString mega = QStringLiteral("/dev/ttyACM0 serial   Serial Port (USB) Arduino Mega\n");
@@ -134,19 +122,40 @@ private Q_SLOTS:
         home.writeTool(tool);
         detectAndWait();
 
-        QCOMPARE(maskTimestamps(m_state.consoleOutput()), transcript);
-        QStringList detectedPorts;
-        for (const ArduinoBoard& board : m_state.detectedBoards())
-            detectedPorts.append(board.port);
-        QCOMPARE(detectedPorts, ports);
-        if (selectedPort.isEmpty()) {
-            QVERIFY(!m_state.selectedBoard());
-        } else {
-            QVERIFY(m_state.selectedBoard());
-            QCOMPARE(*m_state.selectedBoard(), m_state.detectedBoards().first());
-        }
-        QCOMPARE(m_state.showError(), !error.isEmpty());
-        QCOMPARE(m_state.errorMessage(), error.isEmpty() ? previousError : error);
+        QCOMPARE(m_fixture->transcript(), transcript);
+        QCOMPARE(m_fixture->boardPorts(), ports);
+        QCOMPARE(m_fixture->tickedPorts(), selectedPort.isEmpty() ? QStringList() : QStringList{selectedPort});
+        QCOMPARE(m_fixture->errors, error.isEmpty() ? QStringList() : QStringList{error});
+    }
+
+    // The listing is read whole as it streams, however much follows or comes before the board's row:
+    // the result the run keeps is only the end of its output.
+    void aLongListingKeepsItsBoard_data()
+    {
+        QTest::addColumn<QString>("tool");
+        const QString header = QStringLiteral("echo 'Port         Protocol Type              Board Name'; ");
+        const QString mega = QStringLiteral("echo '/dev/ttyACM0 serial   Serial Port (USB) Arduino Mega'; ");
+        // 2 MB of other ports.
+        const QString others =
+            QStringLiteral("seq 1 50000 | sed 's|^|/dev/ttyS|; s|$| serial   Serial Port       Unknown|'; ");
+        QTest::newRow("the board's row first") << header + mega + others;
+        QTest::newRow("the board's row last") << header + others + mega;
+    }
+
+    void aLongListingKeepsItsBoard()
+    {
+        QFETCH(QString, tool);
+        FakeHome home;
+        home.writeTool(tool);
+        detectAndWait();
+        const QList<ArduinoBoard> boards = m_fixture->station.boards();
+        QCOMPARE(boards.size(), 1);
+        QCOMPARE(boards.first().port, QStringLiteral("/dev/ttyACM0"));
+        QCOMPARE(boards.first().name, QStringLiteral("serial   Serial Port (USB) Arduino Mega"));
+        const QString& transcript = m_fixture->console.consoleOutput();
+        QVERIFY(transcript.size() > 2'000'000);
+        QVERIFY(transcript.endsWith(QStringLiteral("] Found 1 USB serial board(s)\n")));
+        QVERIFY(!transcript.contains(QStringLiteral("No USB serial boards detected")));
     }
 
     void toolRunsWithBoardListArguments()
@@ -155,53 +164,41 @@ private Q_SLOTS:
         home.writeTool(QStringLiteral("[ \"$#\" = 2 ] && [ \"$1\" = board ] && [ \"$2\" = list ] || exit 7\n"
                                       "echo '/dev/ttyACM0 args-ok'"));
         detectAndWait();
-        QCOMPARE(m_state.detectedBoards().size(), 1);
-        QCOMPARE(m_state.detectedBoards().first().name, QStringLiteral("args-ok"));
+        QCOMPARE(m_fixture->station.boards().size(), 1);
+        QCOMPARE(m_fixture->station.boards().first().name, QStringLiteral("args-ok"));
     }
 
     void missingToolRaisesTheErrorAlert()
     {
         FakeHome home; // nothing in ~/bin
         detectAndWait();
-        const QString error = m_state.errorMessage();
+        QCOMPARE(m_fixture->errors.size(), 1);
+        const QString error = m_fixture->errors.first();
         QVERIFY2(error.contains(QStringLiteral("No such file")), qPrintable(error));
-        QCOMPARE(maskTimestamps(m_state.consoleOutput()),
-                 "[T] Detecting Arduino boards...\n[T] Error: " + error + "\n");
-        QVERIFY(m_state.showError());
-        QVERIFY(m_state.detectedBoards().isEmpty());
+        QCOMPARE(m_fixture->transcript(), "[T] Detecting Arduino boards...\n[T] Error: " + error + "\n");
+        QVERIFY(m_fixture->station.boards().isEmpty());
     }
 
-    void newDetectionForgetsThePreviousBoardsAtOnce()
+    void newDetectionIsAFreshChoice()
     {
         FakeHome home;
-        home.writeTool(QStringLiteral("sleep 0.3; echo '/dev/ttyACM0 Mega'"));
-        const ArduinoBoard previous =
-            ArduinoBoard::make(QStringLiteral("/dev/ttyACM0"), QStringLiteral("Mega"));
-        m_state.setDetectedBoards({previous});
-        m_state.setSelectedBoard(previous);
-
-        m_detection.detectBoards();
-        QVERIFY(m_state.isDetecting());
-        QVERIFY(m_state.detectedBoards().isEmpty());
-        QVERIFY(!m_state.selectedBoard());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_state.isDetecting(), 20000);
-
-        // The same board comes back as a new record, and that record is the one selected.
-        QCOMPARE(m_state.detectedBoards().size(), 1);
-        QVERIFY(m_state.detectedBoards().first() != previous);
-        QCOMPARE(m_state.selectedBoard(), std::optional<ArduinoBoard>(m_state.detectedBoards().first()));
-    }
-
-    void errorMessageIsSetBeforeTheAlertIsRaised()
-    {
-        FakeHome home;
-        home.writeTool(QStringLiteral("echo 'no permission' >&2; exit 1"));
-        QString messageWhenRaised;
-        const QObject listener;
-        connect(&m_state, &WindowState::showErrorChanged, &listener,
-                [&] { messageWhenRaised = m_state.errorMessage(); });
+        home.writeTool(QStringLiteral("sleep 0.3; printf '/dev/ttyACM0 Mega\\n/dev/ttyACM1 Mega\\n'"));
         detectAndWait();
-        QCOMPARE(messageWhenRaised, QStringLiteral("no permission\n"));
+        m_fixture->tick({"/dev/ttyACM1"});
+        QCOMPARE(m_fixture->tickedPorts(), QStringList{"/dev/ttyACM1"});
+
+        // The operator's earlier choice is forgotten at once, and two boards found leave nothing ticked.
+        m_fixture->station.detectBoards();
+        QVERIFY(m_fixture->tickedPorts().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->station.isDetecting(), 20000);
+        QVERIFY(m_fixture->tickedPorts().isEmpty());
+
+        // One board found is ticked, though another was ticked before.
+        m_fixture->tick({"/dev/ttyACM1"});
+        home.writeTool(QStringLiteral("echo '/dev/ttyACM0 Mega'"));
+        detectAndWait();
+        QCOMPARE(m_fixture->boardPorts(), QStringList{"/dev/ttyACM0"});
+        QCOMPARE(m_fixture->tickedPorts(), QStringList{"/dev/ttyACM0"});
     }
 };
 

@@ -3,10 +3,11 @@
 #include "StandInPorts.h"
 #include "Transcript.h"
 #include "boards/FirmwareUpload.h"
+#include "StationFixture.h"
 #include "boards/UploadCommand.h"
 #include "core/ConsoleLog.h"
-#include "core/WindowState.h"
 #include "exec/ShellQuoting.h"
+#include "station/AlertPolicy.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,17 +42,29 @@ class FirmwareUploadTest : public QObject
     QTemporaryDir m_scratch;
     const QString m_folder = m_scratch.path() + QStringLiteral("/fw  folder");
     const QString image = m_folder + QStringLiteral("/blink v2 (final).hex");
-    WindowState m_state;
+    ConsoleTranscript m_state;
     ConsoleLog m_console{m_state};
     const std::shared_ptr<const PortSystem> m_ports = std::make_shared<OpenPorts>();
-    FirmwareUpload m_upload{m_state, m_console, RunLimits{}, m_ports};
+    FirmwareUpload m_upload{m_console, RunLimits{}, m_ports};
+    QString m_image;
+    std::optional<UploadResult> m_result;
+    // What the operator is told when this upload is the single upload of a round.
+    AlertPolicy::Alerts m_alerts;
 
-    void uploadAndWait()
+    void waitFor(FirmwareUpload& upload)
     {
-        m_upload.uploadFirmware();
-        QVERIFY(m_state.isUploading());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_state.isUploading(), 20000);
+        m_result.reset();
+        const QObject context;
+        connect(&upload, &FirmwareUpload::finished, &context, [this](const UploadResult& result) {
+            m_result = result;
+            m_alerts = AlertPolicy::alertsFor(AlertPolicy::Round::Single, {{port, result, QString(), true}}, false);
+        });
+        upload.start({m_image, port});
+        QVERIFY(upload.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(m_result.has_value(), 20000);
+        QVERIFY(!upload.isRunning());
     }
+    void uploadAndWait() { waitFor(m_upload); }
 
 private Q_SLOTS:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
@@ -63,12 +76,8 @@ private Q_SLOTS:
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write(smallestImage);
         m_state.setConsoleOutput(QString());
-        m_state.setSelectedHexFile(image);
-        m_state.setSelectedBoard(ArduinoBoard::make(port, QStringLiteral("Arduino Mega")));
-        m_state.setShowError(false);
-        m_state.setShowCoreInstallAlert(false);
-        m_state.setShowArchitectureError(false);
-        m_state.setErrorMessage(previousError);
+        m_image = image;
+        m_alerts = {};
     }
 
     void outcome_data()
@@ -135,21 +144,17 @@ private Q_SLOTS:
         uploadAndWait();
 
         QCOMPARE(maskTimestamps(m_state.consoleOutput()), startLines + afterStart);
-        QCOMPARE(m_state.showCoreInstallAlert(), alert == CoreAlert);
-        QCOMPARE(m_state.showArchitectureError(), alert == ArchitectureAlert);
-        QCOMPARE(m_state.showError(), alert == ErrorAlert);
-        QCOMPARE(m_state.errorMessage(), errorMessage);
+        QCOMPARE(m_alerts.coreMissing, alert == CoreAlert);
+        QCOMPARE(m_alerts.architectureMismatch, alert == ArchitectureAlert);
+        QCOMPARE(m_alerts.error.has_value(), alert == ErrorAlert);
+        QCOMPARE(m_alerts.error.value_or(previousError), errorMessage);
     }
 
-    void toolGetsNineArgumentsReadOnceAtTheStart()
+    void toolGetsNineArguments()
     {
         FakeHome home;
         home.writeTool(QStringLiteral("sleep 0.3; printf '<%s>' \"$#\" \"$@\""));
-        m_upload.uploadFirmware();
-        // Choosing something else while the tool runs does not change this upload.
-        m_state.setSelectedHexFile(QStringLiteral("/tmp/other.hex"));
-        m_state.setSelectedBoard(ArduinoBoard::make(QStringLiteral("/dev/ttyUSB9"), QStringLiteral("other")));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_state.isUploading(), 20000);
+        uploadAndWait();
 
         // The tool gets a private copy named as it expects: the name without its last extension, then .hex.
         const QString staged =
@@ -181,7 +186,7 @@ private Q_SLOTS:
         QFETCH(QString, copyName);
         const QString chosen = m_folder + u'/' + fileName;
         QFile::copy(image, chosen);
-        m_state.setSelectedHexFile(chosen);
+        m_image = chosen;
         const QStringList folderBefore = QDir(m_folder).entryList(QDir::Files);
         FakeHome home;
         // The stand-in reads the -i file by the name it was given, and says where it was.
@@ -204,13 +209,12 @@ private Q_SLOTS:
         FakeHome home;
         const QString marker = home.path() + QStringLiteral("/ran");
         home.writeTool("touch '" + marker + "'");
-        m_state.setSelectedHexFile(m_folder + QStringLiteral("/gone.hex"));
+        m_image = m_folder + QStringLiteral("/gone.hex");
         uploadAndWait();
         QVERIFY(!QFileInfo::exists(marker));
-        QVERIFY(m_state.showError());
-        QVERIFY2(m_state.errorMessage().startsWith(
-                     QStringLiteral("Upload failed: The image cannot be uploaded: ")),
-                 qPrintable(m_state.errorMessage()));
+        QVERIFY(m_alerts.error);
+        QVERIFY2(m_alerts.error->startsWith(QStringLiteral("Upload failed: The image cannot be uploaded: ")),
+                 qPrintable(*m_alerts.error));
     }
 
     void aRefusedImageOrAGonePortNeverStartsTheTool_data()
@@ -246,14 +250,12 @@ private Q_SLOTS:
         {
             bool exists(const QString&) const override { return false; }
         };
-        FirmwareUpload upload(m_state, m_console, RunLimits{},
-                              portThere ? m_ports : std::make_shared<GonePorts>());
-        upload.uploadFirmware();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_state.isUploading(), 20000);
+        FirmwareUpload upload(m_console, RunLimits{}, portThere ? m_ports : std::make_shared<GonePorts>());
+        waitFor(upload);
         QVERIFY(!QFileInfo::exists(marker));
-        QCOMPARE(m_state.errorMessage(), error);
+        QCOMPARE(m_alerts.error, error);
         QVERIFY(m_state.consoleOutput().contains(QStringLiteral("=== Upload Failed ===")));
-        QCOMPARE(m_state.uploadStatus(), WindowState::UploadStatus::Failed);
+        QCOMPARE(m_result->outcome, UploadOutcome::Failed);
     }
 
     void classification_data()
@@ -293,14 +295,13 @@ private Q_SLOTS:
         FakeHome home; // nothing in ~/bin
         uploadAndWait();
         const QString prefix = QStringLiteral("Upload failed: ");
-        QVERIFY(m_state.errorMessage().startsWith(prefix));
-        const QString description = m_state.errorMessage().mid(prefix.size());
+        QVERIFY(m_alerts.error && m_alerts.error->startsWith(prefix));
+        const QString description = m_alerts.error->mid(prefix.size());
         QVERIFY2(description.contains(QStringLiteral("No such file")), qPrintable(description));
         QCOMPARE(maskTimestamps(m_state.consoleOutput()),
                  startLines + "[T] \n=== Upload Failed ===\n[T] Error: " + description + "\n");
-        QVERIFY(m_state.showError());
-        QVERIFY(!m_state.showCoreInstallAlert());
-        QVERIFY(!m_state.showArchitectureError());
+        QVERIFY(!m_alerts.coreMissing);
+        QVERIFY(!m_alerts.architectureMismatch);
     }
 
     void nothingHappensWithoutBothSelections_data()
@@ -318,19 +319,23 @@ private Q_SLOTS:
         QFETCH(bool, hasBoard);
         FakeHome home;
         const QString marker = home.path() + QStringLiteral("/ran");
-        home.writeTool("touch '" + marker + "'");
-        if (!hasImage)
-            m_state.setSelectedHexFile(std::nullopt);
-        if (!hasBoard)
-            m_state.setSelectedBoard(std::nullopt);
+        home.writeTool("[ \"$1\" = upload ] && touch '" + marker + "'; echo '" + port + " Arduino Mega'");
+        StationFixture fixture;
+        if (hasBoard) {
+            fixture.station.detectBoards();
+            QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isDetecting(), 20000);
+            QCOMPARE(fixture.tickedPorts(), QStringList{port});
+        }
+        if (hasImage)
+            fixture.station.setImage(image);
+        fixture.console.setConsoleOutput(QString());
 
-        m_upload.uploadFirmware();
-        QVERIFY(!m_state.isUploading());
+        fixture.station.uploadToTickedBoards();
+        QVERIFY(!fixture.station.isUploading());
         QTest::qWait(300);
         QVERIFY(!QFileInfo::exists(marker));
-        QVERIFY(m_state.consoleOutput().isEmpty());
-        QCOMPARE(m_state.errorMessage(), previousError);
-        QVERIFY(!m_state.showError());
+        QVERIFY(fixture.console.consoleOutput().isEmpty());
+        QVERIFY(fixture.alerts.isEmpty());
     }
 };
 

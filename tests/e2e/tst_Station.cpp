@@ -1,5 +1,6 @@
 #include "BenchHome.h"
 #include "SerialMonitor.h"
+#include "Transcript.h"
 #include "WindowDriver.h"
 #include "core/WindowState.h"
 #include "station/UploadRecord.h"
@@ -10,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -79,20 +81,16 @@ class StationTest : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(window.state().selectedImageReport().has_value(), waitMs);
     }
 
-    static QTreeWidgetItem* rowOf(WindowDriver& window, const QString& port)
+    static bool hasRow(WindowDriver& window, const QString& port)
     {
         UploadJobTable* table = window.visible<UploadJobTable>();
-        for (int index = 0; table && index < table->topLevelItemCount(); ++index) {
-            if (table->topLevelItem(index)->text(UploadJobTable::PortColumn) == port)
-                return table->topLevelItem(index);
-        }
-        return nullptr;
+        return table && static_cast<UploadJobTableModel*>(table->model())->rowOfPort(port) >= 0;
     }
 
-    static QString cell(WindowDriver& window, const QString& port, int column)
+    static QString cell(WindowDriver& window, const QString& port, UploadJobTable::Column column)
     {
-        QTreeWidgetItem* row = rowOf(window, port);
-        return row ? row->text(column) : QStringLiteral("<no row>");
+        return hasRow(window, port) ? window.visible<UploadJobTable>()->cellText(port, column)
+                                    : QStringLiteral("<no row>");
     }
 
     static void expectGreeting(const BenchHome& home, int number, const QString& marker)
@@ -119,14 +117,17 @@ private Q_SLOTS:
         const auto window = openWindow(home);
         QTRY_VERIFY_WITH_TIMEOUT(window->visible<WorkflowPanel>(), waitMs);
 
-        // The board already there is listed without Detect Boards, and chosen as the only one.
+        // The board already there is listed without Detect Boards, and chosen as the only one once the
+        // boards there at launch have all been reported.
         QTRY_COMPARE_WITH_TIMEOUT(window->boardRows(), QStringList{megaRow(home, 1)}, waitMs);
-        QCOMPARE(window->chosenBoardRows(), QStringList{megaRow(home, 1)});
+        QTRY_COMPARE_WITH_TIMEOUT(window->chosenBoardRows(), QStringList{megaRow(home, 1)}, waitMs);
 
+        // A second board makes that choice a guess: it is undone, and the operator chooses.
         QVERIFY(home.plugInBoard(2));
         QTRY_COMPARE_WITH_TIMEOUT(window->boardRows(), (QStringList{megaRow(home, 1), megaRow(home, 2)}),
                                   waitMs);
-        QCOMPARE(window->chosenBoardRows(), QStringList{megaRow(home, 1)});
+        QCOMPARE(window->chosenBoardRows(), QStringList());
+        window->chooseBoard(megaRow(home, 1));
 
         const QString secondRow = megaRow(home, 2);
         home.unplugBoard(2);
@@ -209,6 +210,34 @@ private Q_SLOTS:
             expectGreeting(home, number, QStringLiteral("charlie"));
     }
 
+    void theSingleUploadToABoardPulledOutEndsAtOnceSayingSo()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoard(1));
+        const QString folder = firmwareFolder(home, QStringLiteral("heavy"));
+        const auto window = openWindow(home, folder);
+        chooseImageAndWaitForBoards(*window, 1);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(window->chosenBoardRows(), QStringList{megaRow(home, 1)}, waitMs);
+        QTest::mouseClick(window->button(QStringLiteral("3. Upload Firmware")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(window->state().uploadProgress().phase, UploadProgress::Phase::Writing,
+                                  uploadsMs);
+        home.unplugBoard(1);
+        // avrdude on a vanished port prints read errors without end; the upload must not wait for a limit.
+        QTRY_VERIFY_WITH_TIMEOUT(!window->state().isUploading(), waitMs);
+        QVERIFY2(maskTimestamps(window->state().consoleOutput())
+                     .endsWith("[T] \n=== Upload Failed ===\n[T] Error: the board was unplugged during the upload\n"),
+                 qPrintable(window->state().consoleOutput().right(300)));
+        QTRY_VERIFY_WITH_TIMEOUT(window->alert(QStringLiteral("Error")), waitMs);
+        QCOMPARE(window->alert(QStringLiteral("Error"))->informativeText(),
+                 QStringLiteral("Upload failed: the board was unplugged during the upload"));
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().outcome, UploadRecord::Outcome::Failed);
+    }
+
     void aBoardUnpluggedMidUploadFailsAlone()
     {
         BenchHome home;
@@ -228,8 +257,8 @@ private Q_SLOTS:
         home.unplugBoard(2);
         QTRY_VERIFY_WITH_TIMEOUT(!window->state().isUploading(), uploadsMs);
 
-        QVERIFY2(cell(*window, pulled, UploadJobTable::ResultColumn).startsWith("Failed: "),
-                 qPrintable(cell(*window, pulled, UploadJobTable::ResultColumn)));
+        QCOMPARE(cell(*window, pulled, UploadJobTable::ResultColumn),
+                 QStringLiteral("Failed: the board was unplugged during the upload"));
         QCOMPARE(cell(*window, home.boardPort(1), UploadJobTable::ResultColumn), QStringLiteral("Done"));
         QCOMPARE(cell(*window, home.boardPort(3), UploadJobTable::ResultColumn), QStringLiteral("Done"));
         // The pulled board has left the list; the row stays to say how its upload ended.
@@ -272,7 +301,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(window->showsText(QStringLiteral("Done 2 · Failed 0")), uploadsMs);
         QTest::qWait(2000);
         QCOMPARE(records(home).size(), 2);
-        QVERIFY(!rowOf(*window, home.boardPort(1)));
+        QVERIFY(!hasRow(*window, home.boardPort(1)));
 
         // Unplugged and plugged in again: flashed again.
         const QString second = home.boardPort(2);

@@ -66,7 +66,7 @@ private Q_SLOTS:
             jobs.append(&list.add(jobFor(QString::fromLatin1(port)), true));
         QCOMPARE(list.runningCount(), 4);
         QVERIFY(jobs[2]->isRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(jobs[2]->state().consoleOutput().contains("avrdude: opening /dev/ttyACM2"),
+        QTRY_VERIFY_WITH_TIMEOUT(jobs[2]->transcript().consoleOutput().contains("avrdude: opening /dev/ttyACM2"),
                                  waitMs);
         jobs[2]->cancel();
         QTRY_COMPARE_WITH_TIMEOUT(rounds.count(), 1, waitMs);
@@ -76,11 +76,15 @@ private Q_SLOTS:
         QCOMPARE(round.done, 1);
         QCOMPARE(round.failed, 2);
         QCOMPARE(round.cancelled, 1);
-        QVERIFY(round.coreMissing);
-        QVERIFY(!round.architectureMismatch);
-        QCOMPARE(
-            round.operatorFailures,
-            QStringList{"/dev/ttyACM3: Failed: stk500v2_getsync(): timeout communicating with programmer"});
+        QVERIFY(round.startedByOperator);
+        const AlertPolicy::Alerts alerts =
+            AlertPolicy::alertsFor(AlertPolicy::Round::Several, round.ended, false);
+        QVERIFY(alerts.coreMissing);
+        QVERIFY(!alerts.architectureMismatch);
+        QCOMPARE(alerts.error,
+                 QStringLiteral("The upload failed on 1 board(s):\n\n"
+                                "/dev/ttyACM3: Failed: stk500v2_getsync(): timeout communicating with programmer"
+                                "\n\nSelect a board's row to read its transcript."));
 
         QCOMPARE(jobs[0]->resultText(), QStringLiteral("Done"));
         QCOMPARE(jobs[1]->resultText(), QStringLiteral("Failed: the Arduino AVR core is not installed"));
@@ -89,14 +93,14 @@ private Q_SLOTS:
         QCOMPARE(jobs[1]->progressText(), QStringLiteral("Waiting for the board"));
         // Each transcript is its upload's own, in the words of the single upload.
         for (int index = 0; index < 4; ++index) {
-            const QString transcript = jobs[index]->state().consoleOutput();
+            const QString transcript = jobs[index]->transcript().consoleOutput();
             for (int other = 0; other < 4; ++other)
                 QCOMPARE(transcript.contains(QStringLiteral("Port: /dev/ttyACM%1").arg(other)),
                          index == other);
             QVERIFY(transcript.contains("=== Starting Upload ==="));
         }
-        QVERIFY(jobs[0]->state().consoleOutput().contains("=== Upload Complete ==="));
-        QVERIFY(jobs[2]->state().consoleOutput().contains("=== Upload Cancelled ==="));
+        QVERIFY(jobs[0]->transcript().consoleOutput().contains("=== Upload Complete ==="));
+        QVERIFY(jobs[2]->transcript().consoleOutput().contains("=== Upload Cancelled ==="));
         QVERIFY(jobs[0]->elapsedMs() >= 300);
         const qint64 frozen = jobs[0]->elapsedMs();
         QTest::qWait(50);
@@ -108,7 +112,8 @@ private Q_SLOTS:
         const auto next = rounds.last().first().value<UploadJobList::Round>();
         QCOMPARE(next.done, 1);
         QCOMPARE(next.failed, 0);
-        QVERIFY(!next.coreMissing);
+        QVERIFY(!next.startedByOperator);
+        QCOMPARE(AlertPolicy::alertsFor(AlertPolicy::Round::Station, next.ended, false), AlertPolicy::Alerts{});
 
         // Ended rows can go; the list then holds what still runs.
         list.add(jobFor("/dev/ttyACM2"), true);
@@ -129,7 +134,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(rounds.count(), 1, waitMs);
         const auto round = rounds.first().first().value<UploadJobList::Round>();
         QCOMPARE(round.failed, 1);
-        QVERIFY(round.operatorFailures.isEmpty());
+        QVERIFY(!AlertPolicy::alertsFor(AlertPolicy::Round::Station, round.ended, false).error);
     }
 };
 

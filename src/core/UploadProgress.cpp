@@ -1,4 +1,4 @@
-#include "boards/UploadProgress.h"
+#include "core/UploadProgress.h"
 
 #include <QCoreApplication>
 

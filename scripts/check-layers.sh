@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Fails when a source file includes from a folder its layer may not see, so the model stays free of
+# widgets and the widgets stay free of the tools behind the station:
+#   core, exec           the ground floor: nothing from boards, firmware, toolchain, station, ui or app
+#   boards, firmware,
+#   toolchain, station   the model: nothing from ui or app
+#   ui                   widgets: only core and station (and ui itself)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../src"
+
+# forbidden FOLDER PATTERN: the includes of FOLDER's files that name a folder matching PATTERN.
+forbidden() {
+    grep -EHn "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($2)/" "$1"/*.h "$1"/*.cpp 2>/dev/null || true
+}
+
+violations=$(
+    for folder in core exec; do forbidden "$folder" 'boards|firmware|toolchain|station|ui|app'; done
+    for folder in boards firmware toolchain station; do forbidden "$folder" 'ui|app'; done
+    forbidden ui 'boards|firmware|toolchain|exec|app'
+)
+if [ -n "$violations" ]; then
+    echo "Includes across the layers (see scripts/check-layers.sh for the rules):" >&2
+    echo "$violations" >&2
+    exit 1
+fi
+echo "Layers: every include keeps to its layer."

@@ -1,0 +1,51 @@
+#include "app/WindowFileActions.h"
+
+#include "core/ConsoleLog.h"
+#include "core/InBackground.h"
+#include "core/TranscriptFile.h"
+
+#include <QDateTime>
+#include <QDir>
+
+WindowFileActions::WindowFileActions(ConsoleLog& console, SaveFileChooser chooser, UrlOpener opener,
+                                     QObject* parent)
+    : QObject(parent)
+    , m_console(console)
+    , m_chooser(std::move(chooser))
+    , m_opener(std::move(opener))
+{}
+
+void WindowFileActions::saveTranscript(const QString& transcript)
+{
+    const QString suggested = QDir::home().filePath(
+        tr("transcript %1.txt")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))));
+    const std::optional<QString> path = m_chooser(suggested);
+    if (!path)
+        return;
+    inBackground(
+        this, [path = *path, transcript] { return TranscriptFile::write(path, transcript); },
+        [this, path = *path](const std::optional<QString>& error) {
+            if (!error) {
+                m_console.appendToConsole(tr("Transcript saved to %1").arg(QDir::toNativeSeparators(path)));
+                return;
+            }
+            m_console.appendToConsole(*error);
+            Q_EMIT failed(*error);
+        });
+}
+
+void WindowFileActions::openFolder(const QString& folder)
+{
+    // The folder exists once something was recorded; before that it is made, so there is a place to show.
+    inBackground(
+        this, [folder] { return QDir().mkpath(folder); },
+        [this, folder](bool made) {
+            if (made && m_opener(QUrl::fromLocalFile(folder)))
+                return;
+            const QString message = tr("The folder of the upload record could not be opened: %1")
+                                        .arg(QDir::toNativeSeparators(folder));
+            m_console.appendToConsole(message);
+            Q_EMIT failed(message);
+        });
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/UploadProgress.h"
+
+#include <QDateTime>
+#include <QMetaType>
+#include <QString>
+#include <optional>
+
+// What one upload asks for: which image goes onto which port.
+struct UploadRequest
+{
+    QString imagePath;
+    QString port;
+};
+
+// How an upload ended.
+enum class UploadOutcome
+{
+    Done,
+    Failed,
+    Cancelled,
+    TimedOut,
+};
+
+// Everything known of one finished upload: how it ended and why, the image as it was flashed, and
+// how far avrdude got. The upload record and the operator's alerts are made from it.
+struct UploadResult
+{
+    UploadOutcome outcome = UploadOutcome::Failed;
+    // Why it failed, as the operator is told: the tool's error output or a check's reason; for a time
+    // out, which limit ran out ("arduino-cli printed nothing for 30 s").
+    QString error;
+    QString imageFileName;
+    qint64 sizeBytes = 0;
+    QString sha256;
+    QString port;
+    QDateTime startedAt;
+    qint64 durationMs = 0;
+    std::optional<int> exitCode;
+    // The last phase and percent avrdude reported.
+    UploadProgress progress;
+
+    bool failed() const { return outcome == UploadOutcome::Failed || outcome == UploadOutcome::TimedOut; }
+};
+
+Q_DECLARE_METATYPE(UploadResult)

@@ -1,0 +1,72 @@
+#include "station/AlertPolicy.h"
+
+#include "boards/UploadCommand.h"
+
+#include <QCoreApplication>
+
+namespace AlertPolicy {
+
+namespace {
+
+QString tr(const char* text, int n = -1)
+{
+    return QCoreApplication::translate("AlertPolicy", text, nullptr, n);
+}
+
+} // namespace
+
+QString boardDidNotAnswer()
+{
+    return tr("The board did not answer, so the upload was stopped.\n\n"
+              "Check that the chosen port is the board's, that the USB cable is plugged in firmly and carries "
+              "data, and that the board is an Arduino Mega 2560. Then press the board's reset button and "
+              "upload again.");
+}
+
+Alerts alertsFor(Round round, const QList<Ended>& ended, bool coreAlertOrInstallation)
+{
+    Alerts alerts;
+    QStringList failures;
+    bool timedOut = false;
+    for (const Ended& upload : ended) {
+        if (!upload.result.failed())
+            continue;
+        if (upload.result.outcome == UploadOutcome::Failed) {
+            const UploadCommand::Failure failure = UploadCommand::classify(upload.result.error);
+            if (failure == UploadCommand::Failure::CoreMissing) {
+                alerts.coreMissing = true;
+                continue;
+            }
+            if (failure == UploadCommand::Failure::ArchitectureMismatch) {
+                alerts.architectureMismatch = true;
+                continue;
+            }
+        }
+        if (!upload.startedByOperator)
+            continue;
+        timedOut = timedOut || upload.result.outcome == UploadOutcome::TimedOut;
+        failures.append(upload.port + QStringLiteral(": ") + upload.resultText);
+    }
+    // One core alert at a time: the one shown, or the installation it started, answers for this round too.
+    if (coreAlertOrInstallation) {
+        alerts.coreMissing = false;
+        alerts.architectureMismatch = false;
+    }
+    // The core alert says all the single upload needs; its error alert comes only without one.
+    if (round == Round::Single && !failures.isEmpty() && ended.size() == 1) {
+        const UploadResult& result = ended.first().result;
+        alerts.error = result.outcome == UploadOutcome::TimedOut ? boardDidNotAnswer()
+                                                                 : tr("Upload failed: ") + result.error;
+        return alerts;
+    }
+    if (failures.isEmpty())
+        return alerts;
+    QString message = tr("The upload failed on %n board(s):", int(failures.size())) + QStringLiteral("\n\n") +
+                      failures.join(u'\n') + QStringLiteral("\n\n");
+    if (timedOut)
+        message += boardDidNotAnswer() + QStringLiteral("\n\n");
+    alerts.error = message + tr("Select a board's row to read its transcript.");
+    return alerts;
+}
+
+} // namespace AlertPolicy

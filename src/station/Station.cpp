@@ -1,0 +1,321 @@
+#include "station/Station.h"
+
+#include "boards/PortSystem.h"
+#include "core/ConsoleLog.h"
+#include "station/FinishedUpload.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_transcript(transcript)
+    , m_console(console)
+    , m_timeLimits(dependencies.timeLimits)
+    , m_ports(dependencies.portSystem ? std::move(dependencies.portSystem) : PortSystem::sharedHost())
+    , m_settings(dependencies.settings ? std::move(dependencies.settings) : std::make_shared<StationSettings>())
+    , m_detection(console, m_timeLimits.detection)
+    , m_tracker(console, dependencies.firstListingSettling)
+    , m_choice(m_settings->tickedBoards())
+    , m_recorder(dependencies.uploadRecordFolder)
+    , m_rememberedStationMode(m_settings->stationMode())
+{
+    connect(&m_detection, &BoardDetection::detectingChanged, this, &Station::detectingChanged);
+    connect(&m_detection, &BoardDetection::listed, this, &Station::listed);
+    connect(&m_detection, &BoardDetection::failed, this, &Station::errorRaised);
+
+    connect(&m_tracker, &BoardTracker::boardsChanged, this, [this] {
+        m_choice.boardsChanged(m_tracker.roster().watchedBoards());
+        choiceChanged();
+    });
+    connect(&m_tracker, &BoardTracker::firstListingSettled, this, [this] {
+        m_choice.firstListingSettled(m_tracker.roster().watchedBoards());
+        choiceChanged();
+    });
+    connect(&m_tracker, &BoardTracker::boardPlugged, this, &Station::boardPlugged);
+    connect(&m_tracker, &BoardTracker::boardUnplugged, this, &Station::boardUnplugged);
+
+    connect(&m_jobs, &UploadJobList::runningCountChanged, this, &Station::uploadingChanged);
+    connect(&m_jobs, &UploadJobList::jobFinished, this, &Station::rowEnded);
+    connect(&m_jobs, &UploadJobList::roundFinished, this, &Station::roundEnded);
+
+    connect(&m_versionReader, &ToolVersionReader::finished, this, [this](const std::optional<QString>& version) {
+        m_recorder.setToolVersion(version);
+        Q_EMIT toolVersionRead(version);
+    });
+}
+
+Station::~Station() = default;
+
+// -- Boards and the choice
+
+void Station::choiceChanged()
+{
+    // Before the first listing has settled the remembered boards may still come: they stay remembered.
+    if (m_choice.hasSettled())
+        m_settings->setTickedBoards(m_choice.toRemember(m_tracker.roster().watchedBoards()));
+    Q_EMIT boardsChanged();
+}
+
+void Station::detectBoards()
+{
+    if (m_detection.isDetecting())
+        return;
+    m_detection.detectBoards();
+    m_choice.detectionStarted();
+    choiceChanged();
+}
+
+void Station::listed(const QList<ArduinoBoard>& found)
+{
+    m_tracker.applyListing(found);
+    m_choice.detected(found, m_tracker.roster().watchedBoards());
+    m_console.appendToConsole(BoardDetection::countLine(found.size(), m_tracker.boards().size()));
+    choiceChanged();
+}
+
+void Station::tickBoards(const QList<QUuid>& ids)
+{
+    m_choice.operatorTicked(ids, m_tracker.roster().watchedBoards());
+    choiceChanged();
+}
+
+void Station::startWatching()
+{
+    m_tracker.startWatching();
+    if (m_versionAsked)
+        return;
+    // The tool's version goes into every upload record: it is read once, as soon as the tool is there,
+    // so that a record rarely has to say it is unknown.
+    m_versionAsked = true;
+    m_versionReader.start();
+    // Station mode comes back once boards are followed.
+    if (m_rememberedStationMode)
+        setStationMode(true);
+}
+
+void Station::stopWatching()
+{
+    m_tracker.stopWatching();
+}
+
+WatchedBoard Station::watchedOrListed(const ArduinoBoard& board) const
+{
+    return m_tracker.board(board.id).value_or(WatchedBoard{board, {board.port, {}}, {}, {}});
+}
+
+void Station::boardPlugged(const WatchedBoard& board, bool wasPresent)
+{
+    if (wasPresent) {
+        m_stationMode.notePresent(board.identity);
+        return;
+    }
+    m_choice.boardsChanged(m_tracker.roster().watchedBoards(), {board});
+    choiceChanged();
+    if (m_stationMode.takeForFlashing(board.identity))
+        flashOnStation(board);
+}
+
+void Station::boardUnplugged(const WatchedBoard& board)
+{
+    m_stationMode.unplugged(board.identity);
+    m_waiting.removeIf(
+        [&board](const WatchedBoard& waiting) { return waiting.identity.matches(board.identity); });
+    // Its upload cannot go on: avrdude would only print read errors until a limit ran out.
+    if (m_single && m_single->isRunning() && m_single->board().identity.matches(board.identity))
+        m_single->endBecauseUnplugged();
+    for (UploadJob* job : m_jobs.jobs()) {
+        if (job->isRunning() && job->board().identity.matches(board.identity))
+            job->endBecauseUnplugged();
+    }
+}
+
+// -- Uploads
+
+bool Station::isUploading() const
+{
+    return (m_single && m_single->isRunning()) || m_jobs.isRunning();
+}
+
+void Station::uploadToTickedBoards()
+{
+    if (isUploading() || !m_image)
+        return;
+    QList<WatchedBoard> ticked;
+    for (const ArduinoBoard& board : m_tracker.boards()) {
+        if (m_choice.ticked().contains(board.id))
+            ticked.append(watchedOrListed(board));
+    }
+    if (ticked.size() == 1)
+        uploadToOne(ticked.first(), *m_image);
+    else if (ticked.size() > 1)
+        uploadToSeveral(ticked, *m_image);
+}
+
+void Station::uploadToOne(const WatchedBoard& board, const QString& image)
+{
+    // The rows of an earlier upload to several boards would only confuse this one.
+    m_jobs.removeEnded();
+    m_single = std::make_unique<UploadJob>(board, image, m_timeLimits.upload, m_ports,
+                                           UploadJob::Console{m_transcript, m_console});
+    UploadJob* const job = m_single.get();
+    job->setFinisher([this, job](const UploadResult& result, std::function<void()> report) {
+        recordUpload(result, job->board(), job, std::move(report));
+    });
+    connect(job, &UploadJob::changed, this, &Station::singleUploadChanged);
+    connect(job, &UploadJob::finished, this, &Station::singleUploadEnded);
+    job->start();
+    Q_EMIT uploadingChanged();
+}
+
+void Station::singleUploadEnded()
+{
+    Q_EMIT uploadingChanged();
+    const UploadResult& result = m_single->uploadResult();
+    Q_EMIT alertsRaised(AlertPolicy::alertsFor(AlertPolicy::Round::Single,
+                                               {{result.port, result, m_single->resultText(), true}},
+                                               m_coreWorkPending));
+    // Boards that waited start once this result and its alert have been dealt with, never inside them.
+    flashWaitingBoardsLater();
+}
+
+void Station::uploadToSeveral(const QList<WatchedBoard>& boards, const QString& image)
+{
+    m_jobs.removeEnded();
+    // The bar under the button belongs to the single upload; the rows show these.
+    m_single.reset();
+    Q_EMIT singleUploadChanged();
+    m_console.appendToConsole(tr("\n=== Starting Upload to %n Boards ===", nullptr, int(boards.size())));
+    m_console.appendToConsole(tr("Firmware: ") + QFileInfo(image).fileName());
+    for (const WatchedBoard& board : boards)
+        startRow(board, image, true);
+}
+
+UploadJob& Station::startRow(const WatchedBoard& board, const QString& image, bool startedByOperator)
+{
+    auto job = std::make_unique<UploadJob>(board, image, m_timeLimits.upload, m_ports);
+    UploadJob* const made = job.get();
+    made->setFinisher([this, made](const UploadResult& result, std::function<void()> report) {
+        recordUpload(result, made->board(), made, std::move(report));
+    });
+    return m_jobs.add(std::move(job), startedByOperator);
+}
+
+void Station::rowEnded(UploadJob* job)
+{
+    m_console.appendToConsole(tr("%1: %2").arg(job->board().board.port, job->resultText()));
+    const auto session = m_stationJobs.constFind(job);
+    if (session == m_stationJobs.cend())
+        return;
+    // Cancelled is neither done nor failed.
+    if (job->result() != UploadJob::Result::Cancelled)
+        m_stationMode.count(*session, job->result() == UploadJob::Result::Done);
+    m_stationJobs.erase(session);
+    Q_EMIT stationCountsChanged();
+}
+
+void Station::roundEnded(const UploadJobList::Round& round)
+{
+    m_console.appendToConsole(tr("\n=== Uploads Finished: %1 Done, %2 Failed, %3 Cancelled ===")
+                                  .arg(round.done)
+                                  .arg(round.failed)
+                                  .arg(round.cancelled));
+    const AlertPolicy::Alerts alerts = AlertPolicy::alertsFor(
+        round.startedByOperator ? AlertPolicy::Round::Several : AlertPolicy::Round::Station, round.ended,
+        m_coreWorkPending);
+    if (alerts != AlertPolicy::Alerts{})
+        Q_EMIT alertsRaised(alerts);
+}
+
+void Station::cancelUploads()
+{
+    if (m_single)
+        m_single->cancel();
+    m_jobs.cancelAll();
+}
+
+void Station::recordUpload(const UploadResult& result, const WatchedBoard& board, QObject* context,
+                           std::function<void()> report)
+{
+    const UploadRecord record = FinishedUpload::recordOf(result, board, QDateTime::currentDateTime());
+    m_recorder.append(record, context, [this, report](const std::optional<QString>& error) {
+        report();
+        if (!error)
+            return;
+        const QString message = tr("This upload could not be added to the upload record. %1").arg(*error);
+        m_console.appendToConsole(message);
+        Q_EMIT errorRaised(message);
+    });
+}
+
+// -- Station mode
+
+void Station::setStationMode(bool on)
+{
+    if (on == m_stationMode.isOn())
+        return;
+    m_waiting.clear();
+    m_settings->setStationMode(on);
+    if (!on) {
+        m_stationMode.switchOff();
+        m_console.appendToConsole(tr("Station mode off"));
+    } else {
+        // The boards already there were put there before: they wait to be unplugged like flashed ones.
+        QList<BoardIdentity> present;
+        for (const WatchedBoard& board : m_tracker.roster().watchedBoards())
+            present.append(board.identity);
+        m_stationMode.switchOn(present);
+        m_console.appendToConsole(
+            tr("Station mode on: every board plugged in from now on gets the chosen image"));
+    }
+    Q_EMIT stationModeChanged();
+    Q_EMIT stationCountsChanged();
+}
+
+bool Station::holdsStation() const
+{
+    // The single upload and a core installation (or the alert offering one) have the tool to themselves.
+    return (m_single && m_single->isRunning()) || m_coreWorkPending;
+}
+
+void Station::flashOnStation(const WatchedBoard& board)
+{
+    if (!m_image) {
+        m_console.appendToConsole(
+            tr("Station mode: no firmware file is chosen, so %1 was not flashed").arg(board.board.port));
+        return;
+    }
+    if (holdsStation()) {
+        m_waiting.append(board);
+        return;
+    }
+    // Rows of boards no longer plugged in give way to the new ones; the others still say how they went.
+    m_jobs.removeEnded(
+        [this](const UploadJob& job) { return !m_tracker.roster().board(job.board().identity).has_value(); });
+    m_console.appendToConsole(
+        tr("Station mode: uploading %1 to %2").arg(QFileInfo(*m_image).fileName(), board.board.port));
+    const UploadJob& job = startRow(board, *m_image, false);
+    m_stationJobs.insert(&job, m_stationMode.session());
+}
+
+void Station::setCoreWorkPending(bool pending)
+{
+    m_coreWorkPending = pending;
+    if (!pending)
+        flashWaitingBoardsLater();
+}
+
+void Station::flashWaitingBoardsLater()
+{
+    if (!m_waiting.isEmpty())
+        QMetaObject::invokeMethod(this, &Station::flashWaitingBoards, Qt::QueuedConnection);
+}
+
+void Station::flashWaitingBoards()
+{
+    if (m_waiting.isEmpty() || holdsStation())
+        return;
+    const QList<WatchedBoard> waiting = std::exchange(m_waiting, {});
+    for (const WatchedBoard& board : waiting)
+        flashOnStation(board);
+}

@@ -1,0 +1,142 @@
+#include "station/UploadJobTableModel.h"
+
+#include "station/UploadJobList.h"
+
+UploadJobTableModel::UploadJobTableModel(UploadJobList& jobs, QObject* parent)
+    : QAbstractTableModel(parent)
+{
+    for (UploadJob* job : jobs.jobs())
+        addRow(job);
+    connect(&jobs, &UploadJobList::jobAdded, this, &UploadJobTableModel::addRow);
+    connect(&jobs, &UploadJobList::jobsRemoved, this, &UploadJobTableModel::removeRows);
+    m_ticker.setInterval(500);
+    connect(&m_ticker, &QTimer::timeout, this, &UploadJobTableModel::tick);
+    m_ticker.start();
+}
+
+QString UploadJobTableModel::minutesAndSeconds(qint64 milliseconds)
+{
+    const qint64 seconds = milliseconds / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+int UploadJobTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int UploadJobTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant UploadJobTableModel::data(const QModelIndex& index, int role) const
+{
+    const UploadJob* job = index.isValid() ? jobAt(index.row()) : nullptr;
+    if (!job)
+        return {};
+    switch (role) {
+    case ResultRole:
+        return int(job->result());
+    case RunningRole:
+        return !job->hasEnded();
+    case Qt::TextAlignmentRole:
+        if (index.column() == TimeColumn)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        break;
+    default:
+        return {};
+    }
+    switch (index.column()) {
+    case PortColumn:
+        return job->board().board.port;
+    case BoardColumn:
+        return job->board().board.name;
+    case SerialNumberColumn:
+        return job->board().identity.serialNumber;
+    case ProgressColumn:
+        return job->progressText();
+    case TimeColumn:
+        return minutesAndSeconds(job->elapsedMs());
+    case ResultColumn:
+        return job->resultText();
+    default:
+        return {};
+    }
+}
+
+QVariant UploadJobTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case PortColumn:
+        return tr("Port");
+    case BoardColumn:
+        return tr("Board");
+    case SerialNumberColumn:
+        return tr("Serial Number");
+    case ProgressColumn:
+        return tr("Progress");
+    case TimeColumn:
+        return tr("Time");
+    case ResultColumn:
+        return tr("Result");
+    default:
+        return QString();
+    }
+}
+
+int UploadJobTableModel::rowOf(const UploadJob* job) const
+{
+    return int(m_rows.indexOf(job));
+}
+
+int UploadJobTableModel::rowOfPort(const QString& port) const
+{
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row)->board().board.port == port)
+            return row;
+    }
+    return -1;
+}
+
+void UploadJobTableModel::addRow(UploadJob* job)
+{
+    const int row = int(m_rows.size());
+    beginInsertRows({}, row, row);
+    m_rows.append(job);
+    endInsertRows();
+    connect(job, &UploadJob::changed, this, [this, job] { rowChanged(job); });
+}
+
+void UploadJobTableModel::removeRows(const QList<UploadJob*>& jobs)
+{
+    for (UploadJob* job : jobs) {
+        const int row = rowOf(job);
+        if (row < 0)
+            continue;
+        disconnect(job, nullptr, this, nullptr);
+        beginRemoveRows({}, row, row);
+        m_rows.removeAt(row);
+        endRemoveRows();
+    }
+}
+
+void UploadJobTableModel::rowChanged(const UploadJob* job, int firstColumn, int lastColumn)
+{
+    const int row = rowOf(job);
+    if (row >= 0)
+        Q_EMIT dataChanged(index(row, firstColumn), index(row, lastColumn));
+}
+
+void UploadJobTableModel::tick()
+{
+    for (const UploadJob* job : m_rows) {
+        if (job->isRunning())
+            rowChanged(job, TimeColumn, TimeColumn);
+    }
+}

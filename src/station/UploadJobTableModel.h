@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QTimer>
+
+class UploadJob;
+class UploadJobList;
+
+// The rows of the uploads: one per job of the list, with port, board name, USB serial number, phase and
+// percent, time and result. The time of running rows counts on by itself.
+class UploadJobTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column
+    {
+        PortColumn,
+        BoardColumn,
+        SerialNumberColumn,
+        ProgressColumn,
+        TimeColumn,
+        ResultColumn,
+        // Where a view puts the row's Cancel; no text of its own.
+        CancelColumn,
+        ColumnCount
+    };
+    enum Role
+    {
+        // The row's UploadJob::Result, as an int.
+        ResultRole = Qt::UserRole,
+        // Whether the row's upload still runs.
+        RunningRole,
+    };
+
+    explicit UploadJobTableModel(UploadJobList& jobs, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    UploadJob* jobAt(int row) const { return row >= 0 && row < m_rows.size() ? m_rows.at(row) : nullptr; }
+    // The row of `job`, or -1.
+    int rowOf(const UploadJob* job) const;
+    // The row of the job on `port`, or -1.
+    int rowOfPort(const QString& port) const;
+
+    // "m:ss".
+    static QString minutesAndSeconds(qint64 milliseconds);
+
+private:
+    void addRow(UploadJob* job);
+    void removeRows(const QList<UploadJob*>& jobs);
+    void rowChanged(const UploadJob* job, int firstColumn = 0, int lastColumn = ColumnCount - 1);
+    void tick();
+
+    QList<UploadJob*> m_rows;
+    QTimer m_ticker;
+};

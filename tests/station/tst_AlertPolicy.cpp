@@ -1,0 +1,121 @@
+#include "station/AlertPolicy.h"
+
+#include <QTest>
+
+namespace {
+
+const QString coreMissing =
+    QStringLiteral("Error during Upload: Platform 'arduino:avr' not found: platform arduino:avr is not installed");
+const QString badCpu = QStringLiteral("fork/exec avrdude: bad CPU type in executable");
+const QString notInSync = QStringLiteral("avrdude: stk500v2_getsync(): not in sync: resp=0x00");
+
+// "PORT OUTCOME [error]" with OUTCOME one of done, failed, cancelled, timedout; a leading "station " marks an
+// upload station mode started.
+AlertPolicy::Ended ended(const QString& description)
+{
+    QStringList words = description.split(u' ');
+    AlertPolicy::Ended upload;
+    if (words.first() == u"station") {
+        upload.startedByOperator = false;
+        words.removeFirst();
+    }
+    upload.port = words.takeFirst();
+    const QString outcome = words.takeFirst();
+    upload.result.outcome = outcome == u"done"        ? UploadOutcome::Done
+                            : outcome == u"cancelled" ? UploadOutcome::Cancelled
+                            : outcome == u"timedout"  ? UploadOutcome::TimedOut
+                                                      : UploadOutcome::Failed;
+    upload.result.error = words.join(u' ');
+    upload.result.port = upload.port;
+    upload.resultText = upload.result.outcome == UploadOutcome::TimedOut ? QStringLiteral("Timed out")
+                                                                         : "Failed: " + upload.result.error;
+    return upload;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(AlertPolicy::Round)
+
+// What the operator is told when a round of uploads ends: the single upload, a batch, station mode.
+class AlertPolicyTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void alerts_data()
+    {
+        QTest::addColumn<AlertPolicy::Round>("round");
+        QTest::addColumn<QStringList>("uploads");
+        QTest::addColumn<bool>("coreAlertOrInstallation");
+        QTest::addColumn<bool>("core");
+        QTest::addColumn<bool>("architecture");
+        QTest::addColumn<QString>("error"); // empty: no error alert
+
+        using R = AlertPolicy::Round;
+        const QString advice = AlertPolicy::boardDidNotAnswer();
+        const QString select = QStringLiteral("Select a board's row to read its transcript.");
+        QTest::newRow("single: done") << R::Single << QStringList{"/dev/ttyACM0 done"} << false << false << false
+                                      << "";
+        QTest::newRow("single: cancelled")
+            << R::Single << QStringList{"/dev/ttyACM0 cancelled"} << false << false << false << "";
+        QTest::newRow("single: failed") << R::Single << QStringList{"/dev/ttyACM0 failed " + notInSync} << false
+                                        << false << false << "Upload failed: " + notInSync;
+        QTest::newRow("single: core missing")
+            << R::Single << QStringList{"/dev/ttyACM0 failed " + coreMissing} << false << true << false << "";
+        QTest::newRow("single: core for another processor")
+            << R::Single << QStringList{"/dev/ttyACM0 failed " + badCpu} << false << false << true << "";
+        QTest::newRow("single: timed out")
+            << R::Single << QStringList{"/dev/ttyACM0 timedout arduino-cli printed nothing for 30 s"} << false
+            << false << false << advice;
+        QTest::newRow("single: core missing while a core alert is up")
+            << R::Single << QStringList{"/dev/ttyACM0 failed " + coreMissing} << true << false << false << "";
+        QTest::newRow("several: each failed board with its reason, and the advice for a time out")
+            << R::Several
+            << QStringList{"/dev/ttyACM0 done", "/dev/ttyACM1 failed " + notInSync,
+                           "/dev/ttyACM2 timedout arduino-cli printed nothing for 30 s"}
+            << false << false << false
+            << "The upload failed on 2 board(s):\n\n/dev/ttyACM1: Failed: " + notInSync +
+                   "\n/dev/ttyACM2: Timed out\n\n" + advice + "\n\n" + select;
+        QTest::newRow("several: a missing core is the core alert, the rest the error alert")
+            << R::Several << QStringList{"/dev/ttyACM0 failed " + coreMissing, "/dev/ttyACM1 failed " + notInSync}
+            << false << true << false
+            << "The upload failed on 1 board(s):\n\n/dev/ttyACM1: Failed: " + notInSync + "\n\n" + select;
+        QTest::newRow("several: all done") << R::Several << QStringList{"/dev/ttyACM0 done", "/dev/ttyACM1 done"}
+                                           << false << false << false << "";
+        QTest::newRow("station: a failure raises nothing")
+            << R::Station << QStringList{"station /dev/ttyACM0 failed " + notInSync} << false << false << false
+            << "";
+        QTest::newRow("station: a missing core is asked about")
+            << R::Station << QStringList{"station /dev/ttyACM0 failed " + coreMissing} << false << true << false
+            << "";
+        QTest::newRow("station: not while a core installation runs")
+            << R::Station << QStringList{"station /dev/ttyACM0 failed " + coreMissing} << true << false << false
+            << "";
+        QTest::newRow("mixed round: only the operator's failures are listed")
+            << R::Several
+            << QStringList{"station /dev/ttyACM0 failed " + notInSync, "/dev/ttyACM1 failed " + notInSync}
+            << false << false << false
+            << "The upload failed on 1 board(s):\n\n/dev/ttyACM1: Failed: " + notInSync + "\n\n" + select;
+    }
+
+    void alerts()
+    {
+        QFETCH(AlertPolicy::Round, round);
+        QFETCH(QStringList, uploads);
+        QFETCH(bool, coreAlertOrInstallation);
+        QFETCH(bool, core);
+        QFETCH(bool, architecture);
+        QFETCH(QString, error);
+
+        QList<AlertPolicy::Ended> ends;
+        for (const QString& upload : uploads)
+            ends.append(ended(upload));
+        const AlertPolicy::Alerts alerts = AlertPolicy::alertsFor(round, ends, coreAlertOrInstallation);
+        QCOMPARE(alerts.coreMissing, core);
+        QCOMPARE(alerts.architectureMismatch, architecture);
+        QCOMPARE(alerts.error.value_or(QString()), error);
+    }
+};
+
+QTEST_GUILESS_MAIN(AlertPolicyTest)
+#include "tst_AlertPolicy.moc"
