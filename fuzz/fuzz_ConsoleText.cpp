@@ -1,5 +1,9 @@
+#include "ChunkedInput.h"
 #include "FuzzCheck.h"
+#include "TerminalReference.h"
+#include "core/ConsoleLog.h"
 #include "core/ConsoleText.h"
+#include "core/WindowState.h"
 
 #include <QString>
 #include <QTextBoundaryFinder>
@@ -44,43 +48,45 @@ qsizetype graphemeCount(const QString& text)
     return count;
 }
 
-// The text as a terminal leaves it, worked out line by line: a line ("\n" or "\r\n" ends one) keeps
-// its last piece between carriage returns that holds any text; a return at the very end stays.
-QString redrawnByHand(const QString& text, bool* lastLineRedrawn)
+// The lines a transcript shows, each without the time stamp `stamp` at its start.
+QStringList shownLines(const QString& transcript, const QString& stamp)
 {
-    const bool endsWithReturn = text.endsWith(u'\r');
-    const QString body = endsWithReturn ? text.chopped(1) : text;
-    const QStringList lines = body.split(u'\n');
-    QString result;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        const bool last = i == lines.size() - 1;
-        const bool crlf = !last && line.endsWith(u'\r');
-        if (crlf)
-            line.chop(1);
-        *lastLineRedrawn = line.contains(u'\r');
-        const QStringList pieces = line.split(u'\r');
-        for (qsizetype p = pieces.size() - 1; p >= 0; --p) {
-            if (!pieces[p].isEmpty()) {
-                result += pieces[p];
-                break;
-            }
-        }
-        if (!last)
-            result += crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QStringList lines = transcript.split(u'\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    for (QString& line : lines) {
+        if (!stamp.isEmpty() && line.startsWith(stamp))
+            line.remove(0, stamp.size());
     }
-    return endsWithReturn ? result + u'\r' : result;
+    return lines;
+}
+
+// The stream fed to a console in the chunks the fuzzer chose.
+QString transcriptOf(const QString& text, const QList<qsizetype>& chunks, ConsoleLog::Stamps stamps)
+{
+    WindowState state;
+    ConsoleLog console(state, [] { return QTime(15, 7, 42); });
+    ConsoleLog::Stream stream = console.openStream(stamps);
+    qsizetype at = 0;
+    for (const qsizetype chunk : chunks) {
+        console.appendStreamed(stream, QStringView(text).sliced(at, chunk));
+        at += chunk;
+    }
+    console.endStream(stream);
+    return state.consoleOutput();
 }
 
 } // namespace
 
-// A chunk of a tool's output on its way into the console: the trimmings, the grapheme count, the entry
-// rules and the redrawing of lines. An entry is the text itself when it is short (under three
-// user-perceived characters once blanks are trimmed), or it with a line break, with a time stamp in
-// front unless it is a progress bar. Redrawn text keeps each line's final state and nothing else.
+// A tool's output on its way into the console, in chunks the fuzzer chooses: the trimmings, the grapheme
+// count and the entry rules of one text, and the stream as the console shows it, against the lines a
+// terminal leaves (tests/support/TerminalReference.h). An entry is the text itself when it is short
+// (under three user-perceived characters once blanks are trimmed), or it with a line break, with a time
+// stamp in front unless it is a progress bar.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const ChunkedInput input(data, size);
+    const QString text = QString::fromUtf8(input.stream());
 
     for (const QChar c : text)
         FUZZ_CHECK(ConsoleText::isLineBreak(c) == isLineBreak(c));
@@ -105,11 +111,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString entry = ConsoleText::entryFor(text, time);
     FUZZ_CHECK(entry == (prefix ? *prefix + text + u'\n' : text));
 
-    bool lastLineRedrawn = false;
-    const QString redrawn = redrawnByHand(text, &lastLineRedrawn);
+    // However it is cut, the stream shows the lines a terminal shows, and stamps stand only at line
+    // starts (a text that spells a stamp itself is left out of the tool runner's checks).
+    const QList<qsizetype> chunks = input.chunksOf(text.size());
+    const QStringList terminal = terminalLines(text);
+    const QString stamp = QLocale().toString(QTime(15, 7, 42), ConsoleText::timeOfDayFormat(QLocale()));
+    for (const ConsoleLog::Stamps stamps : {ConsoleLog::Stamps::PerEntry, ConsoleLog::Stamps::None}) {
+        const QString transcript = transcriptOf(text, chunks, stamps);
+        FUZZ_CHECK(transcript.isEmpty() || transcript.endsWith(u'\n'));
+        if (stamps == ConsoleLog::Stamps::None) {
+            FUZZ_CHECK(shownLines(transcript, QString()) == terminal);
+        } else if (!text.contains(stamp)) {
+            const QStringList shown = shownLines(transcript, u'[' + stamp + QStringLiteral("] "));
+            FUZZ_CHECK(shown == terminal);
+            FUZZ_CHECK(!shown.join(u'\n').contains(stamp));
+        }
+    }
+
+    // An entry shown once more keeps each line's final state: what a terminal shows of it is unchanged.
     const ConsoleText::Redrawn applied = ConsoleText::applyRedraws(text);
-    FUZZ_CHECK(applied.text == redrawn);
-    FUZZ_CHECK(applied.lastLineRedrawn == lastLineRedrawn);
+    FUZZ_CHECK(terminalLines(applied.text) == terminal);
     FUZZ_CHECK(applied.text.size() <= text.size());
     FUZZ_CHECK(ConsoleText::applyRedraws(applied.text).text == applied.text);
     return 0;

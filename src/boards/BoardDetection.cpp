@@ -20,6 +20,13 @@ void BoardDetection::detectBoards()
         return;
     m_console.appendToConsole(tr("Detecting Arduino boards..."));
     m_run = startLoggedToolRun({QStringLiteral("board"), QStringLiteral("list")}, m_limits, m_console);
+    // The run keeps only the end of its output; the listing is read whole as it streams.
+    m_reader = BoardListReader();
+    connect(m_run.get(), &ProcessRun::outputReceived, this,
+            [this](ProcessRun::Channel channel, const QString& text) {
+                if (channel == ProcessRun::Channel::StandardOutput)
+                    m_reader.feed(text);
+            });
     connect(m_run.get(), &ProcessRun::finished, this, &BoardDetection::handleOutcome);
     Q_EMIT detectingChanged();
 }
@@ -43,9 +50,10 @@ void BoardDetection::handleOutcome(const RunOutcome& outcome)
                               tr("arduino-cli board list %1").arg(timeLimitText(outcome, m_limits)));
         return;
     default:
+        m_reader.finish();
         const ToolResult result = ToolResult::of(*run, outcome);
         m_found.clear();
-        handleBoardListResult(result.output, result.error);
+        reportResult(result.output, result.error, m_reader.boards());
         // When discovery itself fails the tool still exits 0 and says why on standard error only:
         // without that, a broken discovery would look like an empty desk.
         const QString reason = run->capturedOutput(ProcessRun::Channel::StandardError).trimmed();
@@ -57,6 +65,12 @@ void BoardDetection::handleOutcome(const RunOutcome& outcome)
 void BoardDetection::handleBoardListResult(const std::optional<QString>& output,
                                            const std::optional<QString>& error)
 {
+    reportResult(output, error, output ? BoardListParser::usbSerialBoards(*output) : QList<ArduinoBoard>{});
+}
+
+void BoardDetection::reportResult(const std::optional<QString>& output, const std::optional<QString>& error,
+                                  const QList<ArduinoBoard>& boards)
+{
     if (error) {
         m_console.appendToConsole(tr("Error: ") + *error);
         Q_EMIT failed(*error);
@@ -64,15 +78,20 @@ void BoardDetection::handleBoardListResult(const std::optional<QString>& output,
     }
     if (output) {
         m_console.appendToConsole(*output);
-        parseBoardList(*output);
+        reportBoards(boards);
     }
 }
 
 void BoardDetection::parseBoardList(const QString& output)
 {
+    reportBoards(BoardListParser::usbSerialBoards(output));
+}
+
+void BoardDetection::reportBoards(const QList<ArduinoBoard>& boards)
+{
     // One board per port: a port listed twice is one board, described by its last line.
     m_found.clear();
-    for (const ArduinoBoard& board : BoardListParser::usbSerialBoards(output)) {
+    for (const ArduinoBoard& board : boards) {
         const auto samePort = std::find_if(m_found.begin(), m_found.end(),
                                            [&board](const ArduinoBoard& found) { return found.port == board.port; });
         if (samePort == m_found.end())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "boards/BoardListReader.h"
 #include "core/ArduinoBoard.h"
 #include "exec/ProcessRun.h"
 
@@ -34,16 +35,21 @@ public:
 
 Q_SIGNALS:
     void detectingChanged();
-    // A listing ended and found these USB serial boards (none, maybe).
+    // A listing ended and found these USB serial boards (none, maybe), one per port.
     void listed(const QList<ArduinoBoard>& found);
     // The detection failed: the tool could not run, failed, or ran out of time.
     void failed(const QString& error);
 
 private:
     void handleOutcome(const RunOutcome& outcome);
+    // `boards` were read from the whole output as it streamed; `output` is only what is shown again.
+    void reportResult(const std::optional<QString>& output, const std::optional<QString>& error,
+                      const QList<ArduinoBoard>& boards);
+    void reportBoards(const QList<ArduinoBoard>& boards);
 
     ConsoleLog& m_console;
     RunLimits m_limits;
     std::unique_ptr<ProcessRun> m_run;
+    BoardListReader m_reader;
     QList<ArduinoBoard> m_found;
 };

@@ -16,23 +16,27 @@ bool isUsbSerialPort(QStringView port)
     return false;
 }
 
+std::optional<ArduinoBoard> usbSerialBoardOn(QStringView line)
+{
+    const QString trimmed = ConsoleText::trimmedOfBlanks(line);
+    if (trimmed.isEmpty() || trimmed.startsWith(QStringLiteral("Port")))
+        return std::nullopt;
+    // Only U+0020 separates the port from its description; a tab does not.
+    const qsizetype blank = trimmed.indexOf(u' ');
+    if (blank < 0)
+        return std::nullopt;
+    const QString port = trimmed.first(blank);
+    if (!isUsbSerialPort(port))
+        return std::nullopt;
+    return ArduinoBoard::make(port, ConsoleText::trimmedOfBlanks(QStringView(trimmed).sliced(blank)));
+}
+
 QList<ArduinoBoard> usbSerialBoards(const QString& output)
 {
     QList<ArduinoBoard> boards;
-    const QList<QStringView> lines = QStringView(output).split(u'\n');
-    for (const QStringView line : lines) {
-        const QString trimmed = ConsoleText::trimmedOfBlanks(line);
-        if (trimmed.isEmpty() || trimmed.startsWith(QStringLiteral("Port")))
-            continue;
-        // Only U+0020 separates the port from its description; a tab does not.
-        const qsizetype blank = trimmed.indexOf(u' ');
-        if (blank < 0)
-            continue;
-        const QString port = trimmed.first(blank);
-        if (!isUsbSerialPort(port))
-            continue;
-        boards.append(
-            ArduinoBoard::make(port, ConsoleText::trimmedOfBlanks(QStringView(trimmed).sliced(blank))));
+    for (const QStringView line : QStringView(output).split(u'\n')) {
+        if (std::optional<ArduinoBoard> board = usbSerialBoardOn(line))
+            boards.append(std::move(*board));
     }
     return boards;
 }

@@ -2,6 +2,7 @@
 
 #include "exec/ToolCommands.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -14,6 +15,16 @@ QString errorText(const QString& line)
     const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
     const QString error = document.object().value(u"error").toString();
     return error.isEmpty() ? line : error;
+}
+
+// A tool that answers with text instead of events would flood the console a line at a time; after
+// this many such lines it is not listened to any more.
+constexpr int unreadableLineLimit = 3;
+constexpr qsizetype quotedLineLength = 80;
+
+QString shortened(const QString& line)
+{
+    return line.size() <= quotedLineLength ? line : line.first(quotedLineLength) + QStringLiteral("…");
 }
 
 } // namespace
@@ -30,6 +41,8 @@ void BoardWatcher::start()
 {
     if (m_run)
         return;
+    m_unreadableLines = 0;
+    m_firstUnreadableLine.clear();
     if (!m_list.boards().isEmpty()) {
         m_list.clear();
         Q_EMIT boardsChanged();
@@ -47,11 +60,16 @@ void BoardWatcher::stop()
 {
     if (!m_run)
         return;
+    endRun(this);
+}
+
+void BoardWatcher::endRun(QObject* owner)
+{
     // Cancelled, not deleted: the run then ends its session and reaps the tool on its own, and is
     // deleted once that is done. It says nothing more to the watcher, so the next start is free.
     ProcessRun* const ending = m_run.release();
     ending->disconnect(this);
-    ending->setParent(this);
+    ending->setParent(owner);
     connect(ending, &ProcessRun::finished, ending, &QObject::deleteLater);
     ending->cancel();
 }
@@ -84,9 +102,22 @@ void BoardWatcher::handleLine(ProcessRun::Channel channel, const FramedLine& lin
     }
     const BoardWatchLine parsed = BoardWatchEvents::parse(line.text.toUtf8());
     if (!parsed.event) {
-        Q_EMIT messageReceived(
-            tr("arduino-cli board list --watch printed a line that is not a board event (%1): %2")
-                .arg(parsed.error, line.text));
+        if (++m_unreadableLines == 1)
+            m_firstUnreadableLine = line.text;
+        if (m_unreadableLines < unreadableLineLimit) {
+            Q_EMIT messageReceived(
+                tr("arduino-cli board list --watch printed a line that is not a board event (%1): %2")
+                    .arg(parsed.error, line.text));
+            return;
+        }
+        // Given up like a watch that ended: the run reports nothing more, and the window falls back
+        // to Detect Boards. The run is still delivering this line, and a `stopped` handler may delete
+        // the watcher, so the run is not the watcher's to delete.
+        endRun(QCoreApplication::instance());
+        Q_EMIT stopped(tr("arduino-cli board list --watch printed %1 lines that are not board events "
+                          "(the first: \"%2\") and was stopped")
+                           .arg(unreadableLineLimit)
+                           .arg(shortened(m_firstUnreadableLine)));
         return;
     }
     handleEvent(*parsed.event);

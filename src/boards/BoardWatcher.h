@@ -42,15 +42,20 @@ Q_SIGNALS:
     // What the tool said that is not a board event (a line of standard error, or a line of standard
     // output that could not be read as an event), ready for the console.
     void messageReceived(const QString& message);
-    // The watch ended on its own or could not start, with a sentence that says how; the list stays as
-    // it was. Emitted once per start; never after `stop`.
+    // The watch ended on its own, could not start, or was given up after a few lines that are not
+    // board events, with a sentence that says how; the list stays as it was. Emitted once per start;
+    // never after `stop`.
     void stopped(const QString& reason);
 
 private:
     void handleLine(ProcessRun::Channel channel, const FramedLine& line);
     void handleEvent(const BoardWatchEvent& event);
     void handleFinished(const RunOutcome& outcome);
+    // Ends the run in the background; it says nothing more to the watcher.
+    void endRun(QObject* owner);
 
     WatchedBoardList m_list;
     std::unique_ptr<ProcessRun> m_run;
+    int m_unreadableLines = 0;
+    QString m_firstUnreadableLine;
 };

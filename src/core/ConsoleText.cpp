@@ -144,20 +144,6 @@ QString trimmedOfLineBreaks(QStringView text)
     return trimmedBy(text, isLineBreak);
 }
 
-QString trimmedOfLineBreaksKeepingReturns(QStringView text)
-{
-    const auto onlyReturns = [](QStringView breaks) {
-        return !breaks.isEmpty() &&
-               std::all_of(breaks.begin(), breaks.end(), [](QChar c) { return c == u'\r'; });
-    };
-    auto [begin, end] = trimmedBounds(text, isLineBreak);
-    if (onlyReturns(text.first(begin)))
-        --begin;
-    if (onlyReturns(text.sliced(end)) && end < text.size())
-        ++end;
-    return text.sliced(begin, end - begin).toString();
-}
-
 qsizetype graphemeCountUpTo(QStringView text, qsizetype limit)
 {
     // Only the start matters, and a boundary finder reads all the text it is given: a chunk of

@@ -17,9 +17,6 @@ QString trimmedOfBlanks(QStringView text);
 
 // Removes the newline set (U+000A..U+000D, U+0085, U+2028, U+2029) at both ends; blanks stay.
 QString trimmedOfLineBreaks(QStringView text);
-// The same, except that carriage returns alone at an end stay (as one): they say a line is being
-// redrawn, and a tool's redraw may fall on the edge of a chunk.
-QString trimmedOfLineBreaksKeepingReturns(QStringView text);
 
 // Counts user-perceived characters, but stops once the count reaches `limit`.
 qsizetype graphemeCountUpTo(QStringView text, qsizetype limit);

@@ -7,8 +7,8 @@
 
 class ConsoleLog;
 
-// Starts shell command lines for the installers, their output appended raw to the console as
-// it arrives. The caller keeps each run and connects to its `finished`.
+// Starts shell command lines for the installers, their output streamed into the console without
+// time stamps as it arrives. The caller keeps each run and connects to its `finished`.
 class ShellLauncher
 {
 public:

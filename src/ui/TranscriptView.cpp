@@ -95,9 +95,6 @@ TranscriptView::TranscriptView(const ConsoleTranscript& state, Scrolling scrolli
     m_frameTimer.setSingleShot(true);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_frameTimer, &QTimer::timeout, this, &TranscriptView::showFrame);
-    // Only the operator's own scrolling (wheel, bar, keys) decides whether output is followed.
-    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
-            [this] { noteScrollPosition(verticalScrollBar()->sliderPosition()); });
     connect(&m_state, &ConsoleTranscript::consoleOutputAppended, this, &TranscriptView::append);
     connect(&m_state, &ConsoleTranscript::consoleOutputTailReplaced, this, &TranscriptView::replaceTail);
     connect(&m_state, &ConsoleTranscript::consoleOutputReplaced, this, &TranscriptView::replaceAll);
@@ -192,7 +189,6 @@ void TranscriptView::replaceAll()
     m_anchor = 0;
     m_cursor = 0;
     m_desiredX = -1;
-    m_scrolledAwayByUser = false;
     if (QAccessible::isActive()) {
         QAccessibleTextUpdateEvent event(this, 0, QString(), text());
         QAccessible::updateAccessibility(&event);
@@ -213,7 +209,8 @@ void TranscriptView::showFrame()
 {
     m_sinceFrame.start();
     updateScrollRange();
-    if (m_scrolling == Scrolling::FollowOutput && !m_scrolledAwayByUser)
+    // Every change brings the last line into view, also when the operator had scrolled up.
+    if (m_scrolling == Scrolling::FollowOutput)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     sendPendingInsertion();
     viewport()->update();
@@ -237,11 +234,6 @@ void TranscriptView::updateScrollRange()
     bar->setRange(0, toInt(m_layout.rowCount() - visible));
     bar->setPageStep(toInt(visible));
     bar->setSingleStep(1);
-}
-
-void TranscriptView::noteScrollPosition(int position)
-{
-    m_scrolledAwayByUser = position < verticalScrollBar()->maximum();
 }
 
 // ---- drawing
@@ -319,7 +311,6 @@ void TranscriptView::scrollToPosition(qsizetype position)
     QScrollBar* bar = verticalScrollBar();
     if (row < bar->value() || row >= bar->value() + visibleRowCount())
         bar->setValue(toInt(row - visibleRowCount() / 2));
-    noteScrollPosition(bar->value());
 }
 
 // ---- selection
@@ -550,7 +541,6 @@ void TranscriptView::ensureCursorVisible()
         bar->setValue(toInt(row));
     else if (row >= bar->value() + visibleRowCount())
         bar->setValue(toInt(row - visibleRowCount() + 1));
-    noteScrollPosition(bar->value());
 }
 
 void TranscriptView::mousePressEvent(QMouseEvent* event)
@@ -578,7 +568,6 @@ void TranscriptView::mouseMoveEvent(QMouseEvent* event)
     // Dragging past the top or bottom edge scrolls on, a row per move.
     if (point.y() < area.top() || point.y() > area.bottom()) {
         bar->setValue(bar->value() + (point.y() < area.top() ? -1 : 1));
-        noteScrollPosition(bar->value());
     }
     m_cursor = positionAt(point);
     viewport()->update();

@@ -11,8 +11,8 @@ class ConsoleTranscript;
 // A read-only, selectable view of the console transcript in a small monospaced font, 200 points
 // high, with long lines wrapped at its width. It reads the transcript where the window state keeps
 // it and draws only the rows on screen; changes are taken as they come (a line index over the new
-// text) and shown at most once a frame. When following, a change scrolls to the end unless the
-// operator has scrolled away from it; the first display shows the top.
+// text) and shown at most once a frame. When following, every change brings the last line into view,
+// also when the operator had scrolled up; the first display shows the top.
 class TranscriptView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -79,7 +79,6 @@ private:
     void showFrame();
     void updateScrollRange();
     qsizetype visibleRowCount() const;
-    void noteScrollPosition(int position);
     bool handleNavigation(QKeyEvent* event);
     void moveCursor(qsizetype position, bool keepAnchor);
     void ensureCursorVisible();
@@ -97,7 +96,6 @@ private:
     qsizetype m_cursor{0};
     qreal m_desiredX{-1};
     bool m_selectingWithMouse{false};
-    bool m_scrolledAwayByUser{false};
     QTimer m_frameTimer;
     QElapsedTimer m_sinceFrame;
     // Start of text appended since the last frame that assistive technology has not been told of.

@@ -1,4 +1,5 @@
 #include "FakeHome.h"
+#include "StandInDesk.h"
 #include "ProcessProbe.h"
 #include "StandInPorts.h"
 #include "Transcript.h"
@@ -15,35 +16,7 @@ namespace {
 
 constexpr int waitMs = 20000;
 
-// A stand-in arduino-cli whose watch prints the lines a test appends to ~/events as they come, and
-// whose listing is ~/listing. Each watch leaves its pid in ~/watch.pids.
-const QString followingTool = QStringLiteral("case \"$1 $2\" in\n"
-                                             "  'board list')\n"
-                                             "    if [ \"$3\" = --watch ]; then\n"
-                                             "      echo $$ >> \"$HOME/watch.pids\"\n"
-                                             "      exec tail -n +1 -F -s 0.05 \"$HOME/events\" 2>/dev/null\n"
-                                             "    fi\n"
-                                             "    cat \"$HOME/listing\" ;;\n"
-                                             "  *) exit 9 ;;\n"
-                                             "esac\n");
-
-QString megaAdded(const QString& port, const QString& serialNumber)
-{
-    return QStringLiteral(
-               "{\"eventType\":\"add\",\"matching_boards\":[{\"name\":\"Arduino Mega or Mega 2560\","
-               "\"fqbn\":\"arduino:avr:mega\"}],\"port\":{\"address\":\"%1\",\"label\":\"%1\","
-               "\"protocol\":\"serial\",\"protocol_label\":\"Serial Port (USB)\","
-               "\"properties\":{\"pid\":\"0x0042\",\"serialNumber\":\"%2\",\"vid\":\"0x2341\"},"
-               "\"hardware_id\":\"%2\"}}")
-        .arg(port, serialNumber);
-}
-
-// What the serial discovery sends for a removal: the address and protocol, nothing else.
-QString removed(const QString& port)
-{
-    return QStringLiteral("{\"eventType\":\"remove\",\"port\":{\"address\":\"%1\",\"protocol\":\"serial\"}}")
-        .arg(port);
-}
+using Desk = StandInDesk;
 
 } // namespace
 
@@ -52,42 +25,6 @@ QString removed(const QString& port)
 class HotPlugTest : public QObject
 {
     Q_OBJECT
-
-    struct Desk
-    {
-        FakeHome home;
-
-        Desk(const QString& tool = followingTool)
-        {
-            home.writeTool(tool);
-            write(QStringLiteral("events"), QString());
-            write(QStringLiteral("listing"), QString());
-        }
-        void write(const QString& name, const QString& text) const
-        {
-            QFile file(home.path() + u'/' + name);
-            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-            file.write(text.toUtf8());
-        }
-        void send(const QString& event) const
-        {
-            QFile file(home.path() + QStringLiteral("/events"));
-            file.open(QIODevice::WriteOnly | QIODevice::Append);
-            file.write(event.toUtf8() + '\n');
-        }
-        QList<pid_t> watchPids() const
-        {
-            QFile file(home.path() + QStringLiteral("/watch.pids"));
-            QList<pid_t> pids;
-            if (file.open(QIODevice::ReadOnly)) {
-                for (const QByteArray& line : file.readAll().split('\n')) {
-                    if (!line.trimmed().isEmpty())
-                        pids.append(pid_t(line.trimmed().toInt()));
-                }
-            }
-            return pids;
-        }
-    };
 
     static ContentView::Dependencies dependencies()
     {
@@ -116,7 +53,7 @@ private Q_SLOTS:
         const QString consoleBefore = driver.state().consoleOutput();
 
         // The only board plugged in is listed and chosen.
-        desk.send(megaAdded("/dev/ttyACM0", "A1"));
+        desk.send(Desk::megaAdded("/dev/ttyACM0", "A1"));
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows(), QStringList{"/dev/ttyACM0 - Arduino Mega or Mega 2560"},
                                   waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(driver.chosenBoardRows(), QStringList{"/dev/ttyACM0 - Arduino Mega or Mega 2560"},
@@ -125,8 +62,8 @@ private Q_SLOTS:
 
         // A port that is no USB serial port is not listed; a second board makes the choice made for the
         // operator a guess, so it is undone.
-        desk.send(megaAdded("/dev/ttyS0", ""));
-        desk.send(megaAdded("/dev/ttyACM1", "B2"));
+        desk.send(Desk::megaAdded("/dev/ttyS0", ""));
+        desk.send(Desk::megaAdded("/dev/ttyACM1", "B2"));
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows(),
                                   (QStringList{"/dev/ttyACM0 - Arduino Mega or Mega 2560",
                                                "/dev/ttyACM1 - Arduino Mega or Mega 2560"}),
@@ -136,23 +73,23 @@ private Q_SLOTS:
         // The operator chooses the second; the first goes and comes back; the choice stays.
         driver.chooseBoard("/dev/ttyACM1 - Arduino Mega or Mega 2560");
         const QUuid chosen = driver.state().selectedBoard()->id;
-        desk.send(removed("/dev/ttyACM0"));
+        desk.send(Desk::removed("/dev/ttyACM0"));
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows(), QStringList{"/dev/ttyACM1 - Arduino Mega or Mega 2560"},
                                   waitMs);
         QCOMPARE(driver.chosenBoardRows(), QStringList{"/dev/ttyACM1 - Arduino Mega or Mega 2560"});
-        desk.send(megaAdded("/dev/ttyACM0", "A1"));
+        desk.send(Desk::megaAdded("/dev/ttyACM0", "A1"));
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 2, waitMs);
         QCOMPARE(driver.chosenBoardRows(), QStringList{"/dev/ttyACM1 - Arduino Mega or Mega 2560"});
 
         // Another board on the chosen board's port (the removal was missed) is not the chosen board.
-        desk.send(megaAdded("/dev/ttyACM1", "C3"));
+        desk.send(Desk::megaAdded("/dev/ttyACM1", "C3"));
         QTRY_VERIFY_WITH_TIMEOUT(driver.state().selectedBoard() == std::nullopt, waitMs);
         QCOMPARE(driver.boardRows().size(), 2);
         QVERIFY(driver.state().detectedBoards().last().id != chosen);
 
         // Unplugging everything empties the list.
-        desk.send(removed("/dev/ttyACM0"));
-        desk.send(removed("/dev/ttyACM1"));
+        desk.send(Desk::removed("/dev/ttyACM0"));
+        desk.send(Desk::removed("/dev/ttyACM1"));
         QTRY_VERIFY_WITH_TIMEOUT(driver.state().detectedBoards().isEmpty(), waitMs);
         QVERIFY(!driver.showsText("0 board(s) found"));
         // The events themselves say nothing in the console.
@@ -166,7 +103,7 @@ private Q_SLOTS:
         launchReady(driver, desk);
         if (QTest::currentTestFailed())
             return;
-        desk.send(megaAdded("/dev/ttyACM0", "A1"));
+        desk.send(Desk::megaAdded("/dev/ttyACM0", "A1"));
         QTRY_COMPARE_WITH_TIMEOUT(driver.state().detectedBoards().size(), 1, waitMs);
         const QUuid watched = driver.state().detectedBoards().first().id;
 
@@ -195,7 +132,7 @@ private Q_SLOTS:
         QCOMPARE(driver.state().detectedBoards().first().id, watched);
 
         // Pulled out, the watched board goes.
-        desk.send(removed("/dev/ttyACM0"));
+        desk.send(Desk::removed("/dev/ttyACM0"));
         QTRY_VERIFY_WITH_TIMEOUT(driver.state().detectedBoards().isEmpty(), waitMs);
     }
 
@@ -208,7 +145,7 @@ private Q_SLOTS:
             return;
         const qsizetype before = driver.state().consoleOutput().size();
         desk.send("{\"eventType\":\"add\",\"port\":");
-        desk.send(megaAdded("/dev/ttyACM0", "A1"));
+        desk.send(Desk::megaAdded("/dev/ttyACM0", "A1"));
         QTRY_COMPARE_WITH_TIMEOUT(driver.state().detectedBoards().size(), 1, waitMs);
         const QString added = maskTimestamps(driver.state().consoleOutput().sliced(before));
         QVERIFY2(
@@ -236,7 +173,7 @@ private Q_SLOTS:
                            "    cat \"$HOME/listing\" ;;\n"
                            "  *) exit 9 ;;\n"
                            "esac\n")
-                .arg(megaAdded("/dev/ttyACM0", "A1")));
+                .arg(Desk::megaAdded("/dev/ttyACM0", "A1")));
         WindowDriver driver(dependencies());
         launchReady(driver, desk);
         if (QTest::currentTestFailed())
@@ -261,9 +198,53 @@ private Q_SLOTS:
         driver.state().setArduinoCliInstalled(false);
         driver.state().setArduinoCliInstalled(true);
         QTRY_COMPARE_WITH_TIMEOUT(desk.watchPids().size(), 2, waitMs);
-        desk.send(megaAdded("/dev/ttyACM2", "C3"));
+        desk.send(Desk::megaAdded("/dev/ttyACM2", "C3"));
         QTRY_VERIFY_WITH_TIMEOUT(driver.boardRows().contains("/dev/ttyACM2 - Arduino Mega or Mega 2560"),
                                  waitMs);
+    }
+
+    void aWatchThatPrintsTextIsGivenUpOnce()
+    {
+        // A tool that answers the watch with its help text, 20,000 lines of it, then waits.
+        const Desk desk(
+            QStringLiteral("case \"$1 $2\" in\n"
+                           "  'board list')\n"
+                           "    if [ \"$3\" = --watch ]; then\n"
+                           "      echo $$ >> \"$HOME/watch.pids\"\n"
+                           "      for i in $(seq 1 20000); do\n"
+                           "        echo \"Usage: arduino-cli board list [flags] (line $i of a help "
+                           "text much longer than the console should quote whole)\"\n"
+                           "      done\n"
+                           "      exec sleep 600\n"
+                           "    fi\n"
+                           "    cat \"$HOME/listing\" ;;\n"
+                           "  *) exit 9 ;;\n"
+                           "esac\n"));
+        WindowDriver driver(dependencies());
+        launchReady(driver, desk);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().consoleOutput().contains("Detect Boards."), waitMs);
+        const pid_t watch = desk.watchPids().first();
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(watch), waitMs);
+        QTest::qWait(500);
+        const QString console = maskTimestamps(driver.state().consoleOutput());
+        QCOMPARE(console.count(QStringLiteral("Usage: arduino-cli board list")), 3);
+        QVERIFY2(
+            console.endsWith(QStringLiteral(
+                "[T] arduino-cli board list --watch printed 3 lines that are not board events (the first: "
+                "\"Usage: arduino-cli board list [flags] (line 1 of a help text much longer than th…\") "
+                "and was stopped. Boards plugged in or out now show only after Detect Boards.\n")),
+            qPrintable(console.right(600)));
+
+        // Detect Boards works as when the watch cannot start.
+        desk.write("listing", "Port         Protocol Type\n/dev/ttyACM1 serial   Serial Port (USB)\n");
+        QTest::mouseClick(driver.button("Detect Boards"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().consoleOutput().contains("Found 1 USB serial board(s)"),
+                                 waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 1, waitMs);
+        QVERIFY(driver.boardRows().first().startsWith("/dev/ttyACM1 - "));
+        QCOMPARE(desk.watchPids().size(), 1);
     }
 
     void theWatchEndsWhenTheReadyColumnIsLeftOrTheWindowCloses()

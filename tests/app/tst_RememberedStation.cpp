@@ -1,4 +1,5 @@
 #include "FakeHome.h"
+#include "StandInDesk.h"
 #include "StandInImage.h"
 #include "StandInPorts.h"
 #include "WindowDriver.h"
@@ -26,11 +27,7 @@ const QString toolBody = QStringLiteral(
 
 QString added(const QString& port, const QString& serialNumber)
 {
-    return QStringLiteral(
-               "{\"eventType\":\"add\",\"matching_boards\":[{\"name\":\"Arduino Mega or Mega 2560\"}],"
-               "\"port\":{\"address\":\"%1\",\"protocol\":\"serial\",\"properties\":{\"pid\":\"0x0042\","
-               "\"serialNumber\":\"%2\",\"vid\":\"0x2341\"}}}\n")
-        .arg(port, serialNumber);
+    return StandInDesk::megaAdded(port, serialNumber) + u'\n';
 }
 
 } // namespace

@@ -128,6 +128,36 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->errors, error.isEmpty() ? QStringList() : QStringList{error});
     }
 
+    // The listing is read whole as it streams, however much follows or comes before the board's row:
+    // the result the run keeps is only the end of its output.
+    void aLongListingKeepsItsBoard_data()
+    {
+        QTest::addColumn<QString>("tool");
+        const QString header = QStringLiteral("echo 'Port         Protocol Type              Board Name'; ");
+        const QString mega = QStringLiteral("echo '/dev/ttyACM0 serial   Serial Port (USB) Arduino Mega'; ");
+        // 2 MB of other ports.
+        const QString others =
+            QStringLiteral("seq 1 50000 | sed 's|^|/dev/ttyS|; s|$| serial   Serial Port       Unknown|'; ");
+        QTest::newRow("the board's row first") << header + mega + others;
+        QTest::newRow("the board's row last") << header + others + mega;
+    }
+
+    void aLongListingKeepsItsBoard()
+    {
+        QFETCH(QString, tool);
+        FakeHome home;
+        home.writeTool(tool);
+        detectAndWait();
+        const QList<ArduinoBoard> boards = m_fixture->station.boards();
+        QCOMPARE(boards.size(), 1);
+        QCOMPARE(boards.first().port, QStringLiteral("/dev/ttyACM0"));
+        QCOMPARE(boards.first().name, QStringLiteral("serial   Serial Port (USB) Arduino Mega"));
+        const QString& transcript = m_fixture->console.consoleOutput();
+        QVERIFY(transcript.size() > 2'000'000);
+        QVERIFY(transcript.endsWith(QStringLiteral("] Found 1 USB serial board(s)\n")));
+        QVERIFY(!transcript.contains(QStringLiteral("No USB serial boards detected")));
+    }
+
     void toolRunsWithBoardListArguments()
     {
         FakeHome home;

@@ -1,4 +1,5 @@
 #include "boards/BoardListParser.h"
+#include "boards/BoardListReader.h"
 
 #include <QTest>
 
@@ -69,6 +70,41 @@ private Q_SLOTS:
         QFETCH(QString, output);
         QFETCH(QStringList, boards);
         QCOMPARE(described(BoardListParser::usbSerialBoards(output)), boards);
+    }
+
+    // Read as it streams, cut anywhere, a listing gives the boards the whole text gives.
+    void readerFindsTheSameBoardsWhereverTheOutputIsCut_data() { usbSerialBoards_data(); }
+
+    void readerFindsTheSameBoardsWhereverTheOutputIsCut()
+    {
+        QFETCH(QString, output);
+        QFETCH(QStringList, boards);
+        for (qsizetype cut = 0; cut <= output.size(); ++cut) {
+            BoardListReader reader;
+            reader.feed(QStringView(output).first(cut));
+            reader.feed(QStringView(output).sliced(cut));
+            reader.finish();
+            QVERIFY2(described(reader.boards()) == boards, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+        }
+    }
+
+    void readerKeepsLongBoardRowsWhole()
+    {
+        const QString longName(100'000, u'n');
+        const QString longPort = QStringLiteral("/dev/ttyACM") + QString(10'000, u'9');
+        BoardListReader reader;
+        for (const QString& line : {QStringLiteral("/dev/ttyS0 ") + QString(100'000, u'x'),
+                                    QStringLiteral("/dev/ttyACM0 ") + longName,
+                                    QStringLiteral("/dev/ttyS") + QString(10'000, u'9') +
+                                        QStringLiteral(" /dev/ttyUSB0 in the name"),
+                                    longPort + QStringLiteral(" Mega")}) {
+            for (qsizetype at = 0; at < line.size(); at += 1000)
+                reader.feed(QStringView(line).sliced(at, std::min<qsizetype>(1000, line.size() - at)));
+            reader.feed(u"\n");
+        }
+        reader.finish();
+        QCOMPARE(described(reader.boards()), QStringList({QStringLiteral("/dev/ttyACM0|") + longName,
+                                                          longPort + QStringLiteral("|Mega")}));
     }
 
     void samePortTwiceGivesTwoDistinctRecords()

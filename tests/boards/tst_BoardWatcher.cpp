@@ -231,6 +231,49 @@ private Q_SLOTS:
         QCOMPARE(stopped.count(), 1);
     }
 
+    // A watch that answers with text would flood the console: after a few lines it is given up, once,
+    // with the first line quoted (shortened), and the tool is ended.
+    void givesUpOnAWatchThatPrintsText()
+    {
+        FakeHome home;
+        home.writeTool(QStringLiteral("echo $$ > \"$HOME/watch.pid\"\n"
+                                      "for i in $(seq 1 20000); do echo \"Usage: arduino-cli board list "
+                                      "[flags] -- line $i of a help text "
+                                      "longer than a console line should quote\"; done\n"
+                                      "exec sleep 600"));
+        BoardWatcher watcher;
+        QSignalSpy messages(&watcher, &BoardWatcher::messageReceived);
+        QSignalSpy stopped(&watcher, &BoardWatcher::stopped);
+        watcher.start();
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
+        QVERIFY(!watcher.isRunning());
+        const QString first = QStringLiteral("Usage: arduino-cli board list [flags] -- line 1 of a help text "
+                                             "longer than a console line should quote");
+        QCOMPARE(stopped.first().first().toString(),
+                 QStringLiteral("arduino-cli board list --watch printed 3 lines that are not board events "
+                                "(the first: \"%1…\") and was stopped")
+                     .arg(first.first(80)));
+        QCOMPARE(messages.count(), 2);
+        QCOMPARE(messages.first().first().toString(), notAnEvent(first.toUtf8()));
+
+        QFile pidFile(home.path() + QStringLiteral("/watch.pid"));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
+        QTRY_VERIFY(!isAlive(pid));
+        QTest::qWait(200);
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(messages.count(), 2);
+
+        // Started again, it listens afresh.
+        const FeedingTool tool(home);
+        tool.print({"not an event", added("/dev/ttyACM0", "A1")});
+        watcher.start();
+        QTRY_COMPARE(watcher.boards().size(), 1);
+        QCOMPARE(messages.count(), 3);
+        watcher.stop();
+        QTRY_VERIFY(watcher.findChildren<ProcessRun*>().isEmpty());
+    }
+
     void toolMissing()
     {
         FakeHome home;

@@ -1,3 +1,4 @@
+#include "ConsoleStreamCases.h"
 #include "EnvironmentGuards.h"
 #include "FakeHome.h"
 #include "Transcript.h"
@@ -10,6 +11,32 @@
 #include <QTest>
 
 namespace {
+
+// A bash word that is `text` exactly, line breaks and quotes included.
+QString bashWord(const QString& text)
+{
+    QString word = QStringLiteral("$'");
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'\'')
+            word += u'\\' + QString(c);
+        else if (c == u'\r')
+            word += QStringLiteral("\\r");
+        else if (c == u'\n')
+            word += QStringLiteral("\\n");
+        else
+            word += c;
+    }
+    return word + u'\'';
+}
+
+// A stand-in that writes `chunks` to `stream` ("" or ">&2") one at a time, pausing between them.
+QString writingInPieces(const QStringList& chunks, const QString& stream = QString())
+{
+    QStringList commands;
+    for (const QString& chunk : chunks)
+        commands << QStringLiteral("printf '%s' %1 %2").arg(bashWord(chunk), stream);
+    return commands.join(QStringLiteral("; sleep 0.3; "));
+}
 
 struct Result
 {
@@ -81,23 +108,14 @@ private Q_SLOTS:
         QTest::newRow("character split across two reads is joined")
             << "printf 'caf\\xc3'; sleep 0.3; printf '\\xa9 ready\\n'"
             << "café ready\n"
-            << none << "[T] caf\n[T] é ready\n";
+            << none << "[T] café ready\n";
         QTest::newRow("sequence cut off by the end of the stream")
             << "printf 'done\\xe2\\x82'"
-            << "done\uFFFD" << none << "[T] done\n\uFFFD";
-        QTest::newRow("short chunks join without timestamps")
-            << "printf 'OK'; sleep 0.3; printf '\\n\\n'; sleep 0.3; echo 'next line'"
-            << "OK\n\nnext line\n"
-            << none << "OK[T] next line\n";
+            << "done\uFFFD" << none << "[T] done\uFFFD\n";
         QTest::newRow("progress redrawn at the ends of chunks")
             << "printf 'Downloading 10%%\\r'; sleep 0.3; printf 'Downloading 50%%\\r'; sleep 0.3; "
                "printf 'Downloading 100%%\\n'; sleep 0.3; echo done"
             << "Downloading 10%\rDownloading 50%\rDownloading 100%\ndone\n"
-            << none << "[T] Downloading 100%\n[T] done\n";
-        QTest::newRow("progress redrawn at the starts of chunks")
-            << "printf '\\rDownloading 10%%'; sleep 0.3; printf '\\rDownloading 50%%'; sleep 0.3; "
-               "printf '\\rDownloading 100%%\\n'; sleep 0.3; echo done"
-            << "\rDownloading 10%\rDownloading 50%\rDownloading 100%\ndone\n"
             << none << "[T] Downloading 100%\n[T] done\n";
         QTest::newRow("killed by a signal") << "echo started; kill -KILL $$"
                                             << "started\n"
@@ -120,6 +138,50 @@ private Q_SLOTS:
         QCOMPARE(result.tool.error,
                  error == QStringLiteral("<none>") ? std::nullopt : std::optional<QString>(error));
         QCOMPARE(maskTimestamps(result.consoleAtCompletion), transcript);
+    }
+
+    // What the tool writes in pieces, with pauses between them, shows as a terminal shows it.
+    void streamsShowAsOnATerminal_data()
+    {
+        QTest::addColumn<QStringList>("chunks");
+        QTest::addColumn<QString>("transcript");
+        for (const ConsoleStreamCase& row : consoleStreamCases())
+            QTest::newRow(row.name) << row.chunks << row.transcript;
+    }
+
+    void streamsShowAsOnATerminal()
+    {
+        QFETCH(QStringList, chunks);
+        QFETCH(QString, transcript);
+        const Result result = run(writingInPieces(chunks));
+        QCOMPARE(result.tool.output, std::optional<QString>(chunks.join(QString())));
+        QCOMPARE(maskTimestamps(result.consoleAtCompletion), transcript);
+    }
+
+    void aRedrawOnStandardErrorWhileStandardOutputPrints()
+    {
+        const QString tool = writingInPieces({"Uploading 10%\r"}, QStringLiteral(">&2")) +
+                             QStringLiteral("; sleep 0.3; echo 'stdout line'; sleep 0.3; ") +
+                             writingInPieces({"Uploading 90%\r", "\n"}, QStringLiteral(">&2"));
+        const Result result = run(tool);
+        QCOMPARE(maskTimestamps(result.consoleAtCompletion),
+                 QStringLiteral("[T] Uploading 10%\n[T] stdout line\n[T] Uploading 90%\n"));
+    }
+
+    void anEntryWhileARedrawIsPending()
+    {
+        FakeHome home;
+        home.writeTool(writingInPieces({"Downloading 40%\r", "Downloading 41%\r\n", "done\n"}));
+        m_state.setConsoleOutput(QString());
+        std::optional<RunOutcome> outcome;
+        const std::unique_ptr<ProcessRun> run = startLoggedToolRun({}, {}, m_console);
+        connect(run.get(), &ProcessRun::finished, this, [&](const RunOutcome& o) { outcome = o; });
+        QTRY_VERIFY(m_state.consoleOutput().contains(QStringLiteral("Downloading 40%")));
+        m_console.appendToConsole(QStringLiteral("Port check passed"));
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+        QCOMPARE(
+            maskTimestamps(m_state.consoleOutput()),
+            QStringLiteral("[T] Downloading 40%\n[T] Port check passed\n[T] Downloading 41%\n[T] done\n"));
     }
 
     void missingToolIsAStartFailure()

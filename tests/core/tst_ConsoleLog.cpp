@@ -1,3 +1,5 @@
+#include "ConsoleStreamCases.h"
+#include "TerminalReference.h"
 #include "Transcript.h"
 #include "core/ConsoleLog.h"
 #include "core/ConsoleText.h"
@@ -21,6 +23,25 @@ QString unquoted(const QString& format)
             result += c;
     }
     return result;
+}
+
+// Qt's en_US data may separate "PM" with a narrow no-break space.
+QString withPlainBlanks(QString text)
+{
+    return text.replace(QChar(0x202F), u' ');
+}
+
+// The lines a transcript shows, each without the time stamp `stamp` at its start.
+QStringList shownLines(const QString& transcript, const QString& stamp)
+{
+    QStringList lines = transcript.split(u'\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    for (QString& line : lines) {
+        if (!stamp.isEmpty() && line.startsWith(stamp))
+            line.remove(0, stamp.size());
+    }
+    return lines;
 }
 
 bool isAsciiLetter(QChar c)
@@ -224,53 +245,14 @@ private Q_SLOTS:
         console.appendToConsole(QStringLiteral("OK"));
         console.appendToConsole(QStringLiteral("ready now"));
         console.appendToConsole(QString());
-        console.appendRawOutput(QStringLiteral("raw line\r\n"));
-        QString shown = state.consoleOutput();
-        shown.replace(QChar(0x202F), u' ');
-        QCOMPARE(shown, QStringLiteral("OK[3:07:42 PM] ready now\nraw line\n"));
+        ConsoleLog::Stream raw = console.openStream(ConsoleLog::Stamps::None);
+        console.appendStreamed(raw, QStringLiteral("raw line\r\n"));
+        QCOMPARE(withPlainBlanks(state.consoleOutput()),
+                 QStringLiteral("OK[3:07:42 PM] ready now\nraw line\n"));
     }
 
-    void rawEntryRules_data()
-    {
-        QTest::addColumn<QString>("chunk");
-        QTest::addColumn<QString>("entry");
-        QTest::newRow("line feeds only") << "\n\n"
-                                         << "";
-        QTest::newRow("CRLF only") << "\r\n"
-                                   << "";
-        QTest::newRow("one line") << "Downloading...\n"
-                                  << "Downloading...\n";
-        QTest::newRow("two CRLF lines keep the inner break") << "one\r\ntwo\r\n"
-                                                             << "one\r\ntwo\n";
-        QTest::newRow("leading blanks kept") << "  indented\n"
-                                             << "  indented\n";
-        QTest::newRow("no final newline") << "42%"
-                                          << "42%\n";
-        QTest::newRow("leading newlines removed") << "\n\nabc"
-                                                  << "abc\n";
-        QTest::newRow("whole newline set") << "\u000B\u000C\u0085\u2028x\u2029"
-                                           << "x\n";
-        QTest::newRow("trailing tab stays") << "x\t\n"
-                                            << "x\t\n";
-        QTest::newRow("a redraw keeps the final state") << "\r10%\r20%\r30%"
-                                                        << "30%\n";
-        QTest::newRow("a return with nothing after it keeps the line") << "abc\r\r\ndef\n"
-                                                                       << "abc\r\ndef\n";
-    }
-
-    void rawEntryRules()
-    {
-        QFETCH(QString, chunk);
-        QFETCH(QString, entry);
-        WindowState state;
-        ConsoleLog console(state, [] { return fixedTime; });
-        console.appendRawOutput(chunk);
-        QCOMPARE(state.consoleOutput(), entry);
-    }
-
-    // Shell output as it arrives in chunks, which may split anywhere. A line redrawn with a lone
-    // carriage return is kept in its final state only; ordinary line breaks stay as they were.
-    void rawOutputKeepsTheFinalStateOfRedrawnLines_data()
+    // The shell runner's streams, in the pieces they arrive in, which may split anywhere.
+    void rawStreamShowsWhatATerminalShows_data()
     {
         QTest::addColumn<QStringList>("chunks");
         QTest::addColumn<QString>("transcript");
@@ -292,16 +274,14 @@ private Q_SLOTS:
         QTest::newRow("an update split in the middle")
             << QStringList{"\rDownloading pack", "ages... 12%", "\rDownloading pack", "ages... 13%"}
             << "Downloading packages... 13%\n";
-        QTest::newRow("the return at the end of one chunk, the text in the next")
-            << QStringList{"\r10%\r", "20%"} << "20%\n";
         QTest::newRow("a return alone moves to the line's start")
             << QStringList{"\r10%", "\r", "20%"} << "20%\n";
         QTest::newRow("a return with nothing after it changes nothing")
             << QStringList{"\r10%", "\r", "\n", "next\n"} << "10%\nnext\n";
         QTest::newRow("a line feed ends the redrawn line")
             << QStringList{"\r50%", "\n", "\r1%", "\r2%"} << "50%\n2%\n";
-        QTest::newRow("a first state without a return stays a line of its own")
-            << QStringList{"0%", "\r1%", "\r2%"} << "0%\n2%\n";
+        QTest::newRow("a first state is redrawn like the others")
+            << QStringList{"0%", "\r1%", "\r2%"} << "2%\n";
         QTest::newRow("lines with their own line feeds are never redrawn")
             << QStringList{"done\n", "\r1%"} << "done\n1%\n";
         QTest::newRow("each line of a chunk keeps its final state")
@@ -309,96 +289,203 @@ private Q_SLOTS:
         QTest::newRow("CRLF split across chunks is an ordinary line break")
             << QStringList{"abc\r", "\ndef\n"} << "abc\ndef\n";
         QTest::newRow("CRLF at the end of a chunk") << QStringList{"abc\r\n", "def"} << "abc\ndef\n";
-        QTest::newRow("chunks without line breaks stay separate lines")
-            << QStringList{"42%", "43%"} << "42%\n43%\n";
+        QTest::newRow("CRLF lines in one chunk") << QStringList{"one\r\ntwo\r\n"} << "one\ntwo\n";
+        QTest::newRow("pieces without line breaks are one line") << QStringList{"42%", "43%"} << "42%43%\n";
+        QTest::newRow("an error one character at a time")
+            << QString("curl: (6) Could not resolve host\n").split(QString()).mid(1, 33)
+            << "curl: (6) Could not resolve host\n";
+        QTest::newRow("line feeds alone are empty lines")
+            << QStringList{"a\n", "\n", "\n", "b\n"} << "a\n\n\nb\n";
+        QTest::newRow("leading blanks and a trailing tab stay")
+            << QStringList{"  indented\t\n"} << "  indented\t\n";
+        QTest::newRow("other line separators are text")
+            << QStringList{"\u000B\u000Cx\u2029\n"} << "\u000B\u000Cx\u2029\n";
     }
 
-    void rawOutputKeepsTheFinalStateOfRedrawnLines()
+    void rawStreamShowsWhatATerminalShows()
     {
         QFETCH(QStringList, chunks);
         QFETCH(QString, transcript);
         WindowState state;
         ConsoleLog console(state, [] { return fixedTime; });
         QSignalSpy replacedWhole(&state, &WindowState::consoleOutputReplaced);
+        ConsoleLog::Stream stream = console.openStream(ConsoleLog::Stamps::None);
         for (const QString& chunk : chunks)
-            console.appendRawOutput(chunk);
+            console.appendStreamed(stream, chunk);
+        console.endStream(stream);
         QCOMPARE(state.consoleOutput(), transcript);
         QCOMPARE(replacedWhole.count(), 0);
+        QCOMPARE(shownLines(state.consoleOutput(), QString()), terminalLines(chunks.join(QString())));
     }
 
-    // Entries keep the time stamp of the moment their line began: each call reads the next second.
-    void entriesKeepTheFinalStateOfRedrawnLines_data()
+    // The tool runner's streams: one time stamp at the first line that begins in a piece, none inside a
+    // line; a redrawn line keeps the stamp of when it began. Each stamp reads the next second.
+    void toolStreamShowsWhatATerminalShows_data()
     {
-        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("chunks");
         QTest::addColumn<QString>("transcript");
-        QTest::newRow("updates redraw the entry they began")
+        for (const ConsoleStreamCase& row : consoleStreamCases())
+            QTest::newRow(row.name) << row.chunks << row.transcript;
+        QTest::newRow("updates redraw the line they began")
             << QStringList{"\rDownloading 1%", "\rDownloading 2%", "\rDownloading 3%"}
-            << "[3:07:42 PM] Downloading 3%\n";
-        QTest::newRow("updates within one text")
-            << QStringList{"a 1%\ra 2%\ra 3%", "next"} << "[3:07:42 PM] a 3%\n[3:07:43 PM] next\n";
-        QTest::newRow("a later line of an entry is redrawn without a stamp")
-            << QStringList{"first\n\rsecond 1%", "\rsecond 2%"} << "[3:07:42 PM] first\nsecond 2%\n";
-        QTest::newRow("an entry without a return is never redrawn")
-            << QStringList{"Detecting Arduino boards...", "\rDownloading 1%", "\rDownloading 2%"}
-            << "[3:07:42 PM] Detecting Arduino boards...\n[3:07:43 PM] Downloading 2%\n";
-        QTest::newRow("the return at the end of one text, the text in the next")
-            << QStringList{"abc 1%\r", "abc 2%"} << "[3:07:42 PM] abc 2%\n";
-        QTest::newRow("CRLF split across two texts is unchanged")
-            << QStringList{"abc\r", "\ndef"} << "[3:07:42 PM] abc\r\n[3:07:43 PM] \ndef\n";
+            << "[T] Downloading 3%\n";
+        QTest::newRow("updates within one piece")
+            << QStringList{"a 1%\ra 2%\ra 3%\n", "next\n"} << "[T] a 3%\n[T] next\n";
+        QTest::newRow("a later line of a piece is redrawn without a stamp")
+            << QStringList{"first\n\rsecond 1%", "\rsecond 2%"} << "[T] first\nsecond 2%\n";
+        QTest::newRow("the return at the end of one piece, other text in the next")
+            << QStringList{"abc 1%\r", "abc 2%"} << "[T] abc 2%\n";
         QTest::newRow("a progress bar redrawn keeps going without a stamp")
             << QStringList{"\rWriting | #### | 10%", "\rWriting | ######## | 100%"}
             << "Writing | ######## | 100%\n";
+        QTest::newRow("a piece that ends one line and begins the next")
+            << QStringList{"avrdude: Version 6.3, compiled on", " Jan 17 2020\nCopyright (c) Brian Dean\n"}
+            << "[T] avrdude: Version 6.3, compiled on Jan 17 2020\n[T] Copyright (c) Brian Dean\n";
     }
 
-    void entriesKeepTheFinalStateOfRedrawnLines()
+    void toolStreamShowsWhatATerminalShows()
     {
-        QFETCH(QStringList, texts);
+        QFETCH(QStringList, chunks);
         QFETCH(QString, transcript);
         WindowState state;
         int calls = 0;
         ConsoleLog console(state, [&calls] { return fixedTime.addSecs(calls++); });
-        for (const QString& text : texts)
-            console.appendToConsole(text);
-        QString shown = state.consoleOutput();
-        shown.replace(QChar(0x202F), u' ');
-        QCOMPARE(shown, transcript);
+        ConsoleLog::Stream stream = console.openStream(ConsoleLog::Stamps::PerEntry);
+        for (const QString& chunk : chunks)
+            console.appendStreamed(stream, chunk);
+        console.endStream(stream);
+        QCOMPARE(maskTimestamps(state.consoleOutput()), transcript);
+        QCOMPARE(shownLines(maskTimestamps(state.consoleOutput()), QStringLiteral("[T] ")),
+                 terminalLines(chunks.join(QString())));
+    }
+
+    // However a stream is cut, both runners' consoles show the lines a terminal shows, and time stamps
+    // stand only at the starts of lines.
+    void everySplitPointShowsWhatATerminalShows_data()
+    {
+        QTest::addColumn<QString>("stream");
+        QTest::newRow("short mixed text") << "ab\r\ncd\rEF\n\nOK\rprogress 1%\rprogress 2%\r\n|#|\rlast\r";
+        QTest::newRow("returns next to line feeds") << "\r\r\n\n\rx\r\r\ny\n\r";
+        for (const ConsoleStreamCase& row : consoleStreamCases())
+            QTest::newRow(row.name) << row.chunks.join(QString());
+    }
+
+    void everySplitPointShowsWhatATerminalShows()
+    {
+        QFETCH(QString, stream);
+        const QStringList expected = terminalLines(stream);
+        const QString stamp = u'[' + QLocale().toString(fixedTime, ConsoleText::timeOfDayFormat(QLocale())) +
+                              QStringLiteral("] ");
+        for (qsizetype first = 0; first <= stream.size(); ++first) {
+            for (qsizetype second = first; second <= stream.size(); ++second) {
+                const QStringList chunks{stream.first(first), stream.sliced(first, second - first),
+                                         stream.sliced(second)};
+                const QByteArray where = QStringLiteral("split at %1 and %2").arg(first).arg(second).toUtf8();
+                for (const ConsoleLog::Stamps stamps :
+                     {ConsoleLog::Stamps::PerEntry, ConsoleLog::Stamps::None}) {
+                    WindowState state;
+                    ConsoleLog console(state, [] { return fixedTime; });
+                    ConsoleLog::Stream written = console.openStream(stamps);
+                    for (const QString& chunk : chunks)
+                        console.appendStreamed(written, chunk);
+                    console.endStream(written);
+                    const QString transcript = state.consoleOutput();
+                    QVERIFY2(transcript.isEmpty() || transcript.endsWith(u'\n'), where.constData());
+                    QVERIFY2(shownLines(transcript, stamp) == expected, where.constData());
+                    QVERIFY2(!shownLines(transcript, stamp).join(u'\n').contains(stamp), where.constData());
+                }
+            }
+        }
     }
 
     void aLineIsRedrawnOnlyByTheWriterThatLeftItOpen()
     {
         WindowState state;
         ConsoleLog console(state, [] { return fixedTime; });
+        ConsoleLog::Stream raw = console.openStream(ConsoleLog::Stamps::None);
         console.appendToConsole(QStringLiteral("This will take 1-2 minutes..."));
-        console.appendRawOutput(QStringLiteral("\rDownloading 1%"));
-        console.appendRawOutput(QStringLiteral("\rDownloading 2%"));
+        console.appendStreamed(raw, QStringLiteral("\rDownloading 1%"));
+        console.appendStreamed(raw, QStringLiteral("\rDownloading 2%"));
         console.appendToConsole(QStringLiteral("\rError installing AVR core: gone"));
-        console.appendRawOutput(QStringLiteral("\rDownloading 3%"));
+        console.appendStreamed(raw, QStringLiteral("\rDownloading 3%"));
+        console.endStream(raw);
         QCOMPARE(maskTimestamps(state.consoleOutput()),
                  QStringLiteral(
                      "[T] This will take 1-2 minutes...\nDownloading 2%\n[T] Error installing AVR core: "
                      "gone\nDownloading 3%\n"));
 
         // Replacing the transcript (an installation empties it) ends the line too.
+        ConsoleLog::Stream next = console.openStream(ConsoleLog::Stamps::None);
+        console.appendStreamed(next, QStringLiteral("\rDownloading 4%"));
         state.setConsoleOutput(QString());
-        console.appendRawOutput(QStringLiteral("\rDownloading 4%"));
-        QCOMPARE(state.consoleOutput(), QStringLiteral("Downloading 4%\n"));
+        console.appendStreamed(next, QStringLiteral("\rDownloading 5%"));
+        QCOMPARE(state.consoleOutput(), QStringLiteral("Downloading 5%"));
+    }
+
+    // Another writer ends the open line as it stands and whatever redraw was pending on it; what the
+    // stream writes next begins a line of its own, and a line feed that only completes the interrupted
+    // line adds nothing.
+    void anotherWriterEndsTheOpenLine_data()
+    {
+        QTest::addColumn<QStringList>(
+            "steps"); // "entry:" for the application, "out:"/"err:" for a run's streams
+        QTest::addColumn<QString>("transcript");
+        QTest::newRow("an entry while a redraw is pending")
+            << QStringList{"out:Downloading 40%\r", "entry:Board detection cancelled",
+                           "out:Downloading 41%\r\n"}
+            << "[T] Downloading 40%\n[T] Board detection cancelled\n[T] Downloading 41%\n";
+        QTest::newRow("an entry between a return and its line feed")
+            << QStringList{"out:abc\r", "entry:Board detection cancelled", "out:\ndef\n"}
+            << "[T] abc\n[T] Board detection cancelled\n[T] def\n";
+        QTest::newRow("an entry in the middle of a line")
+            << QStringList{"out:avrdude: wri", "entry:Upload timed out", "out:ting flash\n"}
+            << "[T] avrdude: wri\n[T] Upload timed out\n[T] ting flash\n";
+        QTest::newRow("a redraw on stderr while stdout prints")
+            << QStringList{"err:Uploading 10%\r", "out:stdout line\n", "err:Uploading 90%\r", "err:\n"}
+            << "[T] Uploading 10%\n[T] stdout line\n[T] Uploading 90%\n";
+        QTest::newRow("an entry never redraws a stream's line")
+            << QStringList{"out:Downloading 1%", "entry:\rDetecting Arduino boards..."}
+            << "[T] Downloading 1%\n[T] Detecting Arduino boards...\n";
+        QTest::newRow("a short entry left open is not continued by a stream")
+            << QStringList{"entry:OK", "out:next line\n"} << "OK\n[T] next line\n";
+    }
+
+    void anotherWriterEndsTheOpenLine()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, transcript);
+        WindowState state;
+        ConsoleLog console(state, [] { return fixedTime; });
+        ConsoleLog::Stream out = console.openStream(ConsoleLog::Stamps::PerEntry);
+        ConsoleLog::Stream err = console.openStream(ConsoleLog::Stamps::PerEntry);
+        for (const QString& step : steps) {
+            const QString text = step.section(u':', 1);
+            if (step.startsWith(QStringLiteral("entry:")))
+                console.appendToConsole(text);
+            else
+                console.appendStreamed(step.startsWith(QStringLiteral("out:")) ? out : err, text);
+        }
+        console.endStream(out);
+        console.endStream(err);
+        QCOMPARE(maskTimestamps(state.consoleOutput()), transcript);
     }
 
     void aRedrawReplacesOnlyTheLinesTail()
     {
         WindowState state;
         ConsoleLog console(state, [] { return fixedTime; });
-        console.appendRawOutput(QStringLiteral("Downloading packages...\n"));
-        console.appendRawOutput(QStringLiteral("\rarduino:avr-gcc 1%"));
+        ConsoleLog::Stream raw = console.openStream(ConsoleLog::Stamps::None);
+        console.appendStreamed(raw, QStringLiteral("Downloading packages...\n"));
+        console.appendStreamed(raw, QStringLiteral("\rarduino:avr-gcc 1%"));
         QSignalSpy appended(&state, &WindowState::consoleOutputAppended);
         QSignalSpy tailReplaced(&state, &WindowState::consoleOutputTailReplaced);
-        console.appendRawOutput(QStringLiteral("\rarduino:avr-gcc 2%"));
+        console.appendStreamed(raw, QStringLiteral("\rarduino:avr-gcc 2%"));
         QCOMPARE(appended.count(), 0);
         QCOMPARE(tailReplaced.count(), 1);
         const qsizetype from = tailReplaced.at(0).at(0).value<qsizetype>();
         QCOMPARE(from, QStringLiteral("Downloading packages...\n").size());
-        QCOMPARE(tailReplaced.at(0).at(1).toString(), QStringLiteral("arduino:avr-gcc 1%\n"));
-        QCOMPARE(state.consoleOutput().sliced(from), QStringLiteral("arduino:avr-gcc 2%\n"));
+        QCOMPARE(tailReplaced.at(0).at(1).toString(), QStringLiteral("arduino:avr-gcc 1%"));
+        QCOMPARE(state.consoleOutput().sliced(from), QStringLiteral("arduino:avr-gcc 2%"));
     }
 };
 

@@ -2,9 +2,9 @@
 
 #include <QFile>
 
-StandInDesk::StandInDesk()
+StandInDesk::StandInDesk(const QString& tool)
 {
-    m_home.writeTool(tool());
+    m_home.writeTool(tool);
     write(QStringLiteral("events"), QString());
     write(QStringLiteral("listing"), QString());
     setUpload(QStringLiteral("echo \"avrdude: writing $port\" >&2; echo 'avrdude done.  Thank you.' >&2"));

@@ -13,7 +13,8 @@
 class StandInDesk
 {
 public:
-    StandInDesk();
+    // `tool`: another stand-in's script, for a desk whose tool misbehaves; the files are laid out the same.
+    explicit StandInDesk(const QString& tool = StandInDesk::tool());
 
     // The tool's own script, for a test that needs to run it elsewhere.
     static QString tool();

@@ -33,7 +33,20 @@ private Q_SLOTS:
             run(QStringLiteral("echo out; sleep 0.2; echo err >&2; sleep 0.2; printf '\\r\\n'; exit 7"));
         QCOMPARE(outcome.kind, RunOutcome::Kind::Failed);
         QCOMPARE(outcome.status(), 7);
-        QCOMPARE(m_state.consoleOutput(), QStringLiteral("out\nerr\n"));
+        // The "\r\n" at the end is an empty line of its own, as on a terminal.
+        QCOMPARE(m_state.consoleOutput(), QStringLiteral("out\nerr\n\n"));
+    }
+
+    // What a command writes in pieces reads as one line, with a line break only where the line ends.
+    void aLineWrittenACharacterAtATimeIsOneLine()
+    {
+        const RunOutcome outcome = run(QStringLiteral(
+            "msg='curl: (6) Could not resolve host: downloads.example.invalid'; "
+            "for ((i = 0; i < ${#msg}; i++)); do printf '%s' \"${msg:i:1}\" >&2; sleep 0.01; done; "
+            "printf '\\n' >&2; echo 'next line'; exit 6"));
+        QCOMPARE(outcome.status(), 6);
+        QCOMPARE(m_state.consoleOutput(),
+                 QStringLiteral("curl: (6) Could not resolve host: downloads.example.invalid\nnext line\n"));
     }
 
     void missingShellIsAStartFailure()
@@ -49,11 +62,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("transcript");
         QTest::newRow("character split across two reads is joined")
             << "printf 'caf\\xc3'; sleep 0.3; printf '\\xa9 ready\\n'"
-            << "caf\né ready\n";
+            << "café ready\n";
         QTest::newRow("invalid byte becomes a replacement character") << "printf 'ab\\xffcd\\n' >&2"
                                                                       << "ab\uFFFDcd\n";
         QTest::newRow("sequence cut off by the end of the stream") << "printf 'done\\xe2\\x82'"
-                                                                   << "done\n\uFFFD\n";
+                                                                   << "done\uFFFD\n";
     }
 
     void decodesEachStreamStatefully()

@@ -182,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(view.horizontalScrollBar()->isVisible(), false);
     }
 
-    void followsOutputUnlessScrolledAway()
+    void everyChangeBringsTheLastLineIntoView()
     {
         WindowState state;
         state.setConsoleOutput(manyLines(300));
@@ -201,28 +201,28 @@ private Q_SLOTS:
         QCOMPARE(view.visibleRows().mid(view.visibleRows().size() - 2),
                  QStringList({QStringLiteral("one more line"), QString()}));
 
-        // An operator who scrolled up keeps reading there while output arrives.
+        // An operator who scrolled up is brought back to the end by the next line, whether the bar,
+        // the wheel or the keys took them there.
         bar.triggerAction(QAbstractSlider::SliderPageStepSub);
-        const int readingAt = bar.value();
-        state.appendConsoleOutput(manyLines(20));
-        waitForFrame();
-        QCOMPARE(bar.value(), readingAt);
         QVERIFY(!view.isAtEnd());
+        state.appendConsoleOutput(QStringLiteral("a line while reading above\n"));
+        QTRY_VERIFY(view.isAtEnd());
+        QCOMPARE(view.visibleRows().mid(view.visibleRows().size() - 2),
+                 QStringList({QStringLiteral("a line while reading above"), QString()}));
 
-        // Back at the end, the view follows again.
-        bar.triggerAction(QAbstractSlider::SliderToMaximum);
-        state.appendConsoleOutput(manyLines(20));
-        QTRY_VERIFY(view.isAtEnd() && bar.value() > readingAt);
-
-        // The wheel counts as scrolling away too.
         QWheelEvent wheel(QPointF(50, 50), view.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
                           QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view.viewport(), &wheel);
         QVERIFY(!view.isAtEnd());
-        const int wheeledTo = bar.value();
         state.appendConsoleOutput(QStringLiteral("OK"));
-        waitForFrame();
-        QCOMPARE(bar.value(), wheeledTo);
+        QTRY_VERIFY(view.isAtEnd());
+
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+        QVERIFY(!view.isAtEnd());
+        state.replaceConsoleOutputTail(state.consoleOutput().size() - 2, QStringLiteral("OK, redrawn"));
+        QTRY_VERIFY(view.isAtEnd());
+        QCOMPARE(view.visibleRows().last(), QStringLiteral("OK, redrawn"));
 
         // A new transcript is followed from its start.
         state.setConsoleOutput(manyLines(200));
