@@ -74,8 +74,9 @@ configure_and_build_sanitized() {
 # The fuzz targets, built with clang in $BUILD_DIR/fuzz: the model instrumented for libFuzzer and
 # checked by AddressSanitizer and UndefinedBehaviorSanitizer; nothing else of the project is built there.
 build_fuzz_targets() {
+    # Without precompiled headers: the fuzz build is small, and clang's headers would be built for it alone.
     CONFIGURE_OPTIONS=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVANTREL_FUZZ=ON
-        -DVANTREL_BUILD_TESTS=OFF)
+        -DVANTREL_BUILD_TESTS=OFF -DVANTREL_PRECOMPILE_HEADERS=OFF)
     configure_and_build_sanitized "$BUILD_DIR/fuzz" \
         "-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" --target vantrel_fuzz_targets
 }
