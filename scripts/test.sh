@@ -30,7 +30,7 @@ SANITIZERS="$REPO_ROOT/sanitizers"
 # window, which does all of these through the same code.
 THREADED_TESTS=(tst_firmware_folder tst_image_inspection tst_firmware_upload tst_tool_installer
     tst_core_installer tst_process_run tst_logged_tool_run tst_shell_launcher tst_board_detection
-    tst_station_model tst_main_window)
+    tst_main_window)
 
 # Widget tests draw on Qt's offscreen platform; no display is needed.
 export QT_QPA_PLATFORM=offscreen
