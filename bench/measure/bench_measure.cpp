@@ -85,10 +85,13 @@ Measured uploadThroughWindow(BenchHome& home, MainWindow& window, const QString&
     WindowState& state = window.contentView().state();
     QElapsedTimer ready;
     ready.start();
-    while (state.isCheckingInstallation() && ready.elapsed() < 10000)
+    // The board is the one the window lists: the station only uploads to boards it knows.
+    while ((state.isCheckingInstallation() || state.detectedBoards().isEmpty()) && ready.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     state.setSelectedHexFile(image);
-    state.setSelectedBoard(ArduinoBoard::make(home.boardPort(), QStringLiteral("Arduino Mega or Mega 2560")));
+    if (state.detectedBoards().isEmpty())
+        return {};
+    state.setTickedBoardIds({state.detectedBoards().first().id});
     QCoreApplication::processEvents();
     QPushButton* button = uploadButton(window);
     if (!button || !button->isEnabled())
