@@ -96,8 +96,6 @@ public:
     // -- Record and settings
     const UploadRecorder& recorder() const { return m_recorder; }
     StationSettings& settings() { return *m_settings; }
-    // The version read at the first startWatching(); none until then or when it could not be read.
-    std::optional<QString> toolVersion() const { return m_versionReader.version(); }
 
 Q_SIGNALS:
     // The list of boards or the ticks changed.

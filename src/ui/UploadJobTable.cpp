@@ -123,15 +123,6 @@ UploadJob* UploadJobTable::selectedJob() const
     return selected.isEmpty() ? nullptr : m_rows.jobAt(selected.first().row());
 }
 
-void UploadJobTable::selectJob(const UploadJob* job)
-{
-    const int row = m_rows.rowOf(job);
-    if (row < 0)
-        clearSelection();
-    else
-        setCurrentIndex(m_rows.index(row, 0));
-}
-
 QString UploadJobTable::cellText(const QString& port, Column column) const
 {
     const int row = m_rows.rowOfPort(port);

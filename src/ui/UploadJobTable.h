@@ -26,7 +26,6 @@ public:
 
     // The job of the selected row, or null.
     UploadJob* selectedJob() const;
-    void selectJob(const UploadJob* job);
     // The text of the row on `port` in `column`; empty when there is no such row.
     QString cellText(const QString& port, Column column) const;
     // The Cancel button of the row on `port`; null when the row has none (it ended) or there is no row.
