@@ -1,5 +1,6 @@
 #include "BenchHome.h"
 #include "EnvironmentGuards.h"
+#include "ProcessProbe.h"
 #include "SerialMonitor.h"
 #include "WindowDriver.h"
 #include "core/WindowState.h"
@@ -96,21 +97,6 @@ class EndToEndTest : public QObject
         }();
         QObject::disconnect(watch);
         return streamedWhileRunning;
-    }
-
-    // Command lines of the processes that name `port`, other than the simulated board itself.
-    static QStringList processesUsing(const QString& port)
-    {
-        QStringList found;
-        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QString commandLine = QString::fromLocal8Bit(file.readAll()).replace(QChar(0), u' ');
-            if (commandLine.contains(port) && !commandLine.contains(QStringLiteral("sim-mega")))
-                found << commandLine;
-        }
-        return found;
     }
 
     static void expectImageRunning(const BenchHome& home, const QString& marker)
@@ -292,8 +278,8 @@ private Q_SLOTS:
         QVERIFY2(state.consoleOutput().endsWith(QStringLiteral("=== Upload Cancelled ===\n")),
                  qPrintable(state.consoleOutput()));
         QVERIFY(!state.showError());
-        QVERIFY2(processesUsing(home.boardPort()).isEmpty(),
-                 qPrintable(processesUsing(home.boardPort()).join(u' ')));
+        QVERIFY2(processesMentioning(home.boardPort()).isEmpty(),
+                 qPrintable(processesMentioning(home.boardPort()).join(u' ')));
 
         // The board was left mid-write; the next upload takes it from its bootloader again.
         state.setConsoleOutput(QString());

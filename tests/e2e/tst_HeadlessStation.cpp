@@ -1,4 +1,5 @@
 #include "BenchHome.h"
+#include "ProcessProbe.h"
 #include "SerialMonitor.h"
 #include "station/UploadRecord.h"
 
@@ -55,20 +56,6 @@ class HeadlessStationTest : public QObject
         return found;
     }
 
-    // Command lines of the processes started from the bench's folders, other than its simulated boards.
-    static QStringList processesOf(const BenchHome& home)
-    {
-        QStringList found;
-        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QString commandLine = QString::fromLocal8Bit(file.readAll()).replace(QChar(0), u' ');
-            if (commandLine.contains(home.scratchPath()) && !commandLine.contains(QStringLiteral("sim-mega")))
-                found << commandLine;
-        }
-        return found;
-    }
 
     static bool finish(QProcess& process, int timeoutMs)
     {
@@ -144,7 +131,8 @@ private Q_SLOTS:
         }
         expectGreeting(home, 1, QStringLiteral("bravo"));
         expectGreeting(home, 2, QStringLiteral("bravo"));
-        QVERIFY2(processesOf(home).isEmpty(), qPrintable(processesOf(home).join(u'\n')));
+        const QStringList leftBehind = processesMentioning(home.scratchPath());
+        QVERIFY2(leftBehind.isEmpty(), qPrintable(leftBehind.join(u'\n')));
     }
 
     void onceWithAPortFlashesThatBoardOnly()
@@ -219,7 +207,8 @@ private Q_SLOTS:
         readEvents(*station, pending, events);
         QCOMPARE(station->exitStatus(), QProcess::NormalExit);
         QCOMPARE(station->exitCode(), 130);
-        QVERIFY2(processesOf(home).isEmpty(), qPrintable(processesOf(home).join(u'\n')));
+        const QStringList leftBehind = processesMentioning(home.scratchPath());
+        QVERIFY2(leftBehind.isEmpty(), qPrintable(leftBehind.join(u'\n')));
 
         const QList<UploadRecord> written = records(home);
         QCOMPARE(written.size(), 2);
