@@ -13,6 +13,9 @@ ReadyColumn::ReadyColumn(WindowState& state, UploadJobTableModel& rows, QWidget*
     // At the smallest window size the column is taller than the room below the heading: it
     // scrolls then, rather than squeezing its buttons and pickers.
     setFrameShape(QFrame::NoFrame);
+    // The column itself is no stop for the keyboard: the focus goes from control to control, and the
+    // column scrolls to the one that has it.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* column = new QWidget(this);
@@ -28,8 +31,10 @@ ReadyColumn::ReadyColumn(WindowState& state, UploadJobTableModel& rows, QWidget*
 
     auto* layout = new QVBoxLayout(column);
     layout->setSpacing(20);
-    layout->addWidget(m_workflow);
-    layout->addWidget(m_jobTable);
+    // The board list and the rows share the height to spare, each up to all its rows; the console keeps
+    // its height, and what is left stays below it.
+    layout->addWidget(m_workflow, 1);
+    layout->addWidget(m_jobTable, 1);
     layout->addWidget(m_console);
     layout->addStretch();
     setWidget(column);

@@ -172,7 +172,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error"), waitMs);
         QCOMPARE(
             driver.state().errorMessage(),
-            QStringLiteral("The upload failed on 1 board(s):\n\n/dev/ttyACM3: Failed: stk500v2_getsync(): "
+            QStringLiteral("The upload failed on 1 board:\n\n/dev/ttyACM3: Failed: stk500v2_getsync(): "
                            "timeout communicating with programmer\n\nSelect a board's row to read its "
                            "transcript."));
         int coreAlerts = 0;

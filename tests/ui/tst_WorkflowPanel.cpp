@@ -1,3 +1,4 @@
+#include "core/Translations.h"
 #include "core/WindowState.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FilledButton.h"
@@ -128,6 +129,8 @@ class WorkflowPanelTest : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase() { QVERIFY(Translations::install(*QCoreApplication::instance())); }
+
     void beforeAnyChoiceOnlyTheFixedControlsShow()
     {
         Fixture f;
@@ -213,7 +216,7 @@ private Q_SLOTS:
         Fixture f;
         const QList<ArduinoBoard> boards = twoBoards();
         f.state.setDetectedBoards(boards);
-        QVERIFY(f.visibleLabel("2 board(s) found"));
+        QVERIFY(f.visibleLabel("2 boards found"));
         QListWidget& list = f.boardList();
         QVERIFY(f.shows(list));
         QCOMPARE(rowsOf(list), QStringList({"/dev/cu.usbmodem1101 - Arduino Mega 2560",
@@ -235,7 +238,7 @@ private Q_SLOTS:
         const ArduinoBoard only = ArduinoBoard::make("/dev/cu.usbmodem9", "Mega");
         f.state.setDetectedBoards({only});
         f.state.setSelectedBoard(only);
-        QVERIFY(f.visibleLabel("1 board(s) found"));
+        QVERIFY(f.visibleLabel("1 board found"));
         QCOMPARE(tickedRowsOf(list), QStringList{"/dev/cu.usbmodem9 - Mega"});
         QVERIFY(!f.shows(f.selectAll()));
 
@@ -248,7 +251,7 @@ private Q_SLOTS:
 
         f.state.setDetectedBoards({});
         QVERIFY(!f.shows(list));
-        QVERIFY(!f.visibleLabel("0 board(s) found"));
+        QVERIFY(!f.visibleLabel("0 boards found"));
     }
 
     void selectAllTicksEveryBoardAndTheButtonCountsThem()
