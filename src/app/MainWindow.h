@@ -28,9 +28,10 @@ public:
     // Opens the About box, or raises the one already open.
     void showAbout();
 
-    // The size of a first launch: every step and the console show on a 1366 x 768 screen, with room for
-    // a panel and the title bar. A smaller screen gets as much of it as fits.
-    static QSize defaultSize() { return {820, 700}; }
+    // The size of a first launch: every step and the console show at once on a 1366 x 768 screen (the
+    // steps beside the rows and the console), with room for a panel and the title bar. A smaller
+    // screen gets as much of it as fits.
+    static QSize defaultSize() { return {1240, 700}; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -5,7 +5,8 @@
 #include "ui/UploadJobTable.h"
 #include "ui/WorkflowPanel.h"
 
-#include <QVBoxLayout>
+#include <QBoxLayout>
+#include <QResizeEvent>
 
 ReadyColumn::ReadyColumn(WindowState& state, UploadJobTableModel& rows, QWidget* parent)
     : QScrollArea(parent)
@@ -29,13 +30,26 @@ ReadyColumn::ReadyColumn(WindowState& state, UploadJobTableModel& rows, QWidget*
     connect(&rows, &QAbstractItemModel::rowsRemoved, this, showRows);
     connect(m_console, &ConsolePanel::ownTranscriptRequested, m_jobTable, &QAbstractItemView::clearSelection);
 
-    auto* layout = new QVBoxLayout(column);
-    layout->setSpacing(20);
-    // The board list and the rows share the height to spare, each up to all its rows; the console keeps
-    // its height, and what is left stays below it.
-    layout->addWidget(m_workflow, 1);
-    layout->addWidget(m_jobTable, 1);
-    layout->addWidget(m_console);
-    layout->addStretch();
+    // The steps, then the rows and the console: one column under each other, or side by side when the
+    // window is wide enough, so that a laptop's screen shows every step and the console at once.
+    auto* results = new QVBoxLayout;
+    results->setSpacing(20);
+    // The rows take the height to spare, up to all of them; the console keeps its height, and what is
+    // left stays below it.
+    results->addWidget(m_jobTable, 1);
+    results->addWidget(m_console);
+    results->addStretch();
+    m_sides = new QBoxLayout(QBoxLayout::TopToBottom, column);
+    m_sides->setSpacing(20);
+    // The board list takes the height to spare in the steps, up to all its rows.
+    m_sides->addWidget(m_workflow, 2);
+    m_sides->addLayout(results, 3);
     setWidget(column);
+}
+
+void ReadyColumn::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    const bool sideBySide = viewport()->width() >= sideBySideWidth;
+    m_sides->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }

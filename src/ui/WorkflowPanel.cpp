@@ -344,7 +344,8 @@ void WorkflowPanel::fitBoardList()
     constexpr int rowsAlwaysShown = 8;
     const int count = m_boardList->count();
     const int rowHeight = count == 0 ? 0 : m_boardList->sizeHintForRow(0);
-    const int frame = 2 * m_boardList->frameWidth();
+    // The frame, and the pixel the style leaves under the last row.
+    const int frame = 2 * m_boardList->frameWidth() + 2;
     m_boardList->setMinimumHeight(std::min(count, rowsAlwaysShown) * rowHeight + frame);
     m_boardList->setMaximumHeight(std::max(count, 1) * rowHeight + frame);
 }

@@ -169,6 +169,26 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(jobs.runningCount(), 0, waitMs);
         QVERIFY(table.cancelButtons().isEmpty());
     }
+
+    // A row added below the ones in view scrolls into view, as station mode adds them.
+    void aNewRowComesIntoView()
+    {
+        UploadJobList jobs;
+        UploadJobTableModel rows(jobs);
+        UploadJobTable table(rows);
+        table.resize(700, 180);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        for (int number = 1; number <= 9; ++number) {
+            const QString port = QStringLiteral("/dev/ttyACM%1").arg(number + 20);
+            jobs.add(std::make_unique<UploadJob>(boardOn(port), m_image, RunLimits{}, m_ports), false);
+            const QModelIndex added = rows.index(rows.rowOfPort(port), 0);
+            QVERIFY2(table.viewport()->rect().contains(table.visualRect(added)), qPrintable(port));
+        }
+        QVERIFY(table.verticalScrollBar()->value() > 0);
+        jobs.cancelAll();
+        QTRY_COMPARE_WITH_TIMEOUT(jobs.runningCount(), 0, waitMs);
+    }
 };
 
 QTEST_MAIN(UploadJobTableTest)
