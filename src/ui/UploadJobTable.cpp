@@ -87,13 +87,14 @@ UploadJobTable::UploadJobTable(UploadJobTableModel& rows, QWidget* parent)
         // A row added below the ones in view comes into view.
         scrollTo(m_rows.index(first, 0));
     });
-    for (const auto signal : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::modelReset,
-                              &QAbstractItemModel::layoutChanged})
-        connect(&m_rows, signal, this, [this] {
-            showCancels();
-            fitHeight();
-            fitColumns();
-        });
+    const auto refit = [this] {
+        showCancels();
+        fitHeight();
+        fitColumns();
+    };
+    connect(&m_rows, &QAbstractItemModel::rowsRemoved, this, refit);
+    connect(&m_rows, &QAbstractItemModel::modelReset, this, refit);
+    connect(&m_rows, &QAbstractItemModel::layoutChanged, this, refit);
     connect(&m_rows, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                 showCancels();
@@ -160,7 +161,9 @@ void UploadJobTable::fitColumns()
     // Given way in this order when the row is too narrow for everything: the serial number, the progress,
     // the board; the result keeps at least the width of its heading.
     int serial = wantedWidth(SerialNumberColumn);
-    int progress = wantedWidth(ProgressColumn);
+    // A running row's words change with every percent: the column does not jitter with them.
+    int progress = std::max(wantedWidth(ProgressColumn),
+                            fontMetrics().horizontalAdvance(QStringLiteral("Verifying 100 %")) + 12);
     int board = wantedWidth(BoardColumn);
     const int resultMinimum = header()->sectionSizeHint(ResultColumn);
     int excess = port + time + cancel + serial + progress + board + resultMinimum - available;

@@ -313,7 +313,7 @@ private Q_SLOTS:
         QVERIFY(!upload->icon().isNull());
         QCOMPARE(fillOf(upload), FilledButton::disabledFill());
         QVERIFY(!driver.button("Detect Boards")->isEnabled());
-        QVERIFY(driver.button("Browse...")->isEnabled());
+        QVERIFY(!driver.button("Browse...")->isEnabled());
         driver.saveScreenshot("uploading");
 
         QTRY_COMPARE_WITH_TIMEOUT(upload->text(), QStringLiteral("3. Upload Firmware"), waitMs);

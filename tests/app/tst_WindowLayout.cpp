@@ -234,12 +234,9 @@ private Q_SLOTS:
                     focused.append({now, now->grab().toImage()});
             }
             // Seen again without the focus, each looks different.
-            driver.button("Copy")->setFocus(Qt::TabFocusReason);
             for (const auto& [widget, image] : focused) {
-                if (widget == driver.button("Copy"))
-                    continue;
-                if (widget->grab().toImage() == image)
-                    qWarning("no focus shown on %s", qPrintable(focusName(widget)));
+                QPushButton* elsewhere = driver.button(widget == driver.button("Copy") ? "Save Transcript..." : "Copy");
+                elsewhere->setFocus(Qt::TabFocusReason);
                 if (widget->grab().toImage() == image)
                     return QStringList{QStringLiteral("no focus shown on ") + focusName(widget)};
             }
@@ -251,7 +248,7 @@ private Q_SLOTS:
                                       "Save Transcript...", "Copy", "Console Output"}));
 
         // While two boards upload: the rows with their Cancels come between the steps and the console.
-        driver.tickBoard(rowOf(1));
+        driver.tickBoard(rowOf(10));
         QTest::mouseClick(driver.button("Upload to 2 boards"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(driver.visible<UploadJobTable>() ? driver.visible<UploadJobTable>()->cancelButtons().size() : 0,
                                   2, waitMs);
@@ -259,7 +256,7 @@ private Q_SLOTS:
         QVERIFY(!driver.picker("Firmware file:")->isEnabled());
         QCOMPARE(walk(), (QStringList{"Select all", "Boards:", "Cancel all uploads",
                                       "Upload automatically when a board is plugged in", "Uploads",
-                                      "Cancel upload to /dev/ttyACM1", "Cancel upload to /dev/ttyACM2",
+                                      "Cancel upload to /dev/ttyACM2", "Cancel upload to /dev/ttyACM10",
                                       "Save Transcript...", "Copy", "Console Output"}));
         driver.window().contentView().cancelAll();
         QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
@@ -303,6 +300,7 @@ private Q_SLOTS:
         const QString settings = desk.desk.home().scratchPath() + QStringLiteral("/settings.ini");
         ContentView::Dependencies dependencies = desk.dependencies();
         dependencies.settingsFile = settings;
+        dependencies.uploadRecordFolder = desk.desk.home().scratchPath() + QStringLiteral("/records");
         {
             MainWindow first(dependencies);
             QCOMPARE(first.size(), MainWindow::defaultSize().boundedTo(first.screen()->availableGeometry().size() -
@@ -311,12 +309,13 @@ private Q_SLOTS:
             QVERIFY(MainWindow::defaultSize().width() <= 1366 && MainWindow::defaultSize().height() <= 768 - 60);
             first.show();
             QVERIFY(QTest::qWaitForWindowExposed(&first));
-            first.resize(700, 650);
-            QTRY_COMPARE(first.size(), QSize(700, 650));
+            // Within the test screen, so that nothing has to move it back onto the screen.
+            first.resize(700, 600);
+            QTRY_COMPARE(first.size(), QSize(700, 600));
             first.close();
         }
         MainWindow second(dependencies);
-        QCOMPARE(second.size(), QSize(700, 650));
+        QCOMPARE(second.size(), QSize(700, 600));
     }
 
     // At its default size the ready window shows every step and the console without scrolling.
