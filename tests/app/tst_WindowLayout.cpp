@@ -227,8 +227,11 @@ private Q_SLOTS:
             for (int step = 0; step < 30; ++step) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                 QWidget* now = QApplication::focusWidget();
-                if (now == start)
+                if (now == start) {
+                    // Reached by the keyboard this time.
+                    focused.first().second = start->grab().toImage();
                     break;
+                }
                 names << focusName(now);
                 if (now)
                     focused.append({now, now->grab().toImage()});
@@ -238,14 +241,14 @@ private Q_SLOTS:
                 QPushButton* elsewhere = driver.button(widget == driver.button("Copy") ? "Save Transcript..." : "Copy");
                 elsewhere->setFocus(Qt::TabFocusReason);
                 if (widget->grab().toImage() == image)
-                    return QStringList{QStringLiteral("no focus shown on ") + focusName(widget)};
+                    return names << QStringLiteral("no focus shown on ") + focusName(widget);
             }
             return names;
         };
 
-        QCOMPARE(walk(), (QStringList{"Browse...", "Firmware file:", "Detect Boards", "Select all", "Boards:",
+        QCOMPARE(walk().join(" | "), (QStringList{"Browse...", "Firmware file:", "Detect Boards", "Select all", "Boards:",
                                       "3. Upload Firmware", "Upload automatically when a board is plugged in",
-                                      "Save Transcript...", "Copy", "Console Output"}));
+                                      "Save Transcript...", "Copy", "Console Output"}).join(" | "));
 
         // While two boards upload: the rows with their Cancels come between the steps and the console.
         driver.tickBoard(rowOf(10));
@@ -254,10 +257,11 @@ private Q_SLOTS:
                                   2, waitMs);
         QVERIFY(!driver.button("Browse...")->isEnabled());
         QVERIFY(!driver.picker("Firmware file:")->isEnabled());
-        QCOMPARE(walk(), (QStringList{"Select all", "Boards:", "Cancel all uploads",
+        QCOMPARE(walk().join(" | "), (QStringList{"Select all", "Boards:", "Cancel all uploads",
                                       "Upload automatically when a board is plugged in", "Uploads",
                                       "Cancel upload to /dev/ttyACM2", "Cancel upload to /dev/ttyACM10",
-                                      "Save Transcript...", "Copy", "Console Output"}));
+                                      // The row the focus landed on shows its transcript: the way back.
+                                      "Window Console", "Save Transcript...", "Copy", "Console Output"}).join(" | "));
         driver.window().contentView().cancelAll();
         QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
         QVERIFY(driver.button("Browse...")->isEnabled());

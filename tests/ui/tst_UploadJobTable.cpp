@@ -20,6 +20,8 @@ constexpr int waitMs = 20000;
 // ACM5 hangs verifying at 40 % until cancelled; ACM10 stops talking while writing at 20 % and times out.
 const QString toolBody = QStringLiteral(
     "[ \"$1\" = upload ] || exit 9\n"
+    // avrdude draws its bars on its error output.
+    "exec >&2\n"
     "bar() { printf '\\n%s | ' \"$1\"; for i in $(seq \"$2\"); do printf '#'; done; }\n"
     "whole() { bar \"$1\" 50; printf ' | 100%% 0.10s\\n\\n' ; }\n"
     "case \"$5\" in\n"
