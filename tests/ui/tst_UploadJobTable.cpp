@@ -129,7 +129,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(rounds.count(), 1, waitMs);
         QVERIFY(table.cancelButtons().isEmpty());
         // A row keeps its ended text once the next round has started beside it.
-        jobs.add(std::make_unique<UploadJob>(boardOn("/dev/ttyACM1"), m_image, RunLimits{}, m_ports), true);
+        jobs.add(std::make_unique<UploadJob>(boardOn("/dev/ttyACM30"), m_image, RunLimits{}, m_ports), true);
         QCOMPARE(table.cellText(port, UploadJobTable::ProgressColumn), progress);
         QVERIFY(!table.cancelButton(port));
         QTRY_COMPARE_WITH_TIMEOUT(rounds.count(), 2, waitMs);
