@@ -41,7 +41,7 @@ ReadyColumn::ReadyColumn(WindowState& state, UploadJobTableModel& rows, QWidget*
     results->addStretch();
     m_sides = new QBoxLayout(QBoxLayout::TopToBottom, column);
     m_sides->setSpacing(20);
-    // The board list takes the height to spare in the steps, up to all its rows.
+    // The rows take the height to spare; side by side, the rows and the console get the wider half.
     m_sides->addWidget(m_workflow, 2);
     m_sides->addLayout(results, 3);
     setWidget(column);
@@ -52,4 +52,6 @@ void ReadyColumn::resizeEvent(QResizeEvent* event)
     QScrollArea::resizeEvent(event);
     const bool sideBySide = viewport()->width() >= sideBySideWidth;
     m_sides->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    // In one column the steps keep their height and the rows below them take what is to spare.
+    m_sides->setStretch(0, sideBySide ? 2 : 0);
 }

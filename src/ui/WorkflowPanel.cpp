@@ -96,9 +96,10 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(columnSpacing);
     column->addWidget(makeFirmwareStep());
-    // The board list takes the height to spare, up to all its rows.
-    column->addWidget(makeBoardStep(), 1);
+    column->addWidget(makeBoardStep());
     column->addLayout(uploadColumn);
+    // Beside the rows, the steps keep their heights and what is left stays below them.
+    column->addStretch(1);
     // The upload step was made first; the focus still goes in reading order.
     const QList<QWidget*> order = focusOrder();
     for (qsizetype index = 1; index < order.size(); ++index)
@@ -255,7 +256,7 @@ QWidget* WorkflowPanel::makeBoardStep()
     captionRow->addWidget(m_selectAll);
     m_boardList = new QListWidget(m_boardRow);
     m_boardList->setAccessibleName(tr("Boards:"));
-    m_boardList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_boardList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // A long port gives way in the middle, where it says least; the whole row is its tooltip.
     m_boardList->setTextElideMode(Qt::ElideMiddle);
     m_boardList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -263,13 +264,13 @@ QWidget* WorkflowPanel::makeBoardStep()
     m_boardList->setUniformItemSizes(true);
     caption->setBuddy(m_boardList);
     boardColumn->addLayout(captionRow);
-    boardColumn->addWidget(m_boardList, 1);
+    boardColumn->addWidget(m_boardList);
     m_noBoardText = new QLabel(tr("No USB serial board found. Plug one in, or press Detect Boards."), box);
     m_noBoardText->setTextFormat(Qt::PlainText);
     m_noBoardText->setWordWrap(true);
     SecondaryText::apply(*m_noBoardText);
     content->addWidget(m_boardDivider);
-    content->addWidget(m_boardRow, 1);
+    content->addWidget(m_boardRow);
     content->addWidget(m_noBoardText);
     return box;
 }
@@ -340,14 +341,13 @@ void WorkflowPanel::showBoards()
 void WorkflowPanel::fitBoardList()
 {
     // Up to eight boards show whole, each row readable, without a scroll bar of their own (the column
-    // scrolls when the window is short); more take the height to spare, never blank rows.
+    // scrolls when the window is short); more scroll in the list.
     constexpr int rowsAlwaysShown = 8;
     const int count = m_boardList->count();
     const int rowHeight = count == 0 ? 0 : m_boardList->sizeHintForRow(0);
     // The frame, and the pixel the style leaves under the last row.
     const int frame = 2 * m_boardList->frameWidth() + 2;
-    m_boardList->setMinimumHeight(std::min(count, rowsAlwaysShown) * rowHeight + frame);
-    m_boardList->setMaximumHeight(std::max(count, 1) * rowHeight + frame);
+    m_boardList->setFixedHeight(std::clamp(count, 1, rowsAlwaysShown) * rowHeight + frame);
 }
 
 void WorkflowPanel::showTickedBoards()
