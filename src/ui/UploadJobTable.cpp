@@ -97,8 +97,10 @@ UploadJobTable::UploadJobTable(UploadJobTableModel& rows, QWidget* parent)
     connect(&m_rows, &QAbstractItemModel::layoutChanged, this, refit);
     connect(&m_rows, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                const qsizetype cancels = cancelButtons().size();
                 showCancels();
-                if (topLeft.column() <= ResultColumn && bottomRight.column() >= PortColumn)
+                if ((topLeft.column() <= ResultColumn && bottomRight.column() >= PortColumn) ||
+                    cancels != cancelButtons().size())
                     fitColumns();
             });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -157,7 +159,8 @@ void UploadJobTable::fitColumns()
     const int available = viewport()->width();
     const int port = wantedWidth(PortColumn);
     const int time = wantedWidth(TimeColumn);
-    const int cancel = m_cancelWidth;
+    // Room for Cancel only while a row has one.
+    const int cancel = cancelButtons().isEmpty() ? 0 : m_cancelWidth;
     // Given way in this order when the row is too narrow for everything: the serial number, the progress,
     // the board; the result keeps at least the width of its heading.
     int serial = wantedWidth(SerialNumberColumn);
