@@ -7,8 +7,9 @@ REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$REPO_ROOT/build}"
 CONFIGURE_OPTIONS=()
 
-# The application and its tests (libqt6svg6: the plugin that draws the SVG window icon; nothing links it).
-APP_PACKAGES=(g++ cmake make qt6-base-dev libgl-dev fonts-dejavu-core libqt6svg6)
+# The application and its tests (libqt6svg6: the plugin that draws the SVG window icon; nothing links it;
+# qt6-l10n-tools: lrelease, which compiles the English translation that gives counts their plural).
+APP_PACKAGES=(g++ cmake make qt6-base-dev libgl-dev fonts-dejavu-core libqt6svg6 qt6-l10n-tools)
 # The hardware-free bench: simulated Mega 2560, its bootloader, real avrdude, the test firmware's compiler.
 BENCH_PACKAGES=(libsimavr-dev libelf-dev pkg-config simavr arduino-core-avr avrdude gcc-avr avr-libc binutils-avr)
 # The Debian package and its check: CPack's DEB generator uses dpkg-shlibdeps (dpkg-dev) and file;

@@ -3,7 +3,9 @@
 #include "app/ApplicationIdentity.h"
 #include "app/ProjectMetadata.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
@@ -15,10 +17,9 @@ QString title()
     return QCoreApplication::translate("AboutDialog", "About Vantrel Firmware Uploader");
 }
 
-QString details(const std::optional<QString>& arduinoCliVersion)
+QString details(const std::optional<QString>& arduinoCliVersion, ToolVersion::Presence presence)
 {
-    const QString toolVersion =
-        arduinoCliVersion ? *arduinoCliVersion : QCoreApplication::translate("AboutDialog", "unknown");
+    const QString toolVersion = ToolVersion::shown(arduinoCliVersion, presence);
     return QCoreApplication::translate("AboutDialog", "Version %1")
                .arg(QLatin1String(ProjectMetadata::version)) +
            u'\n' +
@@ -26,7 +27,17 @@ QString details(const std::optional<QString>& arduinoCliVersion)
            u'\n' + QCoreApplication::translate("AboutDialog", "arduino-cli version: %1").arg(toolVersion);
 }
 
-QMessageBox* open(QWidget& window, const std::optional<QString>& arduinoCliVersion)
+int widthForTitle(const QWidget& box)
+{
+    // Title bars set their text about as large as a bold window font; their buttons and margins take
+    // about 160 pixels beside it.
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    return QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 160;
+}
+
+QMessageBox* open(QWidget& window, const std::optional<QString>& arduinoCliVersion,
+                  ToolVersion::Presence presence)
 {
     auto* box = new QMessageBox(&window);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -38,15 +49,19 @@ QMessageBox* open(QWidget& window, const std::optional<QString>& arduinoCliVersi
     headline.setBold(true);
     if (auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
         text->setFont(headline);
-    update(*box, arduinoCliVersion);
+    update(*box, arduinoCliVersion, presence);
     box->setStandardButtons(QMessageBox::Ok);
+    // A message box is only as wide as its message; a strut across its layout keeps the title whole.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(widthForTitle(*box), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box->open();
     return box;
 }
 
-void update(QMessageBox& box, const std::optional<QString>& arduinoCliVersion)
+void update(QMessageBox& box, const std::optional<QString>& arduinoCliVersion, ToolVersion::Presence presence)
 {
-    box.setInformativeText(details(arduinoCliVersion));
+    box.setInformativeText(details(arduinoCliVersion, presence));
     // The tool's version is its own text: never read as markup.
     if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);

@@ -118,6 +118,7 @@ void ContentView::showStation()
     m_state.setDetectedBoards(m_station.boards());
     m_state.setTickedBoardIds(m_station.tickedBoardIds());
     m_state.setIsDetecting(m_station.isDetecting());
+    m_state.setNoBoardFound(m_station.saysNoBoardFound());
     m_state.setRunningUploadCount(m_station.jobs().runningCount());
     m_state.setIsUploading(m_station.isUploading());
     m_state.setStationMode(m_station.stationMode());

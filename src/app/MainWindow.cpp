@@ -2,8 +2,10 @@
 
 #include "app/AboutDialog.h"
 
+#include <QCloseEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 
 MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
     : QMainWindow(parent)
@@ -12,6 +14,15 @@ MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
     setWindowTitle(tr("Vantrel Firmware Uploader"));
     setCentralWidget(m_contentView);
     setMinimumSize(600, 600);
+    const QByteArray geometry = m_contentView->station().settings().windowGeometry();
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+        QSize size = defaultSize();
+        if (const QScreen* shown = screen()) {
+            // Leaves room for the window's frame and title bar.
+            size = size.boundedTo(shown->availableGeometry().size() - QSize(0, 40));
+        }
+        resize(size.expandedTo(minimumSize()));
+    }
 
     QMenu* file = menuBar()->addMenu(tr("&File"));
     QAction* save = file->addAction(tr("Save Transcript..."), m_contentView, &ContentView::saveTranscript);
@@ -24,6 +35,8 @@ MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
     connect(m_contentView, &ContentView::arduinoCliVersionRead, this, &MainWindow::setArduinoCliVersion);
+    for (const auto signal : {&WindowState::arduinoCliInstalledChanged, &WindowState::isCheckingInstallationChanged})
+        connect(&m_contentView->state(), signal, this, &MainWindow::showToolVersion);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     QAction* about = help->addAction(tr("About Vantrel Firmware Uploader"), this, &MainWindow::showAbout);
@@ -34,8 +47,29 @@ MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
 void MainWindow::setArduinoCliVersion(const std::optional<QString>& version)
 {
     m_arduinoCliVersion = version;
+    showToolVersion();
+}
+
+ToolVersion::Presence MainWindow::toolPresence() const
+{
+    const WindowState& state = m_contentView->state();
+    if (state.isCheckingInstallation())
+        return ToolVersion::Presence::Unknown;
+    return state.arduinoCliInstalled() ? ToolVersion::Presence::Installed : ToolVersion::Presence::Missing;
+}
+
+void MainWindow::showToolVersion()
+{
     if (m_about)
-        AboutDialog::update(*m_about, m_arduinoCliVersion);
+        AboutDialog::update(*m_about, m_arduinoCliVersion, toolPresence());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    StationSettings& settings = m_contentView->station().settings();
+    settings.setWindowGeometry(saveGeometry());
+    settings.sync();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::showAbout()
@@ -46,5 +80,5 @@ void MainWindow::showAbout()
         m_about->activateWindow();
         return;
     }
-    m_about = AboutDialog::open(*this, m_arduinoCliVersion);
+    m_about = AboutDialog::open(*this, m_arduinoCliVersion, toolPresence());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ContentView.h"
+#include "toolchain/ToolVersion.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -9,7 +10,8 @@
 class QMessageBox;
 
 // The one window: titled, at least 600 x 600, holding a ContentView, with a Help menu whose About
-// box names the versions.
+// box names the versions. It opens where it was closed last time, at the size it had; the first time
+// at defaultSize().
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -26,7 +28,18 @@ public:
     // Opens the About box, or raises the one already open.
     void showAbout();
 
+    // The size of a first launch: every step and the console show at once on a 1366 x 768 screen (the
+    // steps beside the rows and the console), with room for a panel and the title bar. A smaller
+    // screen gets as much of it as fits.
+    static QSize defaultSize() { return {1240, 700}; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    ToolVersion::Presence toolPresence() const;
+    void showToolVersion();
+
     ContentView* m_contentView;
     std::optional<QString> m_arduinoCliVersion;
     QPointer<QMessageBox> m_about;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBoxLayout>
 #include <QScrollArea>
 
 class ConsolePanel;
@@ -9,7 +10,8 @@ class WindowState;
 class WorkflowPanel;
 
 // The window's ready screen: the three steps, the rows of the uploads (while there are any) and the
-// console, in one column that scrolls when the window is too short for it.
+// console, in one column that scrolls when the window is too short for it, or, in a window at least
+// sideBySideWidth wide, the steps on the left and the rows and the console on the right.
 class ReadyColumn : public QScrollArea
 {
     Q_OBJECT
@@ -20,9 +22,16 @@ public:
     WorkflowPanel& workflow() const { return *m_workflow; }
     UploadJobTable& jobTable() const { return *m_jobTable; }
     ConsolePanel& console() const { return *m_console; }
+    bool isSideBySide() const { return m_sides->direction() == QBoxLayout::LeftToRight; }
+
+    static constexpr int sideBySideWidth = 1000;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     WorkflowPanel* m_workflow;
     UploadJobTable* m_jobTable;
     ConsolePanel* m_console;
+    QBoxLayout* m_sides;
 };

@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/LargeAllocations.h"
 #include "app/VantrelFirmwareUploaderApp.h"
+#include "core/Translations.h"
 #include "headless/StationRun.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
         // No display and no widgets: the station alone.
         QCoreApplication application(argc, argv);
         ApplicationIdentity::applyNames();
+        Translations::install(application);
         return runStation(*request.station);
     }
 

@@ -35,7 +35,7 @@ bool tellsWhy(QStringView line)
 
 namespace UploadFailureReason {
 
-QString shortReason(const QString& error, qsizetype maxLength)
+QString wholeReason(const QString& error)
 {
     switch (UploadCommand::classify(error)) {
     case UploadCommand::Failure::CoreMissing:
@@ -65,6 +65,12 @@ QString shortReason(const QString& error, qsizetype maxLength)
         chosen = lines.last();
     if (chosen.startsWith(u"avrdude: "))
         chosen.remove(0, 9);
+    return chosen;
+}
+
+QString shortReason(const QString& error, qsizetype maxLength)
+{
+    QString chosen = wholeReason(error);
     if (chosen.size() > maxLength)
         chosen = chosen.first(maxLength - 1).trimmed() + u'…';
     return chosen;

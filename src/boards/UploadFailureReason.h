@@ -4,9 +4,12 @@
 
 namespace UploadFailureReason {
 
-// One short line saying why an upload failed, for a row among others: the line of the tool's error
-// output that tells the most (avrdude's own complaint rather than the tool's closing summary), without
-// avrdude's prefix, cut to `maxLength` characters.
+// The line saying why an upload failed: the line of the tool's error output that tells the most
+// (avrdude's own complaint rather than the tool's closing summary), without avrdude's prefix, whole.
+QString wholeReason(const QString& error);
+
+// The same for a row among others, cut to `maxLength` characters; the whole one is kept for where
+// there is room (a tooltip, an alert, the console).
 QString shortReason(const QString& error, qsizetype maxLength = 90);
 
 } // namespace UploadFailureReason

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 
 QString tr(const char* text)
@@ -38,4 +40,63 @@ QString UploadProgress::text() const
         break;
     }
     return tr(pattern).arg(percent);
+}
+
+int UploadProgress::overallPercent() const
+{
+    const int within = std::clamp(percent, 0, 100);
+    switch (phase) {
+    case Phase::NotStarted:
+    case Phase::ReadingSignature:
+    case Phase::Erasing:
+        return 0;
+    case Phase::Writing:
+        return within / 2;
+    case Phase::Verifying:
+        return 50 + within / 2;
+    case Phase::Done:
+        return 100;
+    }
+    return 0;
+}
+
+QString UploadProgress::endedText(Ending ending) const
+{
+    if (ending == Ending::Done)
+        return tr("Done");
+    const char* pattern = nullptr;
+    switch (ending) {
+    case Ending::Done:
+    case Ending::Failed:
+        pattern = QT_TRANSLATE_NOOP("UploadProgress", "Failed %1");
+        break;
+    case Ending::Cancelled:
+        pattern = QT_TRANSLATE_NOOP("UploadProgress", "Cancelled %1");
+        break;
+    case Ending::TimedOut:
+        pattern = QT_TRANSLATE_NOOP("UploadProgress", "Timed out %1");
+        break;
+    }
+    QString where;
+    switch (phase) {
+    case Phase::NotStarted:
+        where = tr("while waiting for the board");
+        break;
+    case Phase::ReadingSignature:
+        where = tr("while reading, %1 %").arg(percent);
+        break;
+    case Phase::Erasing:
+        where = tr("while erasing, %1 %").arg(percent);
+        break;
+    case Phase::Writing:
+        where = tr("while writing, %1 %").arg(percent);
+        break;
+    case Phase::Verifying:
+        where = tr("while verifying, %1 %").arg(percent);
+        break;
+    case Phase::Done:
+        where = tr("after verifying");
+        break;
+    }
+    return tr(pattern).arg(where);
 }

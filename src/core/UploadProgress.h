@@ -31,4 +31,21 @@ struct UploadProgress
 
     // What the progress bar says: "Writing 46 %", "Verifying failed at 40 %", "Done".
     QString text() const;
+
+    // Where one bar for the whole upload stands, 0 to 100: writing fills the first half, verifying the
+    // second. Reading the signature and erasing come before any writing.
+    int overallPercent() const;
+
+    // How an upload that is over ended, for the words of its row.
+    enum class Ending
+    {
+        Done,
+        Failed,
+        Cancelled,
+        TimedOut,
+    };
+    // What a row says once its upload is over: the last phase reached with its percent ("Failed while
+    // writing, 63 %", "Cancelled while verifying, 40 %", "Timed out while waiting for the board"), or
+    // "Done". Never a text that looks as if the upload still ran.
+    QString endedText(Ending ending) const;
 };

@@ -136,6 +136,11 @@ void WindowState::setIsInspectingImage(bool value)
     assign(this, m_isInspectingImage, value, &WindowState::isInspectingImageChanged);
 }
 
+void WindowState::setNoBoardFound(bool value)
+{
+    assign(this, m_noBoardFound, value, &WindowState::noBoardFoundChanged);
+}
+
 void WindowState::setUploadProgress(const UploadProgress& value)
 {
     assign(this, m_uploadProgress, value, &WindowState::uploadProgressChanged);

@@ -54,6 +54,10 @@ public:
     // The check of the chosen image; absent while none is chosen or it is being read.
     const std::optional<HexImageReport>& selectedImageReport() const { return m_selectedImageReport; }
     bool isInspectingImage() const { return m_isInspectingImage; }
+    // Step 2 says no board was found (the station decides when).
+    bool noBoardFound() const { return m_noBoardFound; }
+    // A folder is chosen and holds no image: step 1 says so where the picker would be.
+    bool folderHasNoImages() const { return m_hexDirectory.has_value() && m_hexFiles.isEmpty(); }
     const UploadProgress& uploadProgress() const { return m_uploadProgress; }
     UploadStatus uploadStatus() const { return m_uploadStatus; }
     // How many uploads run side by side in the rows of several boards (none for the single upload).
@@ -84,6 +88,7 @@ public:
     void setShowArchitectureError(bool value);
     void setSelectedImageReport(const std::optional<HexImageReport>& value);
     void setIsInspectingImage(bool value);
+    void setNoBoardFound(bool value);
     void setUploadProgress(const UploadProgress& value);
     void setUploadStatus(UploadStatus value);
     void setRunningUploadCount(int value);
@@ -109,6 +114,7 @@ Q_SIGNALS:
     void showArchitectureErrorChanged();
     void selectedImageReportChanged();
     void isInspectingImageChanged();
+    void noBoardFoundChanged();
     void uploadProgressChanged();
     void uploadStatusChanged();
     void runningUploadCountChanged();
@@ -134,6 +140,7 @@ private:
     bool m_showArchitectureError{false};
     std::optional<HexImageReport> m_selectedImageReport{};
     bool m_isInspectingImage{false};
+    bool m_noBoardFound{false};
     UploadProgress m_uploadProgress{};
     UploadStatus m_uploadStatus{UploadStatus::Idle};
     int m_runningUploadCount{0};

@@ -211,7 +211,7 @@ void HeadlessStation::jobFinished(UploadJob* job)
     told.result = resultName(result);
     told.durationMs = job->elapsedMs();
     if (uploaded.failed())
-        told.reason = UploadFailureReason::shortReason(uploaded.error);
+        told.reason = UploadFailureReason::wholeReason(uploaded.error);
     tell(told);
 
     const bool coreMissing = uploaded.outcome == UploadOutcome::Failed &&

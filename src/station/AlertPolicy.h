@@ -23,7 +23,8 @@ struct Ended
 {
     QString port;
     UploadResult result;
-    // Its row's result text ("Failed: short reason"), for a round of several.
+    // How it ended with its whole reason ("Failed: whole reason"), for a round of several: an alert has
+    // room for all of it.
     QString resultText;
     // Station mode's uploads raise no error alert; their rows and counts say how they went.
     bool startedByOperator = true;

@@ -1,5 +1,6 @@
 #include "station/Station.h"
 
+#include "boards/PortOrder.h"
 #include "boards/PortSystem.h"
 #include "core/ConsoleLog.h"
 #include "station/FinishedUpload.h"
@@ -23,7 +24,11 @@ Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, Dependencie
 {
     connect(&m_detection, &BoardDetection::detectingChanged, this, &Station::detectingChanged);
     connect(&m_detection, &BoardDetection::listed, this, &Station::listed);
-    connect(&m_detection, &BoardDetection::failed, this, &Station::errorRaised);
+    connect(&m_detection, &BoardDetection::failed, this, [this](const QString& message) {
+        m_detectionEnded = true;
+        Q_EMIT boardsChanged();
+        Q_EMIT errorRaised(message);
+    });
 
     connect(&m_tracker, &BoardTracker::boardsChanged, this, [this] {
         m_choice.boardsChanged(m_tracker.roster().watchedBoards());
@@ -33,6 +38,7 @@ Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, Dependencie
         m_choice.firstListingSettled(m_tracker.roster().watchedBoards());
         choiceChanged();
     });
+    connect(&m_tracker, &BoardTracker::watchingChanged, this, &Station::boardsChanged);
     connect(&m_tracker, &BoardTracker::boardPlugged, this, &Station::boardPlugged);
     connect(&m_tracker, &BoardTracker::boardUnplugged, this, &Station::boardUnplugged);
 
@@ -49,6 +55,22 @@ Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, Dependencie
 Station::~Station() = default;
 
 // -- Boards and the choice
+
+QList<ArduinoBoard> Station::boards() const
+{
+    QList<ArduinoBoard> boards = m_tracker.boards();
+    std::stable_sort(boards.begin(), boards.end(), [](const ArduinoBoard& left, const ArduinoBoard& right) {
+        return PortOrder::before(left.port, right.port);
+    });
+    return boards;
+}
+
+bool Station::saysNoBoardFound() const
+{
+    if (!m_tracker.boards().isEmpty() || m_detection.isDetecting())
+        return false;
+    return m_detectionEnded || (m_tracker.isWatching() && !m_tracker.isListingBoardsPresent());
+}
 
 void Station::choiceChanged()
 {
@@ -69,6 +91,7 @@ void Station::detectBoards()
 
 void Station::listed(const QList<ArduinoBoard>& found)
 {
+    m_detectionEnded = true;
     m_tracker.applyListing(found);
     m_choice.detected(found, m_tracker.roster().watchedBoards());
     m_console.appendToConsole(BoardDetection::countLine(found.size(), m_tracker.boards().size()));
@@ -190,7 +213,7 @@ void Station::singleUploadEnded()
     Q_EMIT uploadingChanged();
     const UploadResult& result = m_single->uploadResult();
     Q_EMIT alertsRaised(AlertPolicy::alertsFor(AlertPolicy::Round::Single,
-                                               {{result.port, result, m_single->resultText(), true}},
+                                               {{result.port, result, m_single->wholeResultText(), true}},
                                                m_coreWorkPending));
     // Boards that waited start once this result and its alert have been dealt with, never inside them.
     flashWaitingBoardsLater();
@@ -220,7 +243,7 @@ UploadJob& Station::startRow(const WatchedBoard& board, const QString& image, bo
 
 void Station::rowEnded(UploadJob* job)
 {
-    m_console.appendToConsole(tr("%1: %2").arg(job->board().board.port, job->resultText()));
+    m_console.appendToConsole(tr("%1: %2").arg(job->board().board.port, job->wholeResultText()));
     const auto session = m_stationJobs.constFind(job);
     if (session == m_stationJobs.cend())
         return;

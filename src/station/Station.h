@@ -52,7 +52,11 @@ public:
     ~Station() override;
 
     // -- Boards and the choice
-    QList<ArduinoBoard> boards() const { return m_tracker.boards(); }
+    // In port order (PortOrder), whatever order they came in.
+    QList<ArduinoBoard> boards() const;
+    // Step 2 says that no board is there: the list is empty once a detection has ended, or while the
+    // watch follows the boards and has reported those present. Never while a detection runs.
+    bool saysNoBoardFound() const;
     const QList<QUuid>& tickedBoardIds() const { return m_choice.ticked(); }
     std::optional<WatchedBoard> board(const QUuid& id) const { return m_tracker.board(id); }
     const BoardTracker& tracker() const { return m_tracker; }
@@ -151,5 +155,6 @@ private:
     bool m_versionAsked = false;
     bool m_rememberedStationMode = false;
     bool m_coreWorkPending = false;
+    bool m_detectionEnded = false;
     std::optional<QString> m_image;
 };

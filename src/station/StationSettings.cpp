@@ -8,6 +8,7 @@ constexpr QLatin1StringView firmwareFolderKey("station/firmwareFolder");
 constexpr QLatin1StringView imageFileNameKey("station/imageFileName");
 constexpr QLatin1StringView tickedBoardsKey("station/tickedBoards");
 constexpr QLatin1StringView stationModeKey("station/stationMode");
+constexpr QLatin1StringView windowGeometryKey("window/geometry");
 constexpr QLatin1StringView portKey("port");
 constexpr QLatin1StringView serialNumberKey("serialNumber");
 
@@ -79,6 +80,16 @@ bool StationSettings::stationMode() const
 void StationSettings::setStationMode(bool on)
 {
     m_settings->setValue(stationModeKey, on);
+}
+
+QByteArray StationSettings::windowGeometry() const
+{
+    return m_settings->value(windowGeometryKey).toByteArray();
+}
+
+void StationSettings::setWindowGeometry(const QByteArray& geometry)
+{
+    m_settings->setValue(windowGeometryKey, geometry);
 }
 
 bool StationSettings::sync()

@@ -8,7 +8,7 @@
 #include <memory>
 
 // What the station remembers between launches: the last firmware folder, the chosen image (by file
-// name), the ticked boards (by identity) and whether station mode was on. A thin layer over QSettings
+// name), the ticked boards (by identity), whether station mode was on, and the window's place and size. A thin layer over QSettings
 // so that the keys live in one place and tests can point it at a file of their own.
 class StationSettings
 {
@@ -32,6 +32,10 @@ public:
 
     bool stationMode() const;
     void setStationMode(bool on);
+
+    // Where the window was and how large, as the window saved it; empty before it ever closed.
+    QByteArray windowGeometry() const;
+    void setWindowGeometry(const QByteArray& geometry);
 
     // Writes pending changes to storage now; returns whether that worked (QSettings says no more).
     bool sync();

@@ -91,11 +91,37 @@ QString UploadJob::resultText() const
     return tr("Failed: %1").arg(UploadFailureReason::shortReason(m_upload.result().error));
 }
 
+QString UploadJob::wholeResultText() const
+{
+    switch (result()) {
+    case Result::TimedOut:
+        return m_upload.result().error.isEmpty() ? tr("Timed out")
+                                                 : tr("Timed out: %1").arg(m_upload.result().error);
+    case Result::Failed:
+        return tr("Failed: %1").arg(UploadFailureReason::wholeReason(m_upload.result().error));
+    default:
+        return resultText();
+    }
+}
+
 QString UploadJob::progressText() const
 {
-    if (!m_started)
+    using Ending = UploadProgress::Ending;
+    switch (result()) {
+    case Result::Waiting:
         return tr("Waiting");
-    return m_upload.progress().text();
+    case Result::Running:
+        return m_upload.progress().text();
+    case Result::Done:
+        return m_upload.progress().endedText(Ending::Done);
+    case Result::Failed:
+        return m_upload.progress().endedText(Ending::Failed);
+    case Result::Cancelled:
+        return m_upload.progress().endedText(Ending::Cancelled);
+    case Result::TimedOut:
+        return m_upload.progress().endedText(Ending::TimedOut);
+    }
+    return QString();
 }
 
 qint64 UploadJob::elapsedMs() const

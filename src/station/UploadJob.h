@@ -63,7 +63,11 @@ public:
     bool hasEnded() const { return m_ended; }
     // "Done", "Failed: <short reason>", "Cancelled", "Timed out"; empty while it runs.
     QString resultText() const;
-    // The phase and percent, as the progress bar words them.
+    // The same with the whole reason ("Failed: <whole reason>", "Timed out: <which limit ran out>"), for
+    // where there is room: a tooltip, an alert, the console.
+    QString wholeResultText() const;
+    // While it runs, the phase and percent as the progress bar words them; once it has ended, the last
+    // phase it reached ("Failed while writing, 63 %").
     QString progressText() const;
     // Since the start, and frozen at the end.
     qint64 elapsedMs() const;

@@ -65,7 +65,7 @@ void UploadJobList::noteFinished(UploadJob* job, bool startedByOperator)
         return;
     }
     m_round.startedByOperator = m_round.startedByOperator || startedByOperator;
-    m_round.ended.append({job->board().board.port, job->uploadResult(), job->resultText(), startedByOperator});
+    m_round.ended.append({job->board().board.port, job->uploadResult(), job->wholeResultText(), startedByOperator});
     Q_EMIT jobFinished(job);
     Q_EMIT runningCountChanged();
     if (!isRunning())

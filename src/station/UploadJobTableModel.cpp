@@ -2,6 +2,10 @@
 
 #include "station/UploadJobList.h"
 
+#include "boards/PortOrder.h"
+
+#include <algorithm>
+
 UploadJobTableModel::UploadJobTableModel(UploadJobList& jobs, QObject* parent)
     : QAbstractTableModel(parent)
 {
@@ -44,8 +48,13 @@ QVariant UploadJobTableModel::data(const QModelIndex& index, int role) const
         if (index.column() == TimeColumn)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
-    case Qt::DisplayRole:
     case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole:
+        // Where the cell is too narrow for all of it, the whole text and the whole reason.
+        if (index.column() == ResultColumn)
+            return job->wholeResultText();
+        break;
+    case Qt::DisplayRole:
         break;
     default:
         return {};
@@ -97,7 +106,8 @@ int UploadJobTableModel::rowOf(const UploadJob* job) const
 
 int UploadJobTableModel::rowOfPort(const QString& port) const
 {
-    for (int row = 0; row < m_rows.size(); ++row) {
+    // The newest row of that port: an earlier one may still say how it went.
+    for (int row = int(m_rows.size()) - 1; row >= 0; --row) {
         if (m_rows.at(row)->board().board.port == port)
             return row;
     }
@@ -106,9 +116,13 @@ int UploadJobTableModel::rowOfPort(const QString& port) const
 
 void UploadJobTableModel::addRow(UploadJob* job)
 {
-    const int row = int(m_rows.size());
+    // In port order; a second row of the same port goes after the first.
+    const auto after = std::upper_bound(m_rows.cbegin(), m_rows.cend(), job, [](const UploadJob* added, const UploadJob* row) {
+        return PortOrder::before(added->board().board.port, row->board().board.port);
+    });
+    const int row = int(after - m_rows.cbegin());
     beginInsertRows({}, row, row);
-    m_rows.append(job);
+    m_rows.insert(row, job);
     endInsertRows();
     connect(job, &UploadJob::changed, this, [this, job] { rowChanged(job); });
 }

@@ -1,5 +1,6 @@
 #include "toolchain/ToolVersion.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -30,6 +31,15 @@ std::optional<QString> parse(QByteArrayView output)
             return version;
     }
     return std::nullopt;
+}
+
+QString shown(const std::optional<QString>& version, Presence presence)
+{
+    if (presence == Presence::Missing)
+        return QCoreApplication::translate("ToolVersion", "not installed");
+    if (version)
+        return *version;
+    return QCoreApplication::translate("ToolVersion", "unknown");
 }
 
 } // namespace ToolVersion

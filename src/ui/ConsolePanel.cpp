@@ -1,5 +1,6 @@
 #include "ui/ConsolePanel.h"
 
+#include "ui/FlatButton.h"
 #include "ui/TranscriptView.h"
 
 #include <QHBoxLayout>
@@ -11,21 +12,15 @@ ConsolePanel::ConsolePanel(const ConsoleTranscript& state, QWidget* parent)
     : QGroupBox(parent)
     , m_transcript(new TranscriptView(state, TranscriptView::Scrolling::FollowOutput, this))
     , m_caption(new QLabel(tr("Console Output"), this))
-    , m_ownTranscriptButton(new QPushButton(tr("Window Console"), this))
-    , m_copyButton(new QPushButton(tr("Copy"), this))
-    , m_saveButton(new QPushButton(tr("Save Transcript..."), this))
+    , m_ownTranscriptButton(new FlatButton(tr("Window Console"), this))
+    , m_copyButton(new FlatButton(tr("Copy"), this))
+    , m_saveButton(new FlatButton(tr("Save Transcript..."), this))
 {
     m_transcript->setPlaceholderText(tr("Ready..."));
     m_transcript->setAccessibleName(tr("Console Output"));
-    m_copyButton->setFlat(true);
-    m_copyButton->setCursor(Qt::PointingHandCursor);
     m_copyButton->setToolTip(tr("Copy the whole console output to the clipboard"));
-    m_saveButton->setFlat(true);
-    m_saveButton->setCursor(Qt::PointingHandCursor);
     m_saveButton->setToolTip(tr("Save the console output shown to a text file"));
     m_caption->setTextFormat(Qt::PlainText);
-    m_ownTranscriptButton->setFlat(true);
-    m_ownTranscriptButton->setCursor(Qt::PointingHandCursor);
     m_ownTranscriptButton->setToolTip(tr("Show the window's own console output again"));
     m_ownTranscriptButton->hide();
 
@@ -38,6 +33,11 @@ ConsolePanel::ConsolePanel(const ConsoleTranscript& state, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->addLayout(header);
     column->addWidget(m_transcript);
+
+    // Reading order: the buttons left to right, then the transcript under them.
+    const QList<QWidget*> order = focusOrder();
+    for (qsizetype index = 1; index < order.size(); ++index)
+        QWidget::setTabOrder(order.at(index - 1), order.at(index));
 
     connect(m_copyButton, &QPushButton::clicked, this, &ConsolePanel::copyRequested);
     connect(m_saveButton, &QPushButton::clicked, this, &ConsolePanel::saveRequested);
@@ -55,5 +55,11 @@ void ConsolePanel::showTranscriptOf(const ConsoleTranscript& state, const QStrin
     delete layout()->replaceWidget(m_transcript, view);
     delete m_transcript;
     m_transcript = view;
+    QWidget::setTabOrder(m_copyButton, m_transcript);
     m_transcript->show();
+}
+
+QList<QWidget*> ConsolePanel::focusOrder() const
+{
+    return {m_ownTranscriptButton, m_saveButton, m_copyButton, m_transcript};
 }

@@ -21,6 +21,8 @@ public:
 
     TranscriptView& transcript() { return *m_transcript; }
     QPushButton& copyButton() { return *m_copyButton; }
+    // The controls that take the keyboard focus, in reading order.
+    QList<QWidget*> focusOrder() const;
 
 Q_SIGNALS:
     void copyRequested();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/StateColors.h"
+
 #include <QColor>
 #include <QPushButton>
 
@@ -10,8 +12,8 @@ class FilledButton : public QPushButton
     Q_OBJECT
 
 public:
-    static QColor enabledFill() { return QColor(0x0a, 0x6c, 0xe0); }
-    static QColor disabledFill() { return QColor(0x8e, 0x8e, 0x93); }
+    static QColor enabledFill() { return StateColors::buttonFill(); }
+    static QColor disabledFill() { return StateColors::disabledButtonFill(); }
 
     explicit FilledButton(const QString& text, QWidget* parent = nullptr);
 

@@ -1,5 +1,7 @@
 #include "ui/SecondaryText.h"
 
+#include "ui/StateColors.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -8,7 +10,7 @@ void SecondaryText::apply(QWidget& widget)
     QPalette palette = widget.palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         QColor dimmed = QApplication::palette(&widget).color(group, QPalette::WindowText);
-        dimmed.setAlphaF(0.55);
+        dimmed.setAlphaF(StateColors::secondaryOpacity);
         palette.setColor(group, QPalette::WindowText, dimmed);
     }
     widget.setPalette(palette);

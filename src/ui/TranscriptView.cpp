@@ -242,6 +242,13 @@ void TranscriptView::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
     const QRect area = textArea();
+    if (hasFocus()) {
+        // Where the keyboard is, also when the caret sits at the end of a short line or there is no text.
+        painter.save();
+        painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+        painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+        painter.restore();
+    }
     if (text().isEmpty()) {
         painter.setFont(font());
         painter.setPen(palette().color(QPalette::PlaceholderText));

@@ -1,15 +1,18 @@
 #include "ui/UploadJobTable.h"
 
 #include "station/UploadJob.h"
-#include "ui/UploadProgressBar.h"
+#include "ui/StateColors.h"
 
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace {
 
-// Colours a row's result by how it ended, in the bar's colours, and makes each row as tall as its Cancel.
+// Colours a row's result by how it ended, makes each row as tall as its Cancel, and shortens a port in
+// the middle (where a path says least) and any other text at its end.
 class RowDelegate : public QStyledItemDelegate
 {
 public:
@@ -29,15 +32,17 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode =
+            index.column() == UploadJobTableModel::PortColumn ? Qt::ElideMiddle : Qt::ElideRight;
         if (index.column() != UploadJobTableModel::ResultColumn)
             return;
         switch (UploadJob::Result(index.data(UploadJobTableModel::ResultRole).toInt())) {
         case UploadJob::Result::Done:
-            option->palette.setColor(QPalette::Text, UploadProgressBar::successColor());
+            option->palette.setColor(QPalette::Text, StateColors::success());
             break;
         case UploadJob::Result::Failed:
         case UploadJob::Result::TimedOut:
-            option->palette.setColor(QPalette::Text, UploadProgressBar::failureColor());
+            option->palette.setColor(QPalette::Text, StateColors::failure());
             break;
         default:
             break;
@@ -47,6 +52,9 @@ protected:
 private:
     int m_rowHeight;
 };
+
+// Rows that always show, however short the window; a taller one shows more.
+constexpr int rowsAlwaysShown = 4;
 
 } // namespace
 
@@ -61,60 +69,136 @@ UploadJobTable::UploadJobTable(UploadJobTableModel& rows, QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setAllColumnsShowFocus(true);
-    // Ports can be long paths: they give way in the middle, where they say least.
-    setTextElideMode(Qt::ElideMiddle);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    for (const int column : {PortColumn, BoardColumn, ResultColumn})
-        header()->setSectionResizeMode(column, QHeaderView::Stretch);
-    // The progress column keeps its width while the words in it change.
-    header()->setSectionResizeMode(ProgressColumn, QHeaderView::Fixed);
-    header()->resizeSection(
-        ProgressColumn, fontMetrics().horizontalAdvance(QStringLiteral("Verifying failed at 100 %")) + 12);
+    // The widths are shared out by fitColumns(): whole ports and boards first, the result takes the rest.
+    header()->setSectionResizeMode(QHeaderView::Fixed);
     // A row is as tall as its Cancel button.
-    m_rowHeight = std::max(QPushButton(tr("Cancel")).sizeHint().height(), fontMetrics().height() + 8);
+    const QPushButton cancel(tr("Cancel"));
+    m_rowHeight = std::max(cancel.sizeHint().height(), fontMetrics().height() + 8);
+    m_cancelWidth = cancel.sizeHint().width() + 4;
     setItemDelegate(new RowDelegate(m_rowHeight, this));
 
-    for (int row = 0; row < m_rows.rowCount(); ++row)
-        showCancel(row);
-    connect(&m_rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
-        for (int row = first; row <= last; ++row)
-            showCancel(row);
-        updateGeometry();
+    connect(&m_rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first) {
+        showCancels();
+        fitHeight();
+        fitColumns();
+        // A row added below the ones in view comes into view.
+        scrollTo(m_rows.index(first, 0));
     });
-    connect(&m_rows, &QAbstractItemModel::rowsRemoved, this, [this] { updateGeometry(); });
-    // A row that has ended has nothing left to cancel.
+    const auto refit = [this] {
+        showCancels();
+        fitHeight();
+        fitColumns();
+    };
+    connect(&m_rows, &QAbstractItemModel::rowsRemoved, this, refit);
+    connect(&m_rows, &QAbstractItemModel::modelReset, this, refit);
+    connect(&m_rows, &QAbstractItemModel::layoutChanged, this, refit);
     connect(&m_rows, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-                for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
-                    const QModelIndex cancel = m_rows.index(row, CancelColumn);
-                    if (!cancel.data(UploadJobTableModel::RunningRole).toBool() && indexWidget(cancel))
-                        setIndexWidget(cancel, nullptr);
-                }
+                const qsizetype cancels = cancelButtons().size();
+                showCancels();
+                if ((topLeft.column() <= ResultColumn && bottomRight.column() >= PortColumn) ||
+                    cancels != cancelButtons().size())
+                    fitColumns();
             });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { Q_EMIT selectedJobChanged(selectedJob()); });
+    showCancels();
+    fitHeight();
 }
 
-void UploadJobTable::showCancel(int row)
+void UploadJobTable::showCancels()
 {
-    UploadJob* job = m_rows.jobAt(row);
-    if (!job || job->hasEnded())
+    // Every running row has its Cancel and no ended row keeps one, whatever came and went before.
+    QWidget* previous = this;
+    for (int row = 0; row < m_rows.rowCount(); ++row) {
+        const QModelIndex index = m_rows.index(row, CancelColumn);
+        UploadJob* job = m_rows.jobAt(row);
+        QWidget* shown = indexWidget(index);
+        const bool running = job && !job->hasEnded();
+        if (!running) {
+            if (shown)
+                setIndexWidget(index, nullptr);
+            continue;
+        }
+        auto* cancel = qobject_cast<QPushButton*>(shown);
+        if (!cancel || cancel->property("job").value<QObject*>() != job) {
+            cancel = new QPushButton(tr("Cancel"), this);
+            cancel->setProperty("job", QVariant::fromValue<QObject*>(job));
+            cancel->setAccessibleName(tr("Cancel upload to %1").arg(job->board().board.port));
+            connect(cancel, &QPushButton::clicked, job, &UploadJob::cancel);
+            setIndexWidget(index, cancel);
+        }
+        // The Cancels follow the table in the focus order, row by row.
+        QWidget::setTabOrder(previous, cancel);
+        previous = cancel;
+    }
+}
+
+void UploadJobTable::fitHeight()
+{
+    const int rows = m_rows.rowCount();
+    const int chrome = header()->sizeHint().height() + 2 * frameWidth();
+    setMinimumHeight(chrome + std::clamp(rows, 1, rowsAlwaysShown) * m_rowHeight);
+    setMaximumHeight(chrome + std::max(rows, 1) * m_rowHeight);
+    updateGeometry();
+}
+
+int UploadJobTable::wantedWidth(int column) const
+{
+    return std::max(header()->sectionSizeHint(column), sizeHintForColumn(column));
+}
+
+void UploadJobTable::fitColumns()
+{
+    if (m_fitting)
         return;
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setAccessibleName(tr("Cancel upload to %1").arg(job->board().board.port));
-    connect(cancel, &QPushButton::clicked, job, &UploadJob::cancel);
-    setIndexWidget(m_rows.index(row, CancelColumn), cancel);
+    m_fitting = true;
+    const int available = viewport()->width();
+    const int port = wantedWidth(PortColumn);
+    const int time = wantedWidth(TimeColumn);
+    // Room for Cancel only while a row has one.
+    const int cancel = cancelButtons().isEmpty() ? 0 : m_cancelWidth;
+    // Given way in this order when the row is too narrow for everything: the serial number, the progress,
+    // the board; the result keeps at least the width of its heading.
+    int serial = wantedWidth(SerialNumberColumn);
+    // A running row's words change with every percent: the column does not jitter with them.
+    int progress = std::max(wantedWidth(ProgressColumn),
+                            fontMetrics().horizontalAdvance(QStringLiteral("Verifying 100 %")) + 12);
+    int board = wantedWidth(BoardColumn);
+    const int resultMinimum = header()->sectionSizeHint(ResultColumn);
+    int excess = port + time + cancel + serial + progress + board + resultMinimum - available;
+    for (auto [width, column] : {std::pair{&serial, SerialNumberColumn}, std::pair{&progress, ProgressColumn},
+                                 std::pair{&board, BoardColumn}}) {
+        if (excess <= 0)
+            break;
+        const int floor = header()->sectionSizeHint(column);
+        const int given = std::clamp(*width - floor, 0, excess);
+        *width -= given;
+        excess -= given;
+    }
+    const int result = std::max(resultMinimum, available - port - time - cancel - serial - progress - board);
+    header()->resizeSection(PortColumn, port);
+    header()->resizeSection(BoardColumn, board);
+    header()->resizeSection(SerialNumberColumn, serial);
+    header()->resizeSection(ProgressColumn, progress);
+    header()->resizeSection(TimeColumn, time);
+    header()->resizeSection(ResultColumn, result);
+    header()->resizeSection(CancelColumn, cancel);
+    m_fitting = false;
+}
+
+void UploadJobTable::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    fitColumns();
 }
 
 QSize UploadJobTable::sizeHint() const
 {
-    // Four rows show without scrolling; more scroll.
-    const int rows = std::clamp(m_rows.rowCount(), 1, 4);
-    const int height = std::max(m_rowHeight, m_rows.rowCount() > 0 ? rowHeight(m_rows.index(0, 0)) : 0);
-    return {QTreeView::sizeHint().width(), header()->sizeHint().height() + rows * height + 2 * frameWidth() + 4};
+    return {QTreeView::sizeHint().width(), minimumHeight()};
 }
 
 UploadJob* UploadJobTable::selectedJob() const
@@ -133,4 +217,14 @@ QWidget* UploadJobTable::cancelButton(const QString& port) const
 {
     const int row = m_rows.rowOfPort(port);
     return row < 0 ? nullptr : indexWidget(m_rows.index(row, CancelColumn));
+}
+
+QList<QWidget*> UploadJobTable::cancelButtons() const
+{
+    QList<QWidget*> buttons;
+    for (int row = 0; row < m_rows.rowCount(); ++row) {
+        if (QWidget* button = indexWidget(m_rows.index(row, CancelColumn)))
+            buttons.append(button);
+    }
+    return buttons;
 }

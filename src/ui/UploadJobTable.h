@@ -6,8 +6,9 @@
 
 class UploadJob;
 
-// Shows the rows of the uploads, with a "Cancel" button on each row still running. Selecting a row asks
-// to see that upload's transcript; no selection, the window's own.
+// Shows the rows of the uploads, with a "Cancel" button on each row still running and on no other. Ports
+// and boards are shown whole where the width allows, the result takes the rest; a new row scrolls into
+// view. Selecting a row asks to see that upload's transcript; no selection, the window's own.
 class UploadJobTable : public QTreeView
 {
     Q_OBJECT
@@ -30,15 +31,25 @@ public:
     QString cellText(const QString& port, Column column) const;
     // The Cancel button of the row on `port`; null when the row has none (it ended) or there is no row.
     QWidget* cancelButton(const QString& port) const;
+    // The Cancel buttons shown, row by row.
+    QList<QWidget*> cancelButtons() const;
 
     QSize sizeHint() const override;
+
+protected:
+    void updateGeometries() override;
 
 Q_SIGNALS:
     void selectedJobChanged(UploadJob* job);
 
 private:
-    void showCancel(int row);
+    void showCancels();
+    void fitHeight();
+    void fitColumns();
+    int wantedWidth(int column) const;
 
     UploadJobTableModel& m_rows;
     int m_rowHeight = 0;
+    int m_cancelWidth = 0;
+    bool m_fitting = false;
 };

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include <algorithm>
+
 namespace {
 
 qint64 monotonicMilliseconds()
@@ -77,6 +79,7 @@ void UploadProgressBar::start()
 {
     m_look = Look::Waiting;
     m_progress = {};
+    m_barPercent = 0;
     m_startedAt = m_clock();
     // The time is shown in whole seconds; a tick more often than that keeps it from lagging by one.
     m_ticker.start(250);
@@ -88,6 +91,7 @@ void UploadProgressBar::setProgress(const UploadProgress& progress)
     if (m_look != Look::Waiting && m_look != Look::Running)
         return;
     m_progress = progress;
+    m_barPercent = std::max(m_barPercent, progress.overallPercent());
     if (progress.phase != UploadProgress::Phase::NotStarted)
         m_look = Look::Running;
     render();
@@ -110,6 +114,7 @@ void UploadProgressBar::reset()
     m_ticker.stop();
     m_look = Look::Idle;
     m_progress = {};
+    m_barPercent = 0;
     render();
 }
 
@@ -136,7 +141,7 @@ void UploadProgressBar::render()
         break;
     case Look::Running:
         m_bar->setRange(0, 100);
-        m_bar->setValue(m_progress.percent);
+        m_bar->setValue(m_barPercent);
         m_phase->setText(m_progress.text());
         break;
     case Look::Succeeded:
@@ -149,7 +154,7 @@ void UploadProgressBar::render()
         break;
     case Look::Failed:
         m_bar->setRange(0, 100);
-        m_bar->setValue(m_progress.percent);
+        m_bar->setValue(m_barPercent);
         setColor(*m_bar, QPalette::Highlight, failureColor());
         m_mark->setText(QStringLiteral("✗"));
         setColor(*m_mark, QPalette::WindowText, failureColor());

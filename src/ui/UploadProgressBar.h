@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/UploadProgress.h"
+#include "ui/StateColors.h"
 
 #include <QColor>
 #include <QTimer>
@@ -10,8 +11,10 @@
 class QLabel;
 class QProgressBar;
 
-// The upload's progress under the upload button: a mark, the bar, the phase in words ("Writing 46 %")
-// and the time since the upload began (m:ss). It shows what it is told and knows nothing of processes.
+// The upload's progress under the upload button: a mark, one bar for the whole upload (writing fills its
+// first half, verifying the second, and it never moves back), the phase in words with its own percent
+// ("Verifying 40 %") and the time since the upload began (m:ss). It shows what it is told and knows
+// nothing of processes.
 class UploadProgressBar : public QWidget
 {
     Q_OBJECT
@@ -29,8 +32,8 @@ public:
     // Milliseconds of a monotonic clock; tests set their own.
     using Clock = std::function<qint64()>;
 
-    static QColor successColor() { return QColor(0x34, 0xc7, 0x59); }
-    static QColor failureColor() { return QColor(0xff, 0x3b, 0x30); }
+    static QColor successColor() { return StateColors::success(); }
+    static QColor failureColor() { return StateColors::failure(); }
 
     explicit UploadProgressBar(QWidget* parent = nullptr);
 
@@ -46,6 +49,8 @@ public:
     void reset();
 
     Look look() const { return m_look; }
+    // Where the bar stands, 0 to 100.
+    int barPercent() const { return m_barPercent; }
     const UploadProgress& progress() const { return m_progress; }
 
 private:
@@ -61,4 +66,5 @@ private:
     qint64 m_startedAt = 0;
     Look m_look = Look::Idle;
     UploadProgress m_progress;
+    int m_barPercent = 0;
 };

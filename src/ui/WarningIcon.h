@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/StateColors.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -9,7 +11,7 @@ class WarningIcon : public QWidget
     Q_OBJECT
 
 public:
-    static QColor color() { return QColor(0xff, 0x95, 0x00); }
+    static QColor color() { return StateColors::warning(); }
 
     explicit WarningIcon(QWidget* parent = nullptr);
 

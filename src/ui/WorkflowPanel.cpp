@@ -33,7 +33,6 @@ QGroupBox* makeStepBox(const QString& title, QWidget* parent, QVBoxLayout*& cont
     content = new QVBoxLayout(box);
     content->setSpacing(stepSpacing);
     content->setContentsMargins(stepInset, stepInset, stepInset, stepInset);
-    content->setAlignment(Qt::AlignTop);
     return box;
 }
 
@@ -99,6 +98,12 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QWidget* parent)
     column->addWidget(makeFirmwareStep());
     column->addWidget(makeBoardStep());
     column->addLayout(uploadColumn);
+    // Beside the rows, the steps keep their heights and what is left stays below them.
+    column->addStretch(1);
+    // The upload step was made first; the focus still goes in reading order.
+    const QList<QWidget*> order = focusOrder();
+    for (qsizetype index = 1; index < order.size(); ++index)
+        QWidget::setTabOrder(order.at(index - 1), order.at(index));
 
     connect(m_browseButton, &QPushButton::clicked, this, &WorkflowPanel::browseRequested);
     connect(m_detectButton, &QPushButton::clicked, this, &WorkflowPanel::detectRequested);
@@ -126,6 +131,7 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QWidget* parent)
     });
 
     connect(&m_state, &WindowState::hexDirectoryChanged, this, &WorkflowPanel::showFolder);
+    connect(&m_state, &WindowState::hexDirectoryChanged, this, &WorkflowPanel::showFiles);
     connect(&m_state, &WindowState::hexFilesChanged, this, &WorkflowPanel::showFiles);
     connect(&m_state, &WindowState::selectedHexFileChanged, this, &WorkflowPanel::showSelectedFile);
     connect(&m_state, &WindowState::detectedBoardsChanged, this, &WorkflowPanel::showBoards);
@@ -151,6 +157,20 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QWidget* parent)
     showStationMode();
     for (const auto signal : {&WindowState::stationModeChanged, &WindowState::stationCountsChanged})
         connect(&m_state, signal, this, &WorkflowPanel::showStationMode);
+    connect(&m_state, &WindowState::noBoardFoundChanged, this, &WorkflowPanel::showBoards);
+    connect(&m_state, &WindowState::isInstallingChanged, this, &WorkflowPanel::showBusyState);
+}
+
+QList<QWidget*> WorkflowPanel::focusOrder() const
+{
+    return {m_browseButton, m_filePicker,   m_detectButton,       m_cancelDetectionButton,
+            m_selectAll,    m_boardList,    m_uploadButton,       m_cancelUploadButton,
+            m_stationMode};
+}
+
+bool WorkflowPanel::canChooseFirmware(const WindowState& state)
+{
+    return !state.isUploading() && !state.isInstallingCore() && !state.isInstalling();
 }
 
 void WorkflowPanel::showStationMode()
@@ -195,8 +215,12 @@ QWidget* WorkflowPanel::makeFirmwareStep()
     m_filePicker->setAccessibleName(tr("Firmware file:"));
     m_fileRow = makePickerRow(tr("Firmware file:"), m_filePicker, box);
     m_imageSummary = new ImageSummaryLabel(box);
+    m_noImagesText = new QLabel(tr("No .hex files in this folder"), box);
+    m_noImagesText->setTextFormat(Qt::PlainText);
+    SecondaryText::apply(*m_noImagesText);
     content->addWidget(m_fileDivider);
     content->addWidget(m_fileRow);
+    content->addWidget(m_noImagesText);
     content->addWidget(m_imageSummary);
     return box;
 }
@@ -233,11 +257,21 @@ QWidget* WorkflowPanel::makeBoardStep()
     m_boardList = new QListWidget(m_boardRow);
     m_boardList->setAccessibleName(tr("Boards:"));
     m_boardList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A long port gives way in the middle, where it says least; the whole row is its tooltip.
+    m_boardList->setTextElideMode(Qt::ElideMiddle);
+    m_boardList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_boardList->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    m_boardList->setUniformItemSizes(true);
     caption->setBuddy(m_boardList);
     boardColumn->addLayout(captionRow);
     boardColumn->addWidget(m_boardList);
+    m_noBoardText = new QLabel(tr("No USB serial board found. Plug one in, or press Detect Boards."), box);
+    m_noBoardText->setTextFormat(Qt::PlainText);
+    m_noBoardText->setWordWrap(true);
+    SecondaryText::apply(*m_noBoardText);
     content->addWidget(m_boardDivider);
     content->addWidget(m_boardRow);
+    content->addWidget(m_noBoardText);
     return box;
 }
 
@@ -263,8 +297,9 @@ void WorkflowPanel::showFiles()
             m_filePicker->addItem(QFileInfo(path).fileName(), path);
     }
     const bool shown = !m_state.hexFiles().isEmpty();
-    m_fileDivider->setVisible(shown);
+    m_fileDivider->setVisible(shown || m_state.folderHasNoImages());
     m_fileRow->setVisible(shown);
+    m_noImagesText->setVisible(m_state.folderHasNoImages());
     showSelectedFile();
 }
 
@@ -283,23 +318,36 @@ void WorkflowPanel::showBoards()
         const QSignalBlocker quiet(m_boardList);
         m_boardList->clear();
         for (const ArduinoBoard& board : boards) {
-            auto* row = new QListWidgetItem(tr("%1 - %2").arg(board.port, board.name), m_boardList);
+            const QString text = tr("%1 - %2").arg(board.port, board.name);
+            auto* row = new QListWidgetItem(text, m_boardList);
             row->setData(Qt::UserRole, board.id);
+            row->setToolTip(text);
+            row->setData(Qt::AccessibleTextRole, text);
             row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
             row->setCheckState(Qt::Unchecked);
         }
-        // Every board shows, up to six; more scroll.
-        const int rowHeight = boards.isEmpty() ? 0 : m_boardList->sizeHintForRow(0);
-        m_boardList->setFixedHeight(int(std::min<qsizetype>(boards.size(), 6)) * rowHeight +
-                                    2 * m_boardList->frameWidth() + 2);
     }
+    fitBoardList();
     const bool shown = !boards.isEmpty();
-    m_boardCount->setText(tr("%1 board(s) found").arg(boards.size()));
+    m_boardCount->setText(tr("%n board(s) found", nullptr, int(boards.size())));
     m_boardCount->setVisible(shown);
-    m_boardDivider->setVisible(shown);
+    m_boardDivider->setVisible(shown || m_state.noBoardFound());
     m_boardRow->setVisible(shown);
+    m_noBoardText->setVisible(!shown && m_state.noBoardFound());
     m_selectAll->setVisible(boards.size() > 1);
     showTickedBoards();
+}
+
+void WorkflowPanel::fitBoardList()
+{
+    // Up to eight boards show whole, each row readable, without a scroll bar of their own (the column
+    // scrolls when the window is short); more scroll in the list.
+    constexpr int rowsAlwaysShown = 8;
+    const int count = m_boardList->count();
+    const int rowHeight = count == 0 ? 0 : m_boardList->sizeHintForRow(0);
+    // The frame, and the pixel the style leaves under the last row.
+    const int frame = 2 * m_boardList->frameWidth() + 2;
+    m_boardList->setFixedHeight(std::clamp(count, 1, rowsAlwaysShown) * rowHeight + frame);
 }
 
 void WorkflowPanel::showTickedBoards()
@@ -356,6 +404,8 @@ void WorkflowPanel::showBusyState()
                                                            : tr("Cancel upload"));
     m_uploadButton->setEnabled(canUpload(m_state));
     m_uploadButton->updateGeometry();
+    m_browseButton->setEnabled(canChooseFirmware(m_state));
+    m_filePicker->setEnabled(canChooseFirmware(m_state));
 }
 
 void WorkflowPanel::showImageReport()

@@ -29,6 +29,12 @@ public:
     static bool canUpload(const WindowState& state);
     // What the upload button says when it is not busy: "3. Upload Firmware", or "Upload to N boards".
     static QString uploadText(const WindowState& state);
+    // The folder and the image can be changed: not while an upload or an installation runs, as the
+    // other steps cannot.
+    static bool canChooseFirmware(const WindowState& state);
+
+    // The controls that take the keyboard focus, in reading order: top to bottom, left to right.
+    QList<QWidget*> focusOrder() const;
 
 Q_SIGNALS:
     void browseRequested();
@@ -45,6 +51,7 @@ private:
     void showFiles();
     void showSelectedFile();
     void showBoards();
+    void fitBoardList();
     void showTickedBoards();
     void tickFromList();
     void showBusyState();
@@ -58,6 +65,7 @@ private:
     QFrame* m_fileDivider{};
     QWidget* m_fileRow{};
     QComboBox* m_filePicker{};
+    QLabel* m_noImagesText{};
     ImageSummaryLabel* m_imageSummary{};
     QPushButton* m_detectButton{};
     ButtonSpinner* m_detectSpinner{};
@@ -66,6 +74,7 @@ private:
     QFrame* m_boardDivider{};
     QWidget* m_boardRow{};
     QListWidget* m_boardList{};
+    QLabel* m_noBoardText{};
     QCheckBox* m_selectAll{};
     FilledButton* m_uploadButton{};
     ButtonSpinner* m_uploadSpinner{};

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -91,8 +92,12 @@ private Q_SLOTS:
     void helpMenuOpensTheAboutBoxWithoutBlocking()
     {
         FakeHome home;
+        // A tool that is there but tells no version.
+        home.writeTool(QStringLiteral("exit 0"));
         WindowDriver driver;
+        QSignalSpy versionRead(&driver.window().contentView(), &ContentView::arduinoCliVersionRead);
         driver.show();
+        QTRY_COMPARE_WITH_TIMEOUT(versionRead.count(), 1, 20000);
         QAction* about = menuEntry(driver.window(), QStringLiteral("&Help"),
                                    QStringLiteral("About Vantrel Firmware Uploader"));
         QVERIFY(about);

@@ -58,7 +58,7 @@ private Q_SLOTS:
                                   waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(driver.chosenBoardRows(), QStringList{"/dev/ttyACM0 - Arduino Mega or Mega 2560"},
                                   waitMs);
-        QVERIFY(driver.showsText("1 board(s) found"));
+        QVERIFY(driver.showsText("1 board found"));
 
         // A port that is no USB serial port is not listed; a second board makes the choice made for the
         // operator a guess, so it is undone.
@@ -91,7 +91,7 @@ private Q_SLOTS:
         desk.send(Desk::removed("/dev/ttyACM0"));
         desk.send(Desk::removed("/dev/ttyACM1"));
         QTRY_VERIFY_WITH_TIMEOUT(driver.state().detectedBoards().isEmpty(), waitMs);
-        QVERIFY(!driver.showsText("0 board(s) found"));
+        QVERIFY(!driver.showsText("0 boards found"));
         // The events themselves say nothing in the console.
         QCOMPARE(driver.state().consoleOutput(), consoleBefore);
     }

@@ -149,7 +149,7 @@ class MainWindowTest : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(driver.picker("Firmware file:"), waitMs);
         driver.choose(driver.picker("Firmware file:"), "blink.hex");
         QTest::mouseClick(driver.button("Detect Boards"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("2 board(s) found"), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("2 boards found"), waitMs);
         driver.chooseBoard("/dev/cu.usbmodem1101 - serial   Arduino Mega 2560");
     }
 
@@ -296,7 +296,7 @@ private Q_SLOTS:
         QVERIFY(!upload->isEnabled());
 
         QTest::mouseClick(driver.button("Detect Boards"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("2 board(s) found"), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("2 boards found"), waitMs);
         QVERIFY(driver.button("Detect Boards")->isEnabled());
         QCOMPARE(driver.boardRows(), QStringList({"/dev/cu.usbmodem1101 - serial   Arduino Mega 2560",
                                                   "/dev/cu.usbserial-10 - serial   USB Serial"}));
@@ -313,7 +313,7 @@ private Q_SLOTS:
         QVERIFY(!upload->icon().isNull());
         QCOMPARE(fillOf(upload), FilledButton::disabledFill());
         QVERIFY(!driver.button("Detect Boards")->isEnabled());
-        QVERIFY(driver.button("Browse...")->isEnabled());
+        QVERIFY(!driver.button("Browse...")->isEnabled());
         driver.saveScreenshot("uploading");
 
         QTRY_COMPARE_WITH_TIMEOUT(upload->text(), QStringLiteral("3. Upload Firmware"), waitMs);

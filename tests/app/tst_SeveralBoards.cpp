@@ -34,11 +34,16 @@ const QString toolBody = QStringLiteral(
     "      /dev/ttyACM0|/dev/ttyACM4) sleep 0.3; echo 'avrdude: 1 bytes of flash verified' >&2 ;;\n"
     "      /dev/ttyACM1) echo 'Error during Upload: platform arduino:avr is not installed' >&2; exit 1 ;;\n"
     "      /dev/ttyACM2|/dev/ttyACM5) echo $$ > \"$HOME/hung-${5##*/}\"; exec sleep 1000 ;;\n"
-    "      /dev/ttyACM3) echo 'avrdude: stk500v2_getsync(): timeout communicating with programmer' >&2\n"
+    "      /dev/ttyACM3) echo 'avrdude: stk500v2_getsync(): timeout communicating with programmer; the board did "
+    "not answer its bootloader in the time allowed, so nothing was written' >&2\n"
     "                    echo 'Failed uploading: uploading error: exit status 1' >&2; exit 1 ;;\n"
     "    esac ;;\n"
     "  *) exit 9 ;;\n"
     "esac\n");
+
+// ACM3's reason: longer than a row has room for.
+const QString longReason = QStringLiteral("stk500v2_getsync(): timeout communicating with programmer; the board did "
+                                          "not answer its bootloader in the time allowed, so nothing was written");
 
 QString rowFor(int number)
 {
@@ -150,8 +155,16 @@ private Q_SLOTS:
         QCOMPARE(resultOf(driver, "/dev/ttyACM0"), QStringLiteral("Done"));
         QCOMPARE(resultOf(driver, "/dev/ttyACM1"),
                  QStringLiteral("Failed: the Arduino AVR core is not installed"));
-        QCOMPARE(resultOf(driver, "/dev/ttyACM3"),
-                 QStringLiteral("Failed: stk500v2_getsync(): timeout communicating with programmer"));
+        // The row has the short reason, its tooltip the whole one.
+        const QString shortResult = resultOf(driver, "/dev/ttyACM3");
+        QVERIFY2(shortResult.startsWith("Failed: stk500v2_getsync(): timeout") && shortResult.endsWith(u'…'),
+                 qPrintable(shortResult));
+        {
+            UploadJobTable* rows = driver.visible<UploadJobTable>();
+            const int row = static_cast<UploadJobTableModel*>(rows->model())->rowOfPort("/dev/ttyACM3");
+            QCOMPARE(rows->model()->index(row, UploadJobTable::ResultColumn).data(Qt::ToolTipRole).toString(),
+                     "Failed: " + longReason);
+        }
         QCOMPARE(cell(driver, "/dev/ttyACM0", UploadJobTable::BoardColumn), QStringLiteral("serial Mega"));
         QVERIFY(cell(driver, "/dev/ttyACM0", UploadJobTable::TimeColumn).startsWith("0:0"));
         // avrdude's word that the image is verified.
@@ -163,6 +176,8 @@ private Q_SLOTS:
         QVERIFY2(added.startsWith("[T] \n=== Starting Upload to 3 Boards ===\n[T] Firmware: blink.hex\n"),
                  qPrintable(added));
         QVERIFY2(added.contains("[T] /dev/ttyACM0: Done\n"), qPrintable(added));
+        // No console line is shortened.
+        QVERIFY2(added.contains("[T] /dev/ttyACM3: Failed: " + longReason + "\n"), qPrintable(added));
         QVERIFY2(added.endsWith("[T] \n=== Uploads Finished: 1 Done, 2 Failed, 0 Cancelled ===\n"),
                  qPrintable(added));
         QVERIFY(!added.contains("avrdude"));
@@ -172,9 +187,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error"), waitMs);
         QCOMPARE(
             driver.state().errorMessage(),
-            QStringLiteral("The upload failed on 1 board(s):\n\n/dev/ttyACM3: Failed: stk500v2_getsync(): "
-                           "timeout communicating with programmer\n\nSelect a board's row to read its "
-                           "transcript."));
+            "The upload failed on 1 board:\n\n/dev/ttyACM3: Failed: " + longReason +
+                "\n\nSelect a board's row to read its transcript.");
         int coreAlerts = 0;
         for (QMessageBox* box : driver.window().findChildren<QMessageBox*>())
             coreAlerts += box->isVisible() && box->windowTitle() == "Arduino AVR Core Required";

@@ -46,6 +46,19 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         QCOMPARE(UploadFailureReason::shortReason(error), reason);
     }
+
+    // Where there is room the reason is whole; the row's short one is its beginning.
+    void wholeReason()
+    {
+        const QString sentence = QStringLiteral("The board at /dev/serial/by-id/usb-Arduino__www.arduino.cc__0042_"
+                                                "75833353035351F0C1E1-if00 is no longer connected. Detect boards again.");
+        QCOMPARE(UploadFailureReason::wholeReason(sentence), sentence);
+        const QString shortened = UploadFailureReason::shortReason(sentence);
+        QVERIFY(shortened.size() < sentence.size());
+        QVERIFY(sentence.startsWith(shortened.chopped(1)));
+        QCOMPARE(UploadFailureReason::wholeReason("avrdude: error " + QString(200, u'x') + "\nFailed uploading: x\n"),
+                 "error " + QString(200, u'x'));
+    }
 };
 
 QTEST_GUILESS_MAIN(UploadFailureReasonTest)

@@ -151,7 +151,6 @@ private Q_SLOTS:
         QVERIFY(home.plugInBoards(4));
         const QString folder = firmwareFolder(home, QStringLiteral("charlie"));
         const auto window = openWindow(home, folder);
-        window->window().resize(760, 1040);
         chooseImageAndWaitForBoards(*window, 4);
         if (QTest::currentTestFailed())
             return;

@@ -1,3 +1,4 @@
+#include "core/Translations.h"
 #include "station/AlertPolicy.h"
 
 #include <QTest>
@@ -42,6 +43,8 @@ class AlertPolicyTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { QVERIFY(Translations::install(*QCoreApplication::instance())); }
+
     void alerts_data()
     {
         QTest::addColumn<AlertPolicy::Round>("round");
@@ -74,12 +77,12 @@ private Q_SLOTS:
             << QStringList{"/dev/ttyACM0 done", "/dev/ttyACM1 failed " + notInSync,
                            "/dev/ttyACM2 timedout arduino-cli printed nothing for 30 s"}
             << false << false << false
-            << "The upload failed on 2 board(s):\n\n/dev/ttyACM1: Failed: " + notInSync +
+            << "The upload failed on 2 boards:\n\n/dev/ttyACM1: Failed: " + notInSync +
                    "\n/dev/ttyACM2: Timed out\n\n" + advice + "\n\n" + select;
         QTest::newRow("several: a missing core is the core alert, the rest the error alert")
             << R::Several << QStringList{"/dev/ttyACM0 failed " + coreMissing, "/dev/ttyACM1 failed " + notInSync}
             << false << true << false
-            << "The upload failed on 1 board(s):\n\n/dev/ttyACM1: Failed: " + notInSync + "\n\n" + select;
+            << "The upload failed on 1 board:\n\n/dev/ttyACM1: Failed: " + notInSync + "\n\n" + select;
         QTest::newRow("several: all done") << R::Several << QStringList{"/dev/ttyACM0 done", "/dev/ttyACM1 done"}
                                            << false << false << false << "";
         QTest::newRow("station: a failure raises nothing")
@@ -95,7 +98,7 @@ private Q_SLOTS:
             << R::Several
             << QStringList{"station /dev/ttyACM0 failed " + notInSync, "/dev/ttyACM1 failed " + notInSync}
             << false << false << false
-            << "The upload failed on 1 board(s):\n\n/dev/ttyACM1: Failed: " + notInSync + "\n\n" + select;
+            << "The upload failed on 1 board:\n\n/dev/ttyACM1: Failed: " + notInSync + "\n\n" + select;
     }
 
     void alerts()

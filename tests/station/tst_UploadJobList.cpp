@@ -2,6 +2,7 @@
 #include "StandInImage.h"
 #include "StandInPorts.h"
 #include "station/UploadJobList.h"
+#include "core/Translations.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -50,6 +51,7 @@ class UploadJobListTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        QVERIFY(Translations::install(*QCoreApplication::instance()));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         m_home.writeTool(toolBody);
         QFile image(m_image);
@@ -82,7 +84,7 @@ private Q_SLOTS:
         QVERIFY(alerts.coreMissing);
         QVERIFY(!alerts.architectureMismatch);
         QCOMPARE(alerts.error,
-                 QStringLiteral("The upload failed on 1 board(s):\n\n"
+                 QStringLiteral("The upload failed on 1 board:\n\n"
                                 "/dev/ttyACM3: Failed: stk500v2_getsync(): timeout communicating with programmer"
                                 "\n\nSelect a board's row to read its transcript."));
 
@@ -90,7 +92,8 @@ private Q_SLOTS:
         QCOMPARE(jobs[1]->resultText(), QStringLiteral("Failed: the Arduino AVR core is not installed"));
         QCOMPARE(jobs[2]->resultText(), QStringLiteral("Cancelled"));
         QCOMPARE(jobs[0]->progressText(), QStringLiteral("Done"));
-        QCOMPARE(jobs[1]->progressText(), QStringLiteral("Waiting for the board"));
+        QCOMPARE(jobs[1]->progressText(), QStringLiteral("Failed while waiting for the board"));
+        QCOMPARE(jobs[2]->progressText(), QStringLiteral("Cancelled while waiting for the board"));
         // Each transcript is its upload's own, in the words of the single upload.
         for (int index = 0; index < 4; ++index) {
             const QString transcript = jobs[index]->transcript().consoleOutput();

@@ -1,5 +1,6 @@
 #include "WindowDriver.h"
 
+#include "core/Translations.h"
 #include "ui/ElidedLabel.h"
 #include "ui/TranscriptView.h"
 
@@ -18,7 +19,10 @@ WindowDriver::WindowDriver(ContentView::Dependencies dependencies)
     : m_scratch(scratchTemplate())
     , m_window(withDefaults(std::move(dependencies)))
 {
-    m_window.resize(720, 900);
+    // The window reads its counts as the application shows them.
+    Translations::install(*QCoreApplication::instance());
+    // The size of a first launch, at which the window must read well.
+    m_window.resize(MainWindow::defaultSize());
 }
 
 QString WindowDriver::scratchTemplate()

@@ -91,7 +91,8 @@ private Q_SLOTS:
         now = seen(f.widget);
         QCOMPARE(f.widget.look(), UploadProgressBar::Look::Running);
         QVERIFY(!now.indeterminate);
-        QCOMPARE(now.value, 46);
+        // Writing fills the first half of the one bar.
+        QCOMPARE(now.value, 23);
         QCOMPARE(now.phase, QStringLiteral("Writing 46 %"));
         QCOMPARE(now.elapsed, QStringLiteral("0:03"));
         QCOMPARE(now.mark, QString());
@@ -99,7 +100,7 @@ private Q_SLOTS:
         f.now += 71900;
         f.widget.setProgress({Phase::Verifying, 80, State::Running});
         now = seen(f.widget);
-        QCOMPARE(now.value, 80);
+        QCOMPARE(now.value, 90);
         QCOMPARE(now.phase, QStringLiteral("Verifying 80 %"));
         QCOMPARE(now.elapsed, QStringLiteral("1:15"));
 
@@ -125,10 +126,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("phase");
         QTest::newRow("the bar failed")
-            << UploadProgress{Phase::Writing, 40, State::Failed} << 40 << "Writing failed at 40 %";
+            << UploadProgress{Phase::Writing, 40, State::Failed} << 20 << "Writing failed at 40 %";
         QTest::newRow("the tool ended while a phase ran")
-            << UploadProgress{Phase::Verifying, 46, State::Running} << 46 << "Verifying failed at 46 %";
-        QTest::newRow("before any phase") << UploadProgress{} << 0 << "Failed before writing began";
+            << UploadProgress{Phase::Verifying, 46, State::Running} << 73 << "Verifying failed at 46 %";
+        // The bar keeps what the writing reached.
+        QTest::newRow("before any phase") << UploadProgress{} << 10 << "Failed before writing began";
     }
 
     void stopsRedWhereItFailed()
@@ -163,6 +165,33 @@ private Q_SLOTS:
         f.widget.reset();
         QCOMPARE(f.widget.look(), UploadProgressBar::Look::Idle);
         QCOMPARE(seen(f.widget).elapsed, QString());
+    }
+
+    // One bar for the whole upload: each phase's own percent beside it, the bar only ever forward.
+    void oneBarNeverMovesBack()
+    {
+        Fixture f;
+        f.widget.start();
+        const QList<std::pair<UploadProgress, std::pair<int, QString>>> steps{
+            {{Phase::Erasing, 100, State::Running}, {0, "Erasing 100 %"}},
+            {{Phase::Writing, 0, State::Running}, {0, "Writing 0 %"}},
+            {{Phase::Writing, 63, State::Running}, {31, "Writing 63 %"}},
+            {{Phase::Writing, 100, State::Completed}, {50, "Writing 100 %"}},
+            {{Phase::Verifying, 0, State::Running}, {50, "Verifying 0 %"}},
+            {{Phase::Verifying, 40, State::Running}, {70, "Verifying 40 %"}},
+            // A stray redraw of an earlier phase does not pull the bar back.
+            {{Phase::Writing, 10, State::Running}, {70, "Writing 10 %"}},
+            {{Phase::Verifying, 100, State::Completed}, {100, "Verifying 100 %"}},
+        };
+        int previous = 0;
+        for (const auto& [progress, expected] : steps) {
+            f.widget.setProgress(progress);
+            const Seen now = seen(f.widget);
+            QCOMPARE(now.value, expected.first);
+            QCOMPARE(now.phase, expected.second);
+            QVERIFY(now.value >= previous);
+            previous = now.value;
+        }
     }
 
     void theTimeRunsOnItsOwn()

@@ -1,3 +1,4 @@
+#include "core/Translations.h"
 #include "core/WindowState.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FilledButton.h"
@@ -128,6 +129,8 @@ class WorkflowPanelTest : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase() { QVERIFY(Translations::install(*QCoreApplication::instance())); }
+
     void beforeAnyChoiceOnlyTheFixedControlsShow()
     {
         Fixture f;
@@ -145,6 +148,9 @@ private Q_SLOTS:
         QVERIFY(!f.shows(f.picker("Firmware file:")));
         QVERIFY(!f.shows(f.boardList()));
         QVERIFY(!f.visibleLabel("Firmware file:"));
+        // No folder chosen and no board looked for yet: neither list is said to be empty.
+        QVERIFY(!f.visibleLabel("No .hex files in this folder"));
+        QVERIFY(!f.visibleLabel("No USB serial board found. Plug one in, or press Detect Boards."));
         QVERIFY(f.detectButton().isEnabled());
         QCOMPARE(f.detectButton().text(), QStringLiteral("Detect Boards"));
         QCOMPARE(f.uploadButton().text(), QStringLiteral("3. Upload Firmware"));
@@ -159,8 +165,12 @@ private Q_SLOTS:
         QCOMPARE(f.folderText().text(), QStringLiteral("/work/<b>firmware</b>"));
         QCOMPARE(f.folderText().displayedText(), QStringLiteral("/work/<b>firmware</b>"));
         QCOMPARE(f.folderText().palette().color(QPalette::WindowText).alphaF(), 1.0);
-        // A folder without images shows no file picker.
+        // A folder without images shows no file picker, and says why.
         QVERIFY(!f.shows(f.picker("Firmware file:")));
+        QVERIFY(f.visibleLabel("No .hex files in this folder"));
+        f.state.setHexFiles({QStringLiteral("/work/<b>firmware</b>/a.hex")});
+        QVERIFY(f.shows(f.picker("Firmware file:")));
+        QVERIFY(!f.visibleLabel("No .hex files in this folder"));
     }
 
     void longPathIsElidedInTheMiddleAndBrowseStaysVisible()
@@ -213,7 +223,7 @@ private Q_SLOTS:
         Fixture f;
         const QList<ArduinoBoard> boards = twoBoards();
         f.state.setDetectedBoards(boards);
-        QVERIFY(f.visibleLabel("2 board(s) found"));
+        QVERIFY(f.visibleLabel("2 boards found"));
         QListWidget& list = f.boardList();
         QVERIFY(f.shows(list));
         QCOMPARE(rowsOf(list), QStringList({"/dev/cu.usbmodem1101 - Arduino Mega 2560",
@@ -231,11 +241,11 @@ private Q_SLOTS:
         list.item(1)->setCheckState(Qt::Unchecked);
         QVERIFY(f.state.tickedBoardIds().isEmpty());
 
-        // One board, selected by the detection: no plural form, already ticked, nothing to select all of.
+        // One board, selected by the detection: the singular, already ticked, nothing to select all of.
         const ArduinoBoard only = ArduinoBoard::make("/dev/cu.usbmodem9", "Mega");
         f.state.setDetectedBoards({only});
         f.state.setSelectedBoard(only);
-        QVERIFY(f.visibleLabel("1 board(s) found"));
+        QVERIFY(f.visibleLabel("1 board found"));
         QCOMPARE(tickedRowsOf(list), QStringList{"/dev/cu.usbmodem9 - Mega"});
         QVERIFY(!f.shows(f.selectAll()));
 
@@ -248,7 +258,7 @@ private Q_SLOTS:
 
         f.state.setDetectedBoards({});
         QVERIFY(!f.shows(list));
-        QVERIFY(!f.visibleLabel("0 board(s) found"));
+        QVERIFY(!f.visibleLabel("0 boards found"));
     }
 
     void selectAllTicksEveryBoardAndTheButtonCountsThem()
@@ -374,9 +384,11 @@ private Q_SLOTS:
         QCOMPARE(detect.text(), detectText);
         QCOMPARE(detect.isEnabled(), detectEnabled);
         QCOMPARE(!detect.icon().isNull(), detecting);
-        // Browse and the pickers stay usable whatever runs.
-        QVERIFY(f.button("Browse...").isEnabled());
-        QVERIFY(f.picker("Firmware file:").isEnabled());
+        // The firmware cannot change under an upload or an installation, as the other steps cannot; the
+        // board list stays usable (ticking a board starts nothing).
+        const bool firmwareFree = !uploading && !installingCore;
+        QCOMPARE(f.button("Browse...").isEnabled(), firmwareFree);
+        QCOMPARE(f.picker("Firmware file:").isEnabled(), firmwareFree);
         QVERIFY(f.boardList().isEnabled());
     }
 

@@ -1,0 +1,368 @@
+#include "StandInDesk.h"
+#include "StandInImage.h"
+#include "StandInPorts.h"
+#include "WindowDriver.h"
+#include "app/AboutDialog.h"
+#include "app/ReadyColumn.h"
+#include "core/WindowState.h"
+#include "ui/UploadJobTable.h"
+#include "ui/WorkflowPanel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTest>
+
+namespace {
+
+constexpr int waitMs = 20000;
+
+// The ports boards are plugged into, in the order they are plugged in.
+const QList<int> pluggedPorts{10, 2, 1, 11, 3, 20, 4, 5};
+
+QString portOf(int number)
+{
+    return QStringLiteral("/dev/ttyACM%1").arg(number);
+}
+
+QString rowOf(int number)
+{
+    return portOf(number) + QStringLiteral(" - Arduino Mega or Mega 2560");
+}
+
+// The rows the list shows for the first `count` boards plugged in: in port order, ttyACM2 before ttyACM10.
+QStringList expectedRows(int count)
+{
+    QList<int> numbers = pluggedPorts.first(count);
+    std::sort(numbers.begin(), numbers.end());
+    QStringList rows;
+    for (const int number : numbers)
+        rows << rowOf(number);
+    return rows;
+}
+
+QListWidget* boardList(WindowDriver& driver)
+{
+    for (QListWidget* list : driver.window().findChildren<QListWidget*>()) {
+        if (list->accessibleName() == QStringLiteral("Boards:") && list->isVisibleTo(&driver.window()))
+            return list;
+    }
+    return nullptr;
+}
+
+// What a screen reader says of a control that has the focus.
+QString focusName(const QWidget* widget)
+{
+    if (!widget)
+        return QStringLiteral("<none>");
+    if (!widget->accessibleName().isEmpty())
+        return widget->accessibleName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    return QString::fromLatin1(widget->metaObject()->className());
+}
+
+} // namespace
+
+// The ready window as a newcomer meets it: at the smallest size and on a laptop's screen, with one board
+// or a desk full, every row readable, the focus in reading order, every state said in words.
+class WindowLayoutTest : public QObject
+{
+    Q_OBJECT
+
+    // A desk of stand-in boards whose uploads hang until cancelled, and a folder with one image.
+    struct Desk
+    {
+        StandInDesk desk;
+        QString images = desk.home().scratchPath() + QStringLiteral("/images");
+
+        Desk()
+        {
+            QDir().mkpath(images);
+            QFile image(images + QStringLiteral("/blink.hex"));
+            image.open(QIODevice::WriteOnly);
+            image.write(smallestImage);
+            desk.setUpload(QStringLiteral("echo \"avrdude: opening $port\" >&2; exec sleep 1000"));
+        }
+
+        ContentView::Dependencies dependencies(const QString& folder = QString()) const
+        {
+            ContentView::Dependencies dependencies;
+            dependencies.folderChooser = [folder = folder.isEmpty() ? images : folder](const QString&) {
+                return std::optional(folder);
+            };
+            dependencies.portSystem = std::make_shared<OpenPorts>();
+            return dependencies;
+        }
+
+        void plugIn(int count) const
+        {
+            for (int index = 0; index < count; ++index) {
+                const int number = pluggedPorts.at(index);
+                desk.send(StandInDesk::megaAdded(portOf(number), QStringLiteral("SN%1").arg(number)));
+            }
+        }
+    };
+
+    static void launchReady(WindowDriver& driver, const Desk& desk)
+    {
+        driver.show();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.desk.watchPids().size(), 1, waitMs);
+    }
+
+    static void chooseImage(WindowDriver& driver)
+    {
+        QTest::mouseClick(driver.button("Browse..."), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().selectedHexFile().has_value(), waitMs);
+    }
+
+    // Every row of the list lies whole inside what the list shows.
+    static int wholeRows(QListWidget& list)
+    {
+        int whole = 0;
+        for (int row = 0; row < list.count(); ++row)
+            whole += list.viewport()->rect().contains(list.visualItemRect(list.item(row)));
+        return whole;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void everyBoardAndEveryPortReadable_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("count");
+        for (const QSize size : {QSize(600, 600), QSize(1366, 768)}) {
+            for (const int count : {1, 4, 8}) {
+                QTest::addRow("%dx%d, %d board(s)", size.width(), size.height(), count) << size << count;
+            }
+        }
+    }
+
+    void everyBoardAndEveryPortReadable()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, count);
+        const Desk desk;
+        WindowDriver driver(desk.dependencies());
+        driver.window().resize(size);
+        launchReady(driver, desk);
+        if (QTest::currentTestFailed())
+            return;
+        chooseImage(driver);
+        desk.plugIn(count);
+        QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows(), expectedRows(count), waitMs);
+        QCOMPARE(driver.window().size(), size);
+        QTRY_VERIFY(driver.showsText(count == 1 ? QStringLiteral("1 board found")
+                                                : QStringLiteral("%1 boards found").arg(count)));
+
+        QListWidget* list = boardList(driver);
+        QVERIFY(list);
+        QTest::qWait(50);
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        QCOMPARE(wholeRows(*list), count);
+        // The list is a whole, readable block of the column, not a strip.
+        auto* column = driver.visible<ReadyColumn>();
+        QVERIFY(column);
+        column->ensureWidgetVisible(list, 0, 0);
+        const QRect inColumn(list->mapTo(column->viewport(), QPoint(0, 0)), list->size());
+        QVERIFY2(column->viewport()->rect().contains(inColumn), "the list shows whole in the window");
+        QVERIFY(!column->horizontalScrollBar()->isVisible());
+        driver.saveScreenshot(QStringLiteral("layout-%1x%2-%3-boards").arg(size.width()).arg(size.height()).arg(count));
+
+        if (count == 1)
+            return;
+        QTest::mouseClick(driver.checkBox("Select all"), Qt::LeftButton);
+        QTest::mouseClick(driver.button(QStringLiteral("Upload to %1 boards").arg(count)), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.visible<UploadJobTable>(), waitMs);
+        UploadJobTable* table = driver.visible<UploadJobTable>();
+        QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), count, waitMs);
+        QTest::qWait(50);
+        QVERIFY(!table->horizontalScrollBar()->isVisible());
+        const int portWidth = table->header()->sectionSize(UploadJobTable::PortColumn);
+        for (const int number : pluggedPorts.first(count)) {
+            const QModelIndex port = table->model()->index(
+                static_cast<UploadJobTableModel*>(table->model())->rowOfPort(portOf(number)), 0);
+            QVERIFY2(portWidth >= table->sizeHintForIndex(port).width(), qPrintable(portOf(number)));
+            QVERIFY(table->cancelButton(portOf(number)));
+        }
+        driver.saveScreenshot(QStringLiteral("layout-%1x%2-%3-rows").arg(size.width()).arg(size.height()).arg(count));
+        driver.window().contentView().cancelAll();
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
+        QVERIFY(table->cancelButtons().isEmpty());
+    }
+
+    // Tab goes through the controls in reading order, top to bottom and left to right, with no stop that
+    // cannot be seen, and every control it stops at looks different while it has the focus.
+    void tabFollowsTheReadingOrder()
+    {
+        const Desk desk;
+        WindowDriver driver(desk.dependencies());
+        launchReady(driver, desk);
+        if (QTest::currentTestFailed())
+            return;
+        chooseImage(driver);
+        desk.plugIn(2);
+        QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 2, waitMs);
+        driver.tickBoard(rowOf(2));
+        QTRY_COMPARE(driver.chosenBoardRows(), QStringList{rowOf(2)});
+
+        const auto walk = [&driver] {
+            QPushButton* first = driver.button("Browse...");
+            QWidget* start = first->isEnabled() ? static_cast<QWidget*>(first)
+                                                : static_cast<QWidget*>(driver.checkBox("Select all"));
+            driver.window().activateWindow();
+            start->setFocus(Qt::TabFocusReason);
+            QStringList names{focusName(QApplication::focusWidget())};
+            QList<std::pair<QWidget*, QImage>> focused{{start, start->grab().toImage()}};
+            for (int step = 0; step < 30; ++step) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QWidget* now = QApplication::focusWidget();
+                if (now == start) {
+                    // Reached by the keyboard this time.
+                    focused.first().second = start->grab().toImage();
+                    break;
+                }
+                names << focusName(now);
+                if (now)
+                    focused.append({now, now->grab().toImage()});
+            }
+            // Seen again without the focus, each looks different.
+            for (const auto& [widget, image] : focused) {
+                QPushButton* elsewhere = driver.button(widget == driver.button("Copy") ? "Save Transcript..." : "Copy");
+                elsewhere->setFocus(Qt::TabFocusReason);
+                if (widget->grab().toImage() == image)
+                    return names << QStringLiteral("no focus shown on ") + focusName(widget);
+            }
+            return names;
+        };
+
+        QCOMPARE(walk().join(" | "), (QStringList{"Browse...", "Firmware file:", "Detect Boards", "Select all", "Boards:",
+                                      "3. Upload Firmware", "Upload automatically when a board is plugged in",
+                                      "Save Transcript...", "Copy", "Console Output"}).join(" | "));
+
+        // While two boards upload: the rows with their Cancels come between the steps and the console.
+        driver.tickBoard(rowOf(10));
+        QTest::mouseClick(driver.button("Upload to 2 boards"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(driver.visible<UploadJobTable>() ? driver.visible<UploadJobTable>()->cancelButtons().size() : 0,
+                                  2, waitMs);
+        QVERIFY(!driver.button("Browse...")->isEnabled());
+        QVERIFY(!driver.picker("Firmware file:")->isEnabled());
+        QCOMPARE(walk().join(" | "), (QStringList{"Select all", "Boards:", "Cancel all uploads",
+                                      "Upload automatically when a board is plugged in", "Uploads",
+                                      "Cancel upload to /dev/ttyACM2", "Cancel upload to /dev/ttyACM10",
+                                      // The row the focus landed on shows its transcript: the way back.
+                                      "Window Console", "Save Transcript...", "Copy", "Console Output"}).join(" | "));
+        driver.window().contentView().cancelAll();
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
+        QVERIFY(driver.button("Browse...")->isEnabled());
+    }
+
+    // Nothing listed is said in words: a folder without images, and no board after looking for them.
+    void emptyListsSayWhy()
+    {
+        const Desk desk;
+        const QString empty = desk.desk.home().scratchPath() + QStringLiteral("/empty");
+        QDir().mkpath(empty);
+        WindowDriver driver(desk.dependencies(empty));
+        launchReady(driver, desk);
+        if (QTest::currentTestFailed())
+            return;
+        const QString noBoard = QStringLiteral("No USB serial board found. Plug one in, or press Detect Boards.");
+        // The watch has reported that nothing is there.
+        QTRY_VERIFY_WITH_TIMEOUT(driver.showsText(noBoard), waitMs);
+        QVERIFY(!driver.showsText(QStringLiteral("No .hex files in this folder")));
+        QTest::mouseClick(driver.button("Browse..."), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.showsText(QStringLiteral("No .hex files in this folder")), waitMs);
+        QVERIFY(!driver.picker("Firmware file:"));
+
+        desk.plugIn(1);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.showsText(QStringLiteral("1 board found")), waitMs);
+        QVERIFY(!driver.showsText(noBoard));
+        desk.desk.send(StandInDesk::removed(portOf(pluggedPorts.first())));
+        QTRY_VERIFY_WITH_TIMEOUT(driver.showsText(noBoard), waitMs);
+        // A detection that finds nothing says so too, and not while it runs.
+        QTest::mouseClick(driver.button("Detect Boards"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isDetecting(), waitMs);
+        QVERIFY(driver.showsText(noBoard));
+    }
+
+    // The first launch opens at a size that shows every step and the console on a 1366 x 768 screen; the
+    // next one where and as large as the window was closed.
+    void theWindowsSizeIsRemembered()
+    {
+        const Desk desk;
+        const QString settings = desk.desk.home().scratchPath() + QStringLiteral("/settings.ini");
+        ContentView::Dependencies dependencies = desk.dependencies();
+        dependencies.settingsFile = settings;
+        dependencies.uploadRecordFolder = desk.desk.home().scratchPath() + QStringLiteral("/records");
+        {
+            MainWindow first(dependencies);
+            QCOMPARE(first.size(), MainWindow::defaultSize().boundedTo(first.screen()->availableGeometry().size() -
+                                                                        QSize(0, 40))
+                                       .expandedTo(QSize(600, 600)));
+            QVERIFY(MainWindow::defaultSize().width() <= 1366 && MainWindow::defaultSize().height() <= 768 - 60);
+            first.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&first));
+            // Within the test screen, so that nothing has to move it back onto the screen.
+            first.resize(700, 600);
+            QTRY_COMPARE(first.size(), QSize(700, 600));
+            first.close();
+        }
+        MainWindow second(dependencies);
+        QCOMPARE(second.size(), QSize(700, 600));
+    }
+
+    // At its default size the ready window shows every step and the console without scrolling.
+    void theDefaultSizeShowsEveryStep()
+    {
+        const Desk desk;
+        WindowDriver driver(desk.dependencies());
+        driver.window().resize(MainWindow::defaultSize());
+        launchReady(driver, desk);
+        if (QTest::currentTestFailed())
+            return;
+        chooseImage(driver);
+        desk.plugIn(4);
+        QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 4, waitMs);
+        QTest::qWait(50);
+        auto* column = driver.visible<ReadyColumn>();
+        QVERIFY(column);
+        QVERIFY2(!column->verticalScrollBar()->isVisible(), "every step and the console show at once");
+    }
+
+    // About is as wide as its title, and says what it knows of the tool.
+    void aboutSaysWhatItKnows()
+    {
+        QCOMPARE(AboutDialog::details(std::nullopt, ToolVersion::Presence::Missing).split(u'\n').last(),
+                 QStringLiteral("arduino-cli version: not installed"));
+        QCOMPARE(AboutDialog::details(std::nullopt, ToolVersion::Presence::Installed).split(u'\n').last(),
+                 QStringLiteral("arduino-cli version: unknown"));
+        QCOMPARE(AboutDialog::details(QStringLiteral("1.1.1"), ToolVersion::Presence::Installed).split(u'\n').last(),
+                 QStringLiteral("arduino-cli version: 1.1.1"));
+
+        const Desk desk;
+        WindowDriver driver(desk.dependencies());
+        launchReady(driver, desk);
+        if (QTest::currentTestFailed())
+            return;
+        driver.window().showAbout();
+        QMessageBox* box = driver.alert(QStringLiteral("About Vantrel Firmware Uploader"));
+        QVERIFY(box);
+        QTRY_VERIFY(box->width() >= AboutDialog::widthForTitle(*box));
+        QVERIFY(AboutDialog::widthForTitle(*box) > box->fontMetrics().horizontalAdvance(box->windowTitle()));
+        driver.answer(QStringLiteral("About Vantrel Firmware Uploader"), QStringLiteral("OK"));
+    }
+};
+
+QTEST_MAIN(WindowLayoutTest)
+#include "tst_WindowLayout.moc"
