@@ -27,6 +27,10 @@ public:
     void showAbout();
 
 private:
+    void addStationMenu();
+    // Asks which board's slot to name, and the name.
+    void nameSlot();
+
     ContentView* m_contentView;
     std::optional<QString> m_arduinoCliVersion;
     QPointer<QMessageBox> m_about;

@@ -1,6 +1,7 @@
 #include "station/StationSettings.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace {
 
@@ -8,6 +9,8 @@ constexpr QLatin1StringView firmwareFolderKey("station/firmwareFolder");
 constexpr QLatin1StringView imageFileNameKey("station/imageFileName");
 constexpr QLatin1StringView tickedBoardsKey("station/tickedBoards");
 constexpr QLatin1StringView stationModeKey("station/stationMode");
+constexpr QLatin1StringView uploadRetriesKey("station/uploadRetries");
+constexpr QLatin1StringView slotNamesGroup("slotNames");
 constexpr QLatin1StringView portKey("port");
 constexpr QLatin1StringView serialNumberKey("serialNumber");
 
@@ -79,6 +82,42 @@ bool StationSettings::stationMode() const
 void StationSettings::setStationMode(bool on)
 {
     m_settings->setValue(stationModeKey, on);
+}
+
+int StationSettings::uploadRetries() const
+{
+    return std::clamp(m_settings->value(uploadRetriesKey, 0).toInt(), 0, maxUploadRetries);
+}
+
+void StationSettings::setUploadRetries(int retries)
+{
+    m_settings->setValue(uploadRetriesKey, std::clamp(retries, 0, maxUploadRetries));
+}
+
+namespace {
+
+// A USB path holds dots and dashes, which a key may hold, but a key must not hold a slash.
+QString slotKey(const QString& slot)
+{
+    return slotNamesGroup + u'/' + QString::fromLatin1(slot.toUtf8().toPercentEncoding());
+}
+
+} // namespace
+
+QString StationSettings::slotName(const QString& slot) const
+{
+    return slot.isEmpty() ? QString() : m_settings->value(slotKey(slot)).toString();
+}
+
+void StationSettings::setSlotName(const QString& slot, const QString& name)
+{
+    if (slot.isEmpty())
+        return;
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        m_settings->remove(slotKey(slot));
+    else
+        m_settings->setValue(slotKey(slot), trimmed);
 }
 
 bool StationSettings::sync()

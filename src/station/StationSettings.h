@@ -33,6 +33,15 @@ public:
     bool stationMode() const;
     void setStationMode(bool on);
 
+    // "Retry a failed upload up to N times": 0 to 3, 0 when never set.
+    int uploadRetries() const;
+    void setUploadRetries(int retries);
+    static constexpr int maxUploadRetries = 3;
+
+    // What the operator named each slot (by its USB path); empty when unnamed.
+    QString slotName(const QString& slot) const;
+    void setSlotName(const QString& slot, const QString& name);
+
     // Writes pending changes to storage now; returns whether that worked (QSettings says no more).
     bool sync();
     QString fileName() const { return m_settings->fileName(); }

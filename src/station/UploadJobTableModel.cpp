@@ -2,8 +2,11 @@
 
 #include "station/UploadJobList.h"
 
+#include <algorithm>
+
 UploadJobTableModel::UploadJobTableModel(UploadJobList& jobs, QObject* parent)
     : QAbstractTableModel(parent)
+    , m_jobs(jobs)
 {
     for (UploadJob* job : jobs.jobs())
         addRow(job);
@@ -12,6 +15,13 @@ UploadJobTableModel::UploadJobTableModel(UploadJobList& jobs, QObject* parent)
     m_ticker.setInterval(500);
     connect(&m_ticker, &QTimer::timeout, this, &UploadJobTableModel::tick);
     m_ticker.start();
+}
+
+void UploadJobTableModel::setSlotLabel(SlotLabel label)
+{
+    m_slotLabel = std::move(label);
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, SlotColumn), index(int(m_rows.size()) - 1, SlotColumn));
 }
 
 QString UploadJobTableModel::minutesAndSeconds(qint64 milliseconds)
@@ -53,6 +63,8 @@ QVariant UploadJobTableModel::data(const QModelIndex& index, int role) const
     switch (index.column()) {
     case PortColumn:
         return job->board().board.port;
+    case SlotColumn:
+        return m_slotLabel ? m_slotLabel(job->board().identity) : job->board().identity.slot;
     case BoardColumn:
         return job->board().board.name;
     case SerialNumberColumn:
@@ -75,6 +87,8 @@ QVariant UploadJobTableModel::headerData(int section, Qt::Orientation orientatio
     switch (section) {
     case PortColumn:
         return tr("Port");
+    case SlotColumn:
+        return tr("Slot");
     case BoardColumn:
         return tr("Board");
     case SerialNumberColumn:
@@ -106,9 +120,10 @@ int UploadJobTableModel::rowOfPort(const QString& port) const
 
 void UploadJobTableModel::addRow(UploadJob* job)
 {
-    const int row = int(m_rows.size());
+    // At the job's place in the list: a board back in its slot takes the row it had.
+    const int row = int(std::clamp(m_jobs.jobs().indexOf(job), qsizetype(0), m_rows.size()));
     beginInsertRows({}, row, row);
-    m_rows.append(job);
+    m_rows.insert(row, job);
     endInsertRows();
     connect(job, &UploadJob::changed, this, [this, job] { rowChanged(job); });
 }

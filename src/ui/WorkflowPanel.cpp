@@ -159,8 +159,11 @@ void WorkflowPanel::showStationMode()
         const QSignalBlocker quiet(m_stationMode);
         m_stationMode->setChecked(m_state.stationMode());
     }
-    m_stationCounts->setText(
-        tr("Done %1 · Failed %2").arg(m_state.stationDoneCount()).arg(m_state.stationFailedCount()));
+    const QString counts =
+        tr("Done %1 · Failed %2").arg(m_state.stationDoneCount()).arg(m_state.stationFailedCount());
+    m_stationCounts->setText(m_state.stationImageCounts().isEmpty()
+                                 ? counts
+                                 : counts + QStringLiteral(" — ") + m_state.stationImageCounts());
     m_stationCounts->setVisible(m_state.stationMode());
 }
 
