@@ -49,7 +49,8 @@ double residentMegabytes()
 
 int openDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+    return int(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
 }
 
 // Processes whose parent is this one (the board watch among them).
@@ -138,7 +139,7 @@ int main(int argc, char** argv)
     out << "  open file descriptors: " << descriptorsBefore << " before, " << openDescriptors() << " after\n";
     out << "  child processes: " << childrenBefore << " before (" << childrenWithWatch << " with the watch, "
         << childrenDuring << " at the end of the uploads), " << childProcesses() << " after\n";
-    out << "  uploads per minute: " << QString::number(uploads / minutes, 'f', 1) << " (" << QString::number(minutes, 'f', 1)
-        << " min)\n";
+    out << "  uploads per minute: " << QString::number(uploads / minutes, 'f', 1) << " ("
+        << QString::number(minutes, 'f', 1) << " min)\n";
     return lost == 0 ? 0 : 1;
 }

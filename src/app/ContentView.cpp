@@ -93,8 +93,8 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
         if (!change)
             return;
         HexImageReport report = change->report;
-        const QString note =
-            tr("changed on disk at %1").arg(m_station.imageGuard().changedAt().toString(QStringLiteral("HH:mm")));
+        const QString note = tr("changed on disk at %1")
+                                 .arg(m_station.imageGuard().changedAt().toString(QStringLiteral("HH:mm")));
         report.warning = report.warning.isEmpty() ? note : note + QStringLiteral("; ") + report.warning;
         m_state.setSelectedImageReport(report);
     });

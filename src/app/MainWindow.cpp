@@ -41,15 +41,19 @@ void MainWindow::addStationMenu()
 {
     Station& station = m_contentView->station();
     QMenu* menu = menuBar()->addMenu(tr("&Station"));
-    QAction* useChanged = menu->addAction(tr("Use the changed image"), m_contentView, &ContentView::useChangedImage);
+    QAction* useChanged =
+        menu->addAction(tr("Use the changed image"), m_contentView, &ContentView::useChangedImage);
     useChanged->setEnabled(false);
-    connect(&station, &Station::imageChangedOnDisk, useChanged, [useChanged] { useChanged->setEnabled(true); });
-    connect(&station, &Station::imageChangeAccepted, useChanged, [useChanged] { useChanged->setEnabled(false); });
+    connect(&station, &Station::imageChangedOnDisk, useChanged,
+            [useChanged] { useChanged->setEnabled(true); });
+    connect(&station, &Station::imageChangeAccepted, useChanged,
+            [useChanged] { useChanged->setEnabled(false); });
 
     QMenu* retries = menu->addMenu(tr("Retry a failed upload up to N times"));
     auto* choices = new QActionGroup(retries);
     for (int count = 0; count <= StationSettings::maxUploadRetries; ++count) {
-        QAction* choice = retries->addAction(count == 0 ? tr("Never") : tr("Up to %n time(s)", nullptr, count));
+        QAction* choice =
+            retries->addAction(count == 0 ? tr("Never") : tr("Up to %n time(s)", nullptr, count));
         choice->setCheckable(true);
         choice->setChecked(count == station.uploadRetries());
         choices->addAction(choice);

@@ -1,10 +1,9 @@
 #include "app/WindowFileActions.h"
 
-#include "station/UploadRecordCsv.h"
-
 #include "core/ConsoleLog.h"
 #include "core/InBackground.h"
 #include "core/TranscriptFile.h"
+#include "station/UploadRecordCsv.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -48,7 +47,8 @@ void WindowFileActions::exportUploadRecord(const QString& recordPath)
         this, [path = *path, recordPath] { return UploadRecordCsv::exportRecord(recordPath, path); },
         [this, path = *path](const std::optional<QString>& error) {
             if (!error) {
-                m_console.appendToConsole(tr("Upload record exported to %1").arg(QDir::toNativeSeparators(path)));
+                m_console.appendToConsole(
+                    tr("Upload record exported to %1").arg(QDir::toNativeSeparators(path)));
                 return;
             }
             m_console.appendToConsole(*error);

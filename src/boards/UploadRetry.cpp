@@ -3,7 +3,6 @@
 #include "boards/FirmwareUpload.h"
 #include "boards/UploadCommand.h"
 
-
 namespace {
 
 bool saysAny(const QString& text, std::initializer_list<QStringView> words)

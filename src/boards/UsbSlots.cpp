@@ -10,7 +10,7 @@ UsbSlots::UsbSlots(QString sysRoot)
 bool UsbSlots::isUsbDeviceName(QStringView name)
 {
     static const QRegularExpression device(QStringLiteral("^[0-9]+-[0-9]+(\\.[0-9]+)*$"));
-    return device.matchView(name).hasMatch();
+    return device.match(name).hasMatch();
 }
 
 QString UsbSlots::slotOf(const QString& port) const
@@ -21,7 +21,8 @@ QString UsbSlots::slotOf(const QString& port) const
     // The tty's device link leads into the device tree: to the USB interface (cdc_acm) or to the
     // converter's own node below it (usb-serial); the USB device is the nearest ancestor named as one.
     const QString device =
-        QFileInfo(m_sysRoot + QStringLiteral("/class/tty/") + name + QStringLiteral("/device")).canonicalFilePath();
+        QFileInfo(m_sysRoot + QStringLiteral("/class/tty/") + name + QStringLiteral("/device"))
+            .canonicalFilePath();
     if (device.isEmpty())
         return QString();
     const QString root = QFileInfo(m_sysRoot).canonicalFilePath();

@@ -72,8 +72,9 @@ bool ImageGuard::looksChanged()
     if (!m_path || !m_seen)
         return false;
     const QFileInfo info(*m_path);
-    const bool differs = info.isFile() != m_seen->exists ||
-                         (m_seen->exists && (info.size() != m_seen->size || info.lastModified() != m_seen->modified));
+    const bool differs =
+        info.isFile() != m_seen->exists ||
+        (m_seen->exists && (info.size() != m_seen->size || info.lastModified() != m_seen->modified));
     if (differs)
         check();
     return differs || hasChange();

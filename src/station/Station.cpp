@@ -9,18 +9,20 @@
 #include <QLocale>
 #include <algorithm>
 
-Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, Dependencies dependencies, QObject* parent)
+Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, Dependencies dependencies,
+                 QObject* parent)
     : QObject(parent)
     , m_transcript(transcript)
     , m_console(console)
     , m_timeLimits(dependencies.timeLimits)
     , m_ports(dependencies.portSystem ? std::move(dependencies.portSystem) : PortSystem::sharedHost())
-    , m_settings(dependencies.settings ? std::move(dependencies.settings) : std::make_shared<StationSettings>())
+    , m_settings(dependencies.settings ? std::move(dependencies.settings)
+                                       : std::make_shared<StationSettings>())
     , m_detection(console, m_timeLimits.detection)
     , m_tracker(console, dependencies.firstListingSettling)
     , m_choice(m_settings->tickedBoards())
-    , m_recorder(dependencies.uploadRecordFolder)
     , m_retryDelay(dependencies.retryDelay)
+    , m_recorder(dependencies.uploadRecordFolder)
     , m_rememberedStationMode(m_settings->stationMode())
 {
     m_tracker.setUsbSlots(UsbSlots(dependencies.sysRoot));
@@ -125,7 +127,9 @@ void Station::boardPlugged(const WatchedBoard& board, bool wasPresent)
 void Station::boardUnplugged(const WatchedBoard& board)
 {
     m_stationMode.unplugged(board.identity);
-    const auto sameBoard = [&board](const WatchedBoard& waiting) { return waiting.identity.matches(board.identity); };
+    const auto sameBoard = [&board](const WatchedBoard& waiting) {
+        return waiting.identity.matches(board.identity);
+    };
     m_waiting.removeIf(sameBoard);
     m_heldForImage.removeIf(sameBoard);
     // Its upload cannot go on: avrdude would only print read errors until a limit ran out.
@@ -438,8 +442,9 @@ void Station::imageFileChanged()
                                        m_guard.changedAt().toString(QStringLiteral("HH:mm")),
                                        QLocale().toString(report.sizeBytes), report.shortSha256()));
     if (m_stationMode.isOn())
-        m_console.appendToConsole(tr("Station mode: boards plugged in from now on wait until the changed image "
-                                     "is confirmed (Use the changed image)"));
+        m_console.appendToConsole(
+            tr("Station mode: boards plugged in from now on wait until the changed image "
+               "is confirmed (Use the changed image)"));
     Q_EMIT imageChangedOnDisk();
 }
 
@@ -449,9 +454,9 @@ void Station::useChangedImage()
         return;
     const HexImageReport report = m_guard.change()->report;
     m_guard.acceptChange();
-    m_console.appendToConsole(tr("Using the changed image %1: %2 bytes, SHA-256 %3")
-                                  .arg(QFileInfo(*m_image).fileName(), QLocale().toString(report.sizeBytes),
-                                       report.shortSha256()));
+    m_console.appendToConsole(
+        tr("Using the changed image %1: %2 bytes, SHA-256 %3")
+            .arg(QFileInfo(*m_image).fileName(), QLocale().toString(report.sizeBytes), report.shortSha256()));
     Q_EMIT imageChangeAccepted();
     if (!m_heldForImage.isEmpty()) {
         m_waiting.append(std::exchange(m_heldForImage, {}));

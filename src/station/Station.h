@@ -134,7 +134,6 @@ public:
     const UploadRecorder& recorder() const { return m_recorder; }
     StationSettings& settings() { return *m_settings; }
 
-
 Q_SIGNALS:
     // The list of boards or the ticks changed.
     void boardsChanged();

@@ -99,7 +99,7 @@ namespace {
 // A USB path holds dots and dashes, which a key may hold, but a key must not hold a slash.
 QString slotKey(const QString& slot)
 {
-    return slotNamesGroup + u'/' + QString::fromLatin1(slot.toUtf8().toPercentEncoding());
+    return QString(slotNamesGroup) + u'/' + QString::fromLatin1(slot.toUtf8().toPercentEncoding());
 }
 
 } // namespace

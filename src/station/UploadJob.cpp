@@ -59,9 +59,9 @@ void UploadJob::startAttempt()
 void UploadJob::attemptEnded()
 {
     const UploadRetry::Kind kind = UploadRetry::kindOf(m_upload.result());
-    const bool triesLeft = m_attempt < attempts() &&
-                           (kind == UploadRetry::Kind::Link ||
-                            (kind == UploadRetry::Kind::Verification && !m_verificationRetried));
+    const bool triesLeft =
+        m_attempt < attempts() && (kind == UploadRetry::Kind::Link ||
+                                   (kind == UploadRetry::Kind::Verification && !m_verificationRetried));
     if (triesLeft) {
         m_verificationRetried = m_verificationRetried || kind == UploadRetry::Kind::Verification;
         m_console.log.appendToConsole(tr("%1 in %2 s: %3")
@@ -131,7 +131,7 @@ UploadJob::Result UploadJob::result() const
         return Result::Waiting;
     if (!m_ended)
         return Result::Running;
-    switch (m_upload.result().outcome) {
+    switch (uploadResult().outcome) {
     case UploadOutcome::Done:
         return Result::Done;
     case UploadOutcome::Cancelled:
@@ -160,7 +160,7 @@ QString UploadJob::resultText() const
     case Result::Failed:
         break;
     }
-    return tr("Failed: %1").arg(UploadFailureReason::shortReason(m_upload.result().error));
+    return tr("Failed: %1").arg(UploadFailureReason::shortReason(uploadResult().error));
 }
 
 QString UploadJob::progressText() const

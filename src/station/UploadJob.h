@@ -63,7 +63,10 @@ public:
     const ConsoleTranscript& transcript() const { return m_console.transcript; }
     const UploadProgress& progress() const { return m_upload.progress(); }
     // Complete once the job has ended.
-    const UploadResult& uploadResult() const { return m_stoppedBetweenAttempts ? *m_stoppedBetweenAttempts : m_upload.result(); }
+    const UploadResult& uploadResult() const
+    {
+        return m_stoppedBetweenAttempts ? *m_stoppedBetweenAttempts : m_upload.result();
+    }
     // The attempt running or last run, from 1; and the most there may be.
     int attempt() const { return m_attempt; }
     int attempts() const { return m_retries + 1; }

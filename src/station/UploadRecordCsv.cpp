@@ -15,8 +15,8 @@ QByteArray row(const QStringList& fields)
         if (i > 0)
             line += ',';
         const QByteArray field = fields.at(i).toUtf8();
-        const bool quoted = field.contains(',') || field.contains('"') || field.contains('\n') ||
-                            field.contains('\r');
+        const bool quoted =
+            field.contains(',') || field.contains('"') || field.contains('\n') || field.contains('\r');
         if (!quoted) {
             line += field;
             continue;

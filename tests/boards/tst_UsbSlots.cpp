@@ -31,17 +31,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("slot");
         const QString hostController = QStringLiteral("pci0000:00/0000:00:14.0/");
         QTest::newRow("ACM: the interface's USB device")
-            << "ttyACM0" << hostController + "usb1/1-1/1-1.3/1-1.3:1.0" << "/dev/ttyACM0" << "1-1.3";
+            << "ttyACM0" << hostController + "usb1/1-1/1-1.3/1-1.3:1.0"
+            << "/dev/ttyACM0"
+            << "1-1.3";
         QTest::newRow("USB serial converter: its node sits below the interface")
-            << "ttyUSB0" << hostController + "usb1/1-1/1-1.4/1-1.4:1.0/ttyUSB0" << "/dev/ttyUSB0" << "1-1.4";
+            << "ttyUSB0" << hostController + "usb1/1-1/1-1.4/1-1.4:1.0/ttyUSB0"
+            << "/dev/ttyUSB0"
+            << "1-1.4";
         QTest::newRow("a hub two levels deep")
-            << "ttyACM1" << hostController + "usb3/3-2/3-2.1/3-2.1.4/3-2.1.4:1.0" << "/dev/ttyACM1" << "3-2.1.4";
+            << "ttyACM1" << hostController + "usb3/3-2/3-2.1/3-2.1.4/3-2.1.4:1.0"
+            << "/dev/ttyACM1"
+            << "3-2.1.4";
         QTest::newRow("straight into the computer's own port")
-            << "ttyACM2" << hostController + "usb2/2-1/2-1:1.0" << "/dev/ttyACM2" << "2-1";
+            << "ttyACM2" << hostController + "usb2/2-1/2-1:1.0"
+            << "/dev/ttyACM2"
+            << "2-1";
         QTest::newRow("a port without a USB parent")
-            << "ttyS0" << QStringLiteral("platform/serial8250/tty/ttyS0") << "/dev/ttyS0" << "";
+            << "ttyS0" << QStringLiteral("platform/serial8250/tty/ttyS0") << "/dev/ttyS0"
+            << "";
         QTest::newRow("a port sysfs does not know (gone, or not Linux)")
-            << "ttyACM0" << hostController + "usb1/1-1/1-1.3/1-1.3:1.0" << "/dev/ttyACM7" << "";
+            << "ttyACM0" << hostController + "usb1/1-1/1-1.3/1-1.3:1.0"
+            << "/dev/ttyACM7"
+            << "";
     }
 
     void slotOfAPort()
@@ -57,7 +68,8 @@ private Q_SLOTS:
 
     void aSysRootThatIsAbsentKnowsNoSlot()
     {
-        QCOMPARE(UsbSlots(QStringLiteral("/nonexistent/sys")).slotOf(QStringLiteral("/dev/ttyACM0")), QString());
+        QCOMPARE(UsbSlots(QStringLiteral("/nonexistent/sys")).slotOf(QStringLiteral("/dev/ttyACM0")),
+                 QString());
         QCOMPARE(UsbSlots(QString()).slotOf(QStringLiteral("/dev/ttyACM0")), QString());
     }
 
@@ -66,14 +78,17 @@ private Q_SLOTS:
         QTest::addColumn<BoardIdentity>("one");
         QTest::addColumn<BoardIdentity>("other");
         QTest::addColumn<bool>("same");
-        QTest::newRow("serial numbers decide")
-            << BoardIdentity{"/dev/ttyACM0", "A1", "1-1.3"} << BoardIdentity{"/dev/ttyACM0", "B2", "1-1.3"} << false;
+        QTest::newRow("serial numbers decide") << BoardIdentity{"/dev/ttyACM0", "A1", "1-1.3"}
+                                               << BoardIdentity{"/dev/ttyACM0", "B2", "1-1.3"} << false;
         QTest::newRow("the same serial number on the same port")
-            << BoardIdentity{"/dev/ttyACM0", "A1", "1-1.3"} << BoardIdentity{"/dev/ttyACM0", "A1", ""} << true;
+            << BoardIdentity{"/dev/ttyACM0", "A1", "1-1.3"} << BoardIdentity{"/dev/ttyACM0", "A1", ""}
+            << true;
         QTest::newRow("no serial number: the slot, whatever the port")
-            << BoardIdentity{"/dev/ttyACM0", "", "1-1.3"} << BoardIdentity{"/dev/ttyACM1", "", "1-1.3"} << true;
+            << BoardIdentity{"/dev/ttyACM0", "", "1-1.3"} << BoardIdentity{"/dev/ttyACM1", "", "1-1.3"}
+            << true;
         QTest::newRow("no serial number: another slot on the same port")
-            << BoardIdentity{"/dev/ttyACM0", "", "1-1.3"} << BoardIdentity{"/dev/ttyACM0", "", "1-1.4"} << false;
+            << BoardIdentity{"/dev/ttyACM0", "", "1-1.3"} << BoardIdentity{"/dev/ttyACM0", "", "1-1.4"}
+            << false;
         QTest::newRow("a removal knows only the port")
             << BoardIdentity{"/dev/ttyACM0", "", "1-1.3"} << BoardIdentity{"/dev/ttyACM0", "", ""} << true;
         QTest::newRow("neither knows more than the port")

@@ -75,8 +75,8 @@ private Q_SLOTS:
         QCOMPARE(second.value("outcome").toString(), QStringLiteral("done"));
         QCOMPARE(second.value("sha256").toString(),
                  QString::fromLatin1(QCryptographicHash::hash(bravo, QCryptographicHash::Sha256).toHex()));
-        const QByteArray said =
-            SerialMonitor::readUntil(home.boardPort(1), BenchHome::firmwareGreeting(QStringLiteral("bravo")), 10000);
+        const QByteArray said = SerialMonitor::readUntil(
+            home.boardPort(1), BenchHome::firmwareGreeting(QStringLiteral("bravo")), 10000);
         QVERIFY2(said.contains(BenchHome::firmwareGreeting(QStringLiteral("bravo"))), said.constData());
     }
 };

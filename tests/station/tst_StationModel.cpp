@@ -10,10 +10,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,18 +27,19 @@ const QString acm2 = QStringLiteral("/dev/ttyACM2");
 // Links <root>/class/tty/<tty>/device into a USB device at `usbPath` under <root>/devices, as sysfs does.
 void addTty(const QString& root, const QString& tty, const QString& usbPath)
 {
-    const QString device = "pci0000:00/0000:00:14.0/usb1/" + usbPath + "/" + usbPath.section(u'/', -1) + ":1.0";
+    const QString device =
+        "pci0000:00/0000:00:14.0/usb1/" + usbPath + "/" + usbPath.section(u'/', -1) + ":1.0";
     QVERIFY(QDir().mkpath(root + "/devices/" + device));
     QVERIFY(QDir().mkpath(root + "/class/tty/" + tty));
     QVERIFY(QFile::link("../../../devices/" + device, root + "/class/tty/" + tty + "/device"));
 }
 
 // The first try of an upload loses sync with the bootloader, the next ones go through.
-const QString notInSyncOnce =
-    QStringLiteral("tries=$(( $(cat \"$HOME/tries\" 2>/dev/null || echo 0) + 1 )); echo $tries > \"$HOME/tries\"\n"
-                   "if [ $tries = 1 ]; then echo 'avrdude: stk500v2_getsync(): not in sync: resp=0x00' >&2; "
-                   "echo 'Failed uploading: uploading error: exit status 1' >&2; exit 1; fi\n"
-                   "echo 'avrdude done.  Thank you.' >&2");
+const QString notInSyncOnce = QStringLiteral(
+    "tries=$(( $(cat \"$HOME/tries\" 2>/dev/null || echo 0) + 1 )); echo $tries > \"$HOME/tries\"\n"
+    "if [ $tries = 1 ]; then echo 'avrdude: stk500v2_getsync(): not in sync: resp=0x00' >&2; "
+    "echo 'Failed uploading: uploading error: exit status 1' >&2; exit 1; fi\n"
+    "echo 'avrdude done.  Thank you.' >&2");
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -292,18 +293,21 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("image");
         QTest::addColumn<int>("result");
         QTest::addColumn<QList<int>>("attempts"); // the attempt of each record line
-        const QString notInstalled = QStringLiteral(
-            "echo x >> \"$HOME/tries\"; echo \"Error during Upload: Platform 'arduino:avr' not found: platform "
-            "arduino:avr is not installed\" >&2; exit 1");
+        const QString notInstalled = QStringLiteral("echo x >> \"$HOME/tries\"; echo \"Error during Upload: "
+                                                    "Platform 'arduino:avr' not found: platform "
+                                                    "arduino:avr is not installed\" >&2; exit 1");
         QTest::newRow("not in sync, then through: one retry")
-            << 2 << notInSyncOnce << QByteArray(smallestImage) << int(UploadJob::Result::Done) << QList<int>{1, 2};
+            << 2 << notInSyncOnce << QByteArray(smallestImage) << int(UploadJob::Result::Done)
+            << QList<int>{1, 2};
         QTest::newRow("no retries set: the failure stands")
-            << 0 << notInSyncOnce << QByteArray(smallestImage) << int(UploadJob::Result::Failed) << QList<int>{1};
-        QTest::newRow("the core is not installed: never retried")
-            << 3 << notInstalled << QByteArray(smallestImage) << int(UploadJob::Result::Failed) << QList<int>{1};
-        QTest::newRow("a refused image: never retried")
-            << 3 << notInSyncOnce << QByteArray(":0100000000FE\n:00000001FF\n") << int(UploadJob::Result::Failed)
+            << 0 << notInSyncOnce << QByteArray(smallestImage) << int(UploadJob::Result::Failed)
             << QList<int>{1};
+        QTest::newRow("the core is not installed: never retried")
+            << 3 << notInstalled << QByteArray(smallestImage) << int(UploadJob::Result::Failed)
+            << QList<int>{1};
+        QTest::newRow("a refused image: never retried")
+            << 3 << notInSyncOnce << QByteArray(":0100000000FE\n:00000001FF\n")
+            << int(UploadJob::Result::Failed) << QList<int>{1};
     }
 
     void automaticRetry()
@@ -343,12 +347,15 @@ private Q_SLOTS:
         if (attempts.size() == 2) {
             QCOMPARE(lines[0].value("outcome").toString(), QStringLiteral("failed"));
             QCOMPARE(lines[1].value("outcome").toString(), QStringLiteral("done"));
-            QVERIFY2(resultsShown.contains(QStringLiteral("Retry 1 of 2")), qPrintable(resultsShown.join('|')));
+            QVERIFY2(resultsShown.contains(QStringLiteral("Retry 1 of 2")),
+                     qPrintable(resultsShown.join('|')));
             const qsizetype first = transcript.indexOf("=== Attempt 1 of 3 ===");
             const qsizetype failed = transcript.indexOf("=== Upload Failed ===");
-            const qsizetype retried = transcript.indexOf("Retry 1 of 2 in 0.3 s: stk500v2_getsync(): not in sync");
+            const qsizetype retried =
+                transcript.indexOf("Retry 1 of 2 in 0.3 s: stk500v2_getsync(): not in sync");
             const qsizetype second = transcript.indexOf("=== Attempt 2 of 3 ===");
-            QVERIFY2(first >= 0 && failed > first && retried > failed && second > retried, qPrintable(transcript));
+            QVERIFY2(first >= 0 && failed > first && retried > failed && second > retried,
+                     qPrintable(transcript));
             QVERIFY(transcript.endsWith("=== Upload Complete ===\n"));
         } else {
             QVERIFY2(!transcript.contains("Retry"), qPrintable(transcript));
@@ -360,7 +367,8 @@ private Q_SLOTS:
     {
         const StandInDesk desk;
         desk.setUpload("echo 'avrdude: stk500v2_ReceiveMessage(): timeout' >&2; exit 1");
-        StationFixture fixture(std::chrono::milliseconds(300), QString(), QString(), std::chrono::seconds(30));
+        StationFixture fixture(std::chrono::milliseconds(300), QString(), QString(),
+                               std::chrono::seconds(30));
         fixture.station.setUploadRetries(1);
         launchWith(fixture, desk, {acm0});
         fixture.station.setImage(imageIn(desk));
@@ -446,11 +454,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(fixture.station.boardsHeldForImage().size(), 1, waitMs);
         QTest::qWait(300);
         QCOMPARE(fixture.recordLines().size(), 1);
-        QVERIFY2(fixture.transcript().contains(
-                     QRegularExpression("\\[T\\] blink.hex changed on disk at \\d\\d:\\d\\d: 26 bytes, SHA-256 [0-9a-f]{12}\n")),
+        QVERIFY2(fixture.transcript().contains(QRegularExpression(
+                     "\\[T\\] blink.hex changed on disk at \\d\\d:\\d\\d: 26 bytes, SHA-256 [0-9a-f]{12}\n")),
                  qPrintable(fixture.transcript()));
-        QVERIFY(fixture.transcript().contains(
-            "[T] Station mode: /dev/ttyACM1 waits until the changed image is confirmed (Use the changed image)\n"));
+        QVERIFY(fixture.transcript().contains("[T] Station mode: /dev/ttyACM1 waits until the changed image "
+                                              "is confirmed (Use the changed image)\n"));
 
         fixture.station.useChangedImage();
         QTRY_COMPARE_WITH_TIMEOUT(fixture.recordLines().size(), 2, waitMs);

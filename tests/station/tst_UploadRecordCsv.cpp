@@ -59,14 +59,16 @@ private Q_SLOTS:
         QCOMPARE(UploadRecordCsv::exportRecord(record, csv), std::nullopt);
         QFile written(csv);
         QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), UploadRecordCsv::fromJsonLines(awkwardRecord().toJsonLine().repeated(2)).csv);
+        QCOMPARE(written.readAll(),
+                 UploadRecordCsv::fromJsonLines(awkwardRecord().toJsonLine().repeated(2)).csv);
 
         // No record yet: the header alone. An unwritable place: why, never a crash.
         QCOMPARE(UploadRecordCsv::exportRecord(folder.filePath("none.jsonl"), csv), std::nullopt);
         QFile header(csv);
         QVERIFY(header.open(QIODevice::ReadOnly));
         QCOMPARE(header.readAll().count("\r\n"), 1);
-        const std::optional<QString> error = UploadRecordCsv::exportRecord(record, folder.filePath("no/such/x.csv"));
+        const std::optional<QString> error =
+            UploadRecordCsv::exportRecord(record, folder.filePath("no/such/x.csv"));
         QVERIFY(error.has_value());
         QVERIFY(error->contains("x.csv could not be written"));
     }

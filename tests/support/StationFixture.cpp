@@ -25,7 +25,8 @@ Station::Dependencies dependenciesIn(const QTemporaryDir& scratch, const QString
 
 StationFixture::StationFixture(std::chrono::milliseconds settling, const QString& settingsFile,
                                const QString& sysRoot, std::chrono::milliseconds retryDelay)
-    : m_settingsFile(settingsFile.isEmpty() ? m_scratch.filePath(QStringLiteral("settings.ini")) : settingsFile)
+    : m_settingsFile(settingsFile.isEmpty() ? m_scratch.filePath(QStringLiteral("settings.ini"))
+                                            : settingsFile)
     , station(console, log, dependenciesIn(m_scratch, m_settingsFile, settling, sysRoot, retryDelay))
 {
     QObject::connect(&station, &Station::alertsRaised, &station,
