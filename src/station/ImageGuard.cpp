@@ -103,7 +103,10 @@ void ImageGuard::apply(quint64 generation, const Fingerprint& found)
         return;
     if (found == *m_accepted) {
         // Put back as it was: nothing to confirm any more.
-        m_change.reset();
+        if (m_change) {
+            m_change.reset();
+            Q_EMIT changeWithdrawn();
+        }
         return;
     }
     m_change = found;

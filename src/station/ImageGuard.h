@@ -55,6 +55,8 @@ Q_SIGNALS:
     void changed();
     // The file is gone.
     void vanished();
+    // A change was put back: the file is the accepted one again.
+    void changeWithdrawn();
 
 private:
     void scheduleCheck();

@@ -28,6 +28,10 @@ Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, Dependencie
     m_tracker.setUsbSlots(UsbSlots(dependencies.sysRoot));
     connect(&m_guard, &ImageGuard::changed, this, &Station::imageFileChanged);
     connect(&m_guard, &ImageGuard::vanished, this, &Station::imageFileVanished);
+    connect(&m_guard, &ImageGuard::changeWithdrawn, this, [this] {
+        Q_EMIT imageChangeAccepted();
+        releaseBoardsHeldForImage();
+    });
     connect(&m_detection, &BoardDetection::detectingChanged, this, &Station::detectingChanged);
     connect(&m_detection, &BoardDetection::listed, this, &Station::listed);
     connect(&m_detection, &BoardDetection::failed, this, &Station::errorRaised);
@@ -424,11 +428,8 @@ void Station::setImage(const std::optional<QString>& imagePath)
     m_image = imagePath;
     // Choosing an image is accepting it as it is now: boards held for a change take this one.
     m_guard.guard(imagePath);
-    if (!m_heldForImage.isEmpty()) {
-        m_waiting.append(std::exchange(m_heldForImage, {}));
-        flashWaitingBoardsLater();
-    }
     Q_EMIT imageChangeAccepted();
+    releaseBoardsHeldForImage();
 }
 
 void Station::imageFileChanged()
@@ -458,10 +459,15 @@ void Station::useChangedImage()
         tr("Using the changed image %1: %2 bytes, SHA-256 %3")
             .arg(QFileInfo(*m_image).fileName(), QLocale().toString(report.sizeBytes), report.shortSha256()));
     Q_EMIT imageChangeAccepted();
-    if (!m_heldForImage.isEmpty()) {
-        m_waiting.append(std::exchange(m_heldForImage, {}));
-        flashWaitingBoardsLater();
-    }
+    releaseBoardsHeldForImage();
+}
+
+void Station::releaseBoardsHeldForImage()
+{
+    if (m_heldForImage.isEmpty())
+        return;
+    m_waiting.append(std::exchange(m_heldForImage, {}));
+    flashWaitingBoardsLater();
 }
 
 void Station::imageFileVanished()

@@ -166,6 +166,7 @@ private:
     void prepareJob(UploadJob& job);
     void imageFileChanged();
     void imageFileVanished();
+    void releaseBoardsHeldForImage();
     void countForImage(const UploadJob& job);
     void singleUploadEnded();
     void roundEnded(const UploadJobList::Round& round);
@@ -189,8 +190,6 @@ private:
     StationMode m_stationMode;
     // Boards plugged in while station mode had to wait (a single upload, a core alert or installation).
     QList<WatchedBoard> m_waiting;
-    // "blink.hex 3f2a1b0c9d8e: 12 · Failed 1", one part per image; empty before any.
-    QString stationImageCountsText() const;
     // Boards plugged in after the image changed on disk, until the operator accepts the change.
     QList<WatchedBoard> m_heldForImage;
     QList<ImageCount> m_imageCounts;

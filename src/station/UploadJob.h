@@ -44,9 +44,8 @@ public:
               std::shared_ptr<const PortSystem> ports, std::optional<Console> console = std::nullopt,
               QObject* parent = nullptr);
 
-    // Runs when the upload has ended, before it is reported (see FirmwareUpload::Finisher). Set it
-    // before start().
-    // Each attempt's ending goes through it, so each attempt leaves its own record line.
+    // Runs when an attempt has ended, before it is reported (see FirmwareUpload::Finisher), so each
+    // attempt leaves its own record line. Set it before start().
     void setFinisher(FirmwareUpload::Finisher finisher) { m_finisher = std::move(finisher); }
     // Tries a link failure again up to `retries` more times, 2 s apart; set it before start().
     void setRetries(int retries) { m_retries = std::max(0, retries); }
