@@ -113,7 +113,7 @@ void Station::stopWatching()
 
 WatchedBoard Station::watchedOrListed(const ArduinoBoard& board) const
 {
-    return m_tracker.board(board.id).value_or(WatchedBoard{board, {board.port, {}}, {}, {}});
+    return m_tracker.board(board.id).value_or(WatchedBoard{board, {board.port, {}, {}}, {}, {}});
 }
 
 void Station::boardPlugged(const WatchedBoard& board, bool wasPresent)

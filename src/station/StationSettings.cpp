@@ -53,7 +53,7 @@ QList<BoardIdentity> StationSettings::tickedBoards() const
     for (int index = 0; index < count; ++index) {
         m_settings->setArrayIndex(index);
         BoardIdentity board{m_settings->value(portKey).toString(),
-                            m_settings->value(serialNumberKey).toString()};
+                            m_settings->value(serialNumberKey).toString(), QString()};
         if (!board.port.isEmpty())
             boards.append(std::move(board));
     }
