@@ -281,17 +281,19 @@ private Q_SLOTS:
 
         QFile image(desk.images + QStringLiteral("/blink.hex"));
         QVERIFY(image.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        image.write(":0200000001020000FB\n:00000001FF\n");
+        image.write(":020000000102FB\n:00000001FF\n");
         image.close();
-        QTRY_VERIFY_WITH_TIMEOUT(summary->messageText().contains(QRegularExpression("changed on disk at \\d\\d:\\d\\d")),
-                                 waitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            summary->messageText().contains(QRegularExpression("changed on disk at \\d\\d:\\d\\d")),
+            qPrintable(summary->messageText() + "\n" + driver.state().consoleOutput()), waitMs);
         // The new size is shown.
-        QVERIFY2(summary->summaryText().startsWith("32 bytes"), qPrintable(summary->summaryText()));
+        QVERIFY2(summary->summaryText().startsWith("28 bytes"), qPrintable(summary->summaryText()));
         QVERIFY(useChanged->isEnabled());
         useChanged->trigger();
         QVERIFY(!useChanged->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(summary->messageText().isEmpty(), waitMs);
-        QVERIFY(summary->summaryText().startsWith("32 bytes"));
+        // Checked again, as it is now: no longer a change.
+        QTRY_VERIFY_WITH_TIMEOUT(summary->summaryText().startsWith("28 bytes"), waitMs);
+        QVERIFY(summary->messageText().isEmpty());
     }
 
     void saveTranscriptWritesWhatTheConsoleShows()
