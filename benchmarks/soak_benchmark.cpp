@@ -90,13 +90,14 @@ int main(int argc, char** argv)
     const QString image = BenchHome::firmwarePath(QStringLiteral("alpha"));
     StationFixture fixture(std::chrono::milliseconds(500));
     Station& station = fixture.station;
+    // The chosen image is watched for as long as it is chosen (one inotify descriptor): counted before.
+    station.setImage(image);
     const int descriptorsBefore = openDescriptors();
     const int childrenBefore = childProcesses();
     bool settled = false;
     QObject::connect(&station.tracker(), &BoardTracker::firstListingSettled, [&settled] { settled = true; });
     station.startWatching();
     waitFor([&] { return settled; }, 30000);
-    station.setImage(image);
     station.setStationMode(true);
     // The watch runs throughout: it is counted once it has started.
     waitFor([] { return false; }, 500);
