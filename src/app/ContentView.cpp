@@ -82,6 +82,22 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     connect(&m_station, &Station::errorRaised, this, &ContentView::raiseError);
     connect(&m_fileActions, &WindowFileActions::failed, this, &ContentView::raiseError);
     connect(&m_station, &Station::toolVersionRead, this, &ContentView::arduinoCliVersionRead);
+    const auto labelSlots = [this] {
+        m_rows.setSlotLabel([this](const BoardIdentity& identity) { return m_station.slotLabel(identity); });
+    };
+    labelSlots();
+    connect(&m_station, &Station::slotNamesChanged, this, labelSlots);
+    // The image summary shows the file as it is now, and since when.
+    connect(&m_station, &Station::imageChangedOnDisk, this, [this] {
+        const std::optional<ImageGuard::Fingerprint>& change = m_station.imageGuard().change();
+        if (!change)
+            return;
+        HexImageReport report = change->report;
+        const QString note = tr("changed on disk at %1")
+                                 .arg(m_station.imageGuard().changedAt().toString(QStringLiteral("HH:mm")));
+        report.warning = report.warning.isEmpty() ? note : note + QStringLiteral("; ") + report.warning;
+        m_state.setSelectedImageReport(report);
+    });
     connect(&m_station.jobs(), &UploadJobList::jobsRemoved, this, [this](const QList<UploadJob*>& removed) {
         if (removed.contains(m_shownJob.data()))
             showTranscriptOf(nullptr);
@@ -115,14 +131,23 @@ ContentView::~ContentView() = default;
 void ContentView::showStation()
 {
     m_showingStation = true;
-    m_state.setDetectedBoards(m_station.boards());
+    // Where a board sits on the fixture goes before its name in the list.
+    QList<ArduinoBoard> boards = m_station.boards();
+    for (ArduinoBoard& board : boards) {
+        const std::optional<WatchedBoard> watched = m_station.board(board.id);
+        const QString slot = watched ? m_station.slotLabel(watched->identity) : QString();
+        if (!slot.isEmpty())
+            board.name = tr("%1 · %2").arg(slot, board.name);
+    }
+    m_state.setDetectedBoards(boards);
     m_state.setTickedBoardIds(m_station.tickedBoardIds());
     m_state.setIsDetecting(m_station.isDetecting());
     m_state.setNoBoardFound(m_station.saysNoBoardFound());
     m_state.setRunningUploadCount(m_station.jobs().runningCount());
     m_state.setIsUploading(m_station.isUploading());
     m_state.setStationMode(m_station.stationMode());
-    m_state.setStationCounts(m_station.stationDone(), m_station.stationFailed());
+    m_state.setStationCounts(m_station.stationDone(), m_station.stationFailed(),
+                             m_station.stationImageCountsText());
     m_showingStation = false;
 }
 
@@ -178,6 +203,15 @@ void ContentView::raiseError(const QString& message)
     m_state.setErrorMessage(m_state.showError() ? m_state.errorMessage() + QStringLiteral("\n\n") + message
                                                 : message);
     m_state.setShowError(true);
+}
+
+void ContentView::useChangedImage()
+{
+    m_station.useChangedImage();
+    if (const std::optional<QString>& image = m_state.selectedHexFile()) {
+        m_state.setIsInspectingImage(true);
+        m_imageInspection.inspect(*image);
+    }
 }
 
 void ContentView::inspectSelectedImage()

@@ -78,6 +78,10 @@ public:
     void openUploadRecord() { m_fileActions.openFolder(uploadRecorder().folder()); }
     // Writes the transcript the console shows to a file the operator chooses.
     void saveTranscript() { m_fileActions.saveTranscript(shownTranscript()); }
+    // "Use the changed image": the chosen file as it is on disk now goes on being flashed.
+    void useChangedImage();
+    // Writes the upload record as CSV to a file the operator chooses.
+    void exportUploadRecord() { m_fileActions.exportUploadRecord(uploadRecorder().filePath()); }
 
     const UploadRecorder& uploadRecorder() const { return m_station.recorder(); }
     UploadJobList& uploadJobs() { return m_station.jobs(); }

@@ -2,7 +2,10 @@
 
 #include "app/AboutDialog.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -30,6 +33,7 @@ MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
     QAction* record =
         file->addAction(tr("Open Upload Record"), m_contentView, &ContentView::openUploadRecord);
     record->setToolTip(tr("Show the folder of uploads.jsonl, the record of every upload"));
+    file->addAction(tr("Export Upload Record..."), m_contentView, &ContentView::exportUploadRecord);
     file->addSeparator();
     QAction* quit = file->addAction(tr("Quit"), this, &QWidget::close);
     quit->setShortcut(QKeySequence::Quit);
@@ -38,10 +42,68 @@ MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
     for (const auto signal : {&WindowState::arduinoCliInstalledChanged, &WindowState::isCheckingInstallationChanged})
         connect(&m_contentView->state(), signal, this, &MainWindow::showToolVersion);
 
+    addStationMenu();
+
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     QAction* about = help->addAction(tr("About Vantrel Firmware Uploader"), this, &MainWindow::showAbout);
     // On macOS the entry moves to the application menu, where people look for it.
     about->setMenuRole(QAction::AboutRole);
+}
+
+void MainWindow::addStationMenu()
+{
+    Station& station = m_contentView->station();
+    QMenu* menu = menuBar()->addMenu(tr("&Station"));
+    QAction* useChanged =
+        menu->addAction(tr("Use the changed image"), m_contentView, &ContentView::useChangedImage);
+    useChanged->setEnabled(false);
+    connect(&station, &Station::imageChangedOnDisk, useChanged,
+            [useChanged] { useChanged->setEnabled(true); });
+    connect(&station, &Station::imageChangeAccepted, useChanged,
+            [useChanged] { useChanged->setEnabled(false); });
+
+    QMenu* retries = menu->addMenu(tr("Retry a failed upload up to N times"));
+    auto* choices = new QActionGroup(retries);
+    for (int count = 0; count <= StationSettings::maxUploadRetries; ++count) {
+        QAction* choice =
+            retries->addAction(count == 0 ? tr("Never") : tr("Up to %n time(s)", nullptr, count));
+        choice->setCheckable(true);
+        choice->setChecked(count == station.uploadRetries());
+        choices->addAction(choice);
+        connect(choice, &QAction::triggered, this, [&station, count] { station.setUploadRetries(count); });
+    }
+    menu->addAction(tr("Name a Slot..."), this, &MainWindow::nameSlot);
+}
+
+void MainWindow::nameSlot()
+{
+    Station& station = m_contentView->station();
+    QStringList entries;
+    QStringList slotPaths;
+    for (const ArduinoBoard& board : station.boards()) {
+        const std::optional<WatchedBoard> watched = station.board(board.id);
+        if (!watched || watched->identity.slot.isEmpty())
+            continue;
+        entries.append(tr("%1 (%2)").arg(board.port, station.slotLabel(watched->identity)));
+        slotPaths.append(watched->identity.slot);
+    }
+    if (entries.isEmpty()) {
+        QMessageBox::information(this, tr("Name a Slot"),
+                                 tr("No board plugged in tells where it sits: slots are known for USB boards "
+                                    "on Linux."));
+        return;
+    }
+    bool chosen = false;
+    const QString entry =
+        QInputDialog::getItem(this, tr("Name a Slot"), tr("Board:"), entries, 0, false, &chosen);
+    if (!chosen)
+        return;
+    const QString slot = slotPaths.at(entries.indexOf(entry));
+    bool named = false;
+    const QString name = QInputDialog::getText(this, tr("Name a Slot"), tr("Name of slot %1:").arg(slot),
+                                               QLineEdit::Normal, station.slotName(slot), &named);
+    if (named)
+        station.nameSlot(slot, name);
 }
 
 void MainWindow::setArduinoCliVersion(const std::optional<QString>& version)

@@ -40,6 +40,10 @@ private:
     ToolVersion::Presence toolPresence() const;
     void showToolVersion();
 
+    void addStationMenu();
+    // Asks which board's slot to name, and the name.
+    void nameSlot();
+
     ContentView* m_contentView;
     std::optional<QString> m_arduinoCliVersion;
     QPointer<QMessageBox> m_about;

@@ -3,6 +3,7 @@
 #include "core/ConsoleLog.h"
 #include "core/InBackground.h"
 #include "core/TranscriptFile.h"
+#include "station/UploadRecordCsv.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -28,6 +29,26 @@ void WindowFileActions::saveTranscript(const QString& transcript)
         [this, path = *path](const std::optional<QString>& error) {
             if (!error) {
                 m_console.appendToConsole(tr("Transcript saved to %1").arg(QDir::toNativeSeparators(path)));
+                return;
+            }
+            m_console.appendToConsole(*error);
+            Q_EMIT failed(*error);
+        });
+}
+
+void WindowFileActions::exportUploadRecord(const QString& recordPath)
+{
+    const QString suggested = QDir::home().filePath(
+        tr("uploads %1.csv").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm"))));
+    const std::optional<QString> path = m_chooser(suggested);
+    if (!path)
+        return;
+    inBackground(
+        this, [path = *path, recordPath] { return UploadRecordCsv::exportRecord(recordPath, path); },
+        [this, path = *path](const std::optional<QString>& error) {
+            if (!error) {
+                m_console.appendToConsole(
+                    tr("Upload record exported to %1").arg(QDir::toNativeSeparators(path)));
                 return;
             }
             m_console.appendToConsole(*error);

@@ -20,6 +20,8 @@ public:
 
     // Writes `transcript` to a file the operator chooses.
     void saveTranscript(const QString& transcript);
+    // Writes the upload record at `recordPath` as CSV to a file the operator chooses.
+    void exportUploadRecord(const QString& recordPath);
     // Shows `folder`, creating it if needed.
     void openFolder(const QString& folder);
 

@@ -38,7 +38,7 @@ bool BoardRoster::applyListing(const QList<ArduinoBoard>& found)
                 samePort->board.name = board.name;
             continue;
         }
-        const BoardIdentity identity{board.port, QString()};
+        const BoardIdentity identity{board.port, QString(), QString()};
         // Listing records come with fresh random ids; an id of the port keeps a board's id across listings.
         boards.append(WatchedBoard{ArduinoBoard{WatchedBoardList::idFor(identity), board.port, board.name},
                                    identity, QString(), QString()});
@@ -77,6 +77,8 @@ bool BoardRoster::applyAdded(const WatchedBoard& board)
     refreshed.board.id = m_boards.at(*present).board.id;
     if (refreshed.identity.serialNumber.isEmpty())
         refreshed.identity.serialNumber = m_boards.at(*present).identity.serialNumber;
+    if (refreshed.identity.slot.isEmpty())
+        refreshed.identity.slot = m_boards.at(*present).identity.slot;
     m_followed[*present] = true;
     if (refreshed != m_boards.at(*present)) {
         m_boards[*present] = refreshed;

@@ -24,6 +24,8 @@ public:
                           std::chrono::milliseconds settling = std::chrono::milliseconds(1500),
                           QObject* parent = nullptr);
 
+    void setUsbSlots(UsbSlots slots) { m_watcher.setUsbSlots(std::move(slots)); }
+
     // Starts following plug and unplug events; does nothing while that runs.
     void startWatching();
     // Stops following them, without a word in the console; the list stays as it is.

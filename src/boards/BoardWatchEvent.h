@@ -28,11 +28,13 @@ struct BoardWatchEvent
     QString fqbn;      // that board's FQBN
     // Why the tool could not tell which board this is, when it says so.
     QString identificationError;
+    // The USB path of the port's socket: not the tool's, the watcher adds it from the system.
+    QString slot;
 
     // A port the window lists: a serial port whose address names a USB serial device, by the same
     // rule as a one-off detection.
     bool isUsbSerial() const;
-    BoardIdentity identity() const { return {address, serialNumber}; }
+    BoardIdentity identity() const { return {address, serialNumber, slot}; }
 };
 
 struct BoardWatchLine

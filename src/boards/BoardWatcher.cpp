@@ -123,8 +123,12 @@ void BoardWatcher::handleLine(ProcessRun::Channel channel, const FramedLine& lin
     handleEvent(*parsed.event);
 }
 
-void BoardWatcher::handleEvent(const BoardWatchEvent& event)
+void BoardWatcher::handleEvent(const BoardWatchEvent& told)
 {
+    // The slot is read while the port is there: a removal comes when its sysfs entry has gone.
+    BoardWatchEvent event = told;
+    if (event.type == BoardWatchEvent::Type::Add && event.isUsbSerial())
+        event.slot = m_slots.slotOf(event.address);
     const WatchedBoardList::Change change = m_list.apply(event);
     for (const WatchedBoard& board : change.removed)
         Q_EMIT boardRemoved(board);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "boards/UsbSlots.h"
 #include "boards/WatchedBoard.h"
 #include "boards/WatchedBoardList.h"
 #include "exec/ProcessRun.h"
@@ -20,6 +21,9 @@ class BoardWatcher : public QObject
 public:
     explicit BoardWatcher(QObject* parent = nullptr);
     ~BoardWatcher() override;
+
+    // Where the slots of plugged-in boards are read; the running system's unless told otherwise.
+    void setUsbSlots(UsbSlots slots) { m_slots = std::move(slots); }
 
     // Starts the watch with an empty list. Does nothing while it runs.
     void start();
@@ -55,6 +59,7 @@ private:
     void endRun(QObject* owner);
 
     WatchedBoardList m_list;
+    UsbSlots m_slots;
     std::unique_ptr<ProcessRun> m_run;
     int m_unreadableLines = 0;
     QString m_firstUnreadableLine;

@@ -40,7 +40,10 @@ WatchedBoard WatchedBoardList::boardFor(const BoardWatchEvent& event)
 
 QUuid WatchedBoardList::idFor(const BoardIdentity& identity)
 {
-    // A port path holds no newline, so the two parts cannot run into each other.
+    // A board without a serial number keeps its id in its slot whatever port it gets there. A port path
+    // holds no newline, so the parts cannot run into each other.
+    if (identity.serialNumber.isEmpty() && !identity.slot.isEmpty())
+        return QUuid::createUuidV5(boardIdNamespace, QStringLiteral("\nslot\n") + identity.slot);
     return QUuid::createUuidV5(boardIdNamespace, identity.port + u'\n' + identity.serialNumber);
 }
 
@@ -70,6 +73,8 @@ WatchedBoardList::Change WatchedBoardList::add(const BoardWatchEvent& event)
         refreshed.board.id = known.board.id;
         if (refreshed.identity.serialNumber.isEmpty())
             refreshed.identity.serialNumber = known.identity.serialNumber;
+        if (refreshed.identity.slot.isEmpty())
+            refreshed.identity.slot = known.identity.slot;
         if (known != refreshed) {
             m_boards[*present] = refreshed;
             change.listChanged = true;

@@ -161,11 +161,12 @@ void WindowState::setStationMode(bool value)
     assign(this, m_stationMode, value, &WindowState::stationModeChanged);
 }
 
-void WindowState::setStationCounts(int done, int failed)
+void WindowState::setStationCounts(int done, int failed, const QString& perImage)
 {
-    if (m_stationDoneCount == done && m_stationFailedCount == failed)
+    if (m_stationDoneCount == done && m_stationFailedCount == failed && m_stationImageCounts == perImage)
         return;
     m_stationDoneCount = done;
     m_stationFailedCount = failed;
+    m_stationImageCounts = perImage;
     Q_EMIT stationCountsChanged();
 }

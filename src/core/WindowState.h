@@ -67,6 +67,8 @@ public:
     bool stationMode() const { return m_stationMode; }
     int stationDoneCount() const { return m_stationDoneCount; }
     int stationFailedCount() const { return m_stationFailedCount; }
+    // The same counts per image, as the station words them; empty before any.
+    const QString& stationImageCounts() const { return m_stationImageCounts; }
 
     void setHexDirectory(const std::optional<QString>& value);
     void setHexFiles(const QStringList& value);
@@ -93,7 +95,7 @@ public:
     void setUploadStatus(UploadStatus value);
     void setRunningUploadCount(int value);
     void setStationMode(bool value);
-    void setStationCounts(int done, int failed);
+    void setStationCounts(int done, int failed, const QString& perImage = QString());
 
 Q_SIGNALS:
     void hexDirectoryChanged();
@@ -147,4 +149,5 @@ private:
     bool m_stationMode{false};
     int m_stationDoneCount{0};
     int m_stationFailedCount{0};
+    QString m_stationImageCounts;
 };

@@ -125,6 +125,13 @@ void HeadlessStation::start()
     connect(&m_station.jobs(), &UploadJobList::jobAdded, this, &HeadlessStation::jobAdded);
     connect(&m_station.jobs(), &UploadJobList::jobFinished, this, &HeadlessStation::jobFinished);
     connect(&m_station, &Station::uploadingChanged, this, &HeadlessStation::endWhenQuiet);
+    connect(&m_station, &Station::errorRaised, this, &HeadlessStation::problem);
+    // Without a window there is nobody to confirm a rewritten image: boards plugged in later wait.
+    connect(&m_station, &Station::imageChangedOnDisk, this, [this] {
+        problem(tr("%1 changed on disk; boards plugged in from now on are not flashed until the station is "
+                   "started again with it.")
+                    .arg(m_options.imagePath));
+    });
 
     m_station.setImage(m_options.imagePath);
     m_station.startWatching();

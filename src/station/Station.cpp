@@ -7,21 +7,32 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLocale>
 #include <algorithm>
 
-Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, Dependencies dependencies, QObject* parent)
+Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, Dependencies dependencies,
+                 QObject* parent)
     : QObject(parent)
     , m_transcript(transcript)
     , m_console(console)
     , m_timeLimits(dependencies.timeLimits)
     , m_ports(dependencies.portSystem ? std::move(dependencies.portSystem) : PortSystem::sharedHost())
-    , m_settings(dependencies.settings ? std::move(dependencies.settings) : std::make_shared<StationSettings>())
+    , m_settings(dependencies.settings ? std::move(dependencies.settings)
+                                       : std::make_shared<StationSettings>())
     , m_detection(console, m_timeLimits.detection)
     , m_tracker(console, dependencies.firstListingSettling)
     , m_choice(m_settings->tickedBoards())
+    , m_retryDelay(dependencies.retryDelay)
     , m_recorder(dependencies.uploadRecordFolder)
     , m_rememberedStationMode(m_settings->stationMode())
 {
+    m_tracker.setUsbSlots(UsbSlots(dependencies.sysRoot));
+    connect(&m_guard, &ImageGuard::changed, this, &Station::imageFileChanged);
+    connect(&m_guard, &ImageGuard::vanished, this, &Station::imageFileVanished);
+    connect(&m_guard, &ImageGuard::changeWithdrawn, this, [this] {
+        Q_EMIT imageChangeAccepted();
+        releaseBoardsHeldForImage();
+    });
     connect(&m_detection, &BoardDetection::detectingChanged, this, &Station::detectingChanged);
     connect(&m_detection, &BoardDetection::listed, this, &Station::listed);
     connect(&m_detection, &BoardDetection::failed, this, [this](const QString& message) {
@@ -125,7 +136,7 @@ void Station::stopWatching()
 
 WatchedBoard Station::watchedOrListed(const ArduinoBoard& board) const
 {
-    return m_tracker.board(board.id).value_or(WatchedBoard{board, {board.port, {}}, {}, {}});
+    return m_tracker.board(board.id).value_or(WatchedBoard{board, {board.port, {}, {}}, {}, {}});
 }
 
 void Station::boardPlugged(const WatchedBoard& board, bool wasPresent)
@@ -143,8 +154,11 @@ void Station::boardPlugged(const WatchedBoard& board, bool wasPresent)
 void Station::boardUnplugged(const WatchedBoard& board)
 {
     m_stationMode.unplugged(board.identity);
-    m_waiting.removeIf(
-        [&board](const WatchedBoard& waiting) { return waiting.identity.matches(board.identity); });
+    const auto sameBoard = [&board](const WatchedBoard& waiting) {
+        return waiting.identity.matches(board.identity);
+    };
+    m_waiting.removeIf(sameBoard);
+    m_heldForImage.removeIf(sameBoard);
     // Its upload cannot go on: avrdude would only print read errors until a limit ran out.
     if (m_single && m_single->isRunning() && m_single->board().identity.matches(board.identity))
         m_single->endBecauseUnplugged();
@@ -199,9 +213,7 @@ void Station::uploadToOne(const WatchedBoard& board, const QString& image)
     m_single = std::make_unique<UploadJob>(board, image, m_timeLimits.upload, m_ports,
                                            UploadJob::Console{m_transcript, m_console});
     UploadJob* const job = m_single.get();
-    job->setFinisher([this, job](const UploadResult& result, std::function<void()> report) {
-        recordUpload(result, job->board(), job, std::move(report));
-    });
+    prepareJob(*job);
     connect(job, &UploadJob::changed, this, &Station::singleUploadChanged);
     connect(job, &UploadJob::finished, this, &Station::singleUploadEnded);
     job->start();
@@ -234,11 +246,22 @@ void Station::uploadToSeveral(const QList<WatchedBoard>& boards, const QString& 
 UploadJob& Station::startRow(const WatchedBoard& board, const QString& image, bool startedByOperator)
 {
     auto job = std::make_unique<UploadJob>(board, image, m_timeLimits.upload, m_ports);
-    UploadJob* const made = job.get();
-    made->setFinisher([this, made](const UploadResult& result, std::function<void()> report) {
-        recordUpload(result, made->board(), made, std::move(report));
-    });
+    prepareJob(*job);
+    // The same board back in its slot (a clone without serial number in particular) keeps its row.
+    for (UploadJob* earlier : m_jobs.jobs()) {
+        if (earlier->hasEnded() && earlier->board().identity.matches(board.identity))
+            return m_jobs.replace(earlier, std::move(job), startedByOperator);
+    }
     return m_jobs.add(std::move(job), startedByOperator);
+}
+
+void Station::prepareJob(UploadJob& job)
+{
+    job.setRetries(m_settings->uploadRetries());
+    job.setRetryDelay(m_retryDelay);
+    job.setFinisher([this, &job](const UploadResult& result, std::function<void()> report) {
+        recordUpload(result, job, std::move(report));
+    });
 }
 
 void Station::rowEnded(UploadJob* job)
@@ -248,8 +271,10 @@ void Station::rowEnded(UploadJob* job)
     if (session == m_stationJobs.cend())
         return;
     // Cancelled is neither done nor failed.
-    if (job->result() != UploadJob::Result::Cancelled)
+    if (job->result() != UploadJob::Result::Cancelled && *session == m_stationMode.session()) {
         m_stationMode.count(*session, job->result() == UploadJob::Result::Done);
+        countForImage(*job);
+    }
     m_stationJobs.erase(session);
     Q_EMIT stationCountsChanged();
 }
@@ -274,11 +299,43 @@ void Station::cancelUploads()
     m_jobs.cancelAll();
 }
 
-void Station::recordUpload(const UploadResult& result, const WatchedBoard& board, QObject* context,
-                           std::function<void()> report)
+void Station::countForImage(const UploadJob& job)
 {
-    const UploadRecord record = FinishedUpload::recordOf(result, board, QDateTime::currentDateTime());
-    m_recorder.append(record, context, [this, report](const std::optional<QString>& error) {
+    const UploadResult& result = job.uploadResult();
+    // An upload stopped before the image was read has nothing to count it by.
+    if (result.sha256.isEmpty())
+        return;
+    auto count = std::ranges::find(m_imageCounts, result.sha256, &ImageCount::sha256);
+    if (count == m_imageCounts.end()) {
+        m_imageCounts.append({result.sha256, result.imageFileName, 0, 0});
+        count = m_imageCounts.end() - 1;
+    }
+    if (job.result() == UploadJob::Result::Done)
+        ++count->done;
+    else
+        ++count->failed;
+}
+
+QString Station::stationImageCountsText() const
+{
+    QStringList parts;
+    for (const ImageCount& count : m_imageCounts) {
+        QString part = tr("%1 %2: %3").arg(count.fileName, count.sha256.left(12)).arg(count.done);
+        if (count.failed > 0)
+            part += tr(" · Failed %1").arg(count.failed);
+        parts.append(part);
+    }
+    return parts.join(QStringLiteral(" — "));
+}
+
+void Station::recordUpload(const UploadResult& result, UploadJob& job, std::function<void()> report)
+{
+    UploadRecord record = FinishedUpload::recordOf(result, job.board(), QDateTime::currentDateTime());
+    record.slot = job.board().identity.slot;
+    record.slotName = m_settings->slotName(record.slot);
+    record.attempt = job.attempt();
+    record.attempts = job.attempts();
+    m_recorder.append(record, &job, [this, report](const std::optional<QString>& error) {
         report();
         if (!error)
             return;
@@ -295,6 +352,7 @@ void Station::setStationMode(bool on)
     if (on == m_stationMode.isOn())
         return;
     m_waiting.clear();
+    m_heldForImage.clear();
     m_settings->setStationMode(on);
     if (!on) {
         m_stationMode.switchOff();
@@ -305,6 +363,7 @@ void Station::setStationMode(bool on)
         for (const WatchedBoard& board : m_tracker.roster().watchedBoards())
             present.append(board.identity);
         m_stationMode.switchOn(present);
+        m_imageCounts.clear();
         m_console.appendToConsole(
             tr("Station mode on: every board plugged in from now on gets the chosen image"));
     }
@@ -327,6 +386,14 @@ void Station::flashOnStation(const WatchedBoard& board)
     }
     if (holdsStation()) {
         m_waiting.append(board);
+        return;
+    }
+    if (m_guard.looksChanged()) {
+        m_heldForImage.append(board);
+        m_console.appendToConsole(tr("Station mode: %1 waits until the changed image is confirmed (Use the "
+                                     "changed image)")
+                                      .arg(board.board.port));
+        Q_EMIT boardsChanged();
         return;
     }
     // Rows of boards no longer plugged in give way to the new ones; the others still say how they went.
@@ -358,4 +425,86 @@ void Station::flashWaitingBoards()
     const QList<WatchedBoard> waiting = std::exchange(m_waiting, {});
     for (const WatchedBoard& board : waiting)
         flashOnStation(board);
+}
+
+// -- Slots
+
+void Station::nameSlot(const QString& slot, const QString& name)
+{
+    if (slot.isEmpty())
+        return;
+    m_settings->setSlotName(slot, name);
+    Q_EMIT slotNamesChanged();
+    Q_EMIT boardsChanged();
+}
+
+QString Station::slotLabel(const BoardIdentity& identity) const
+{
+    const QString name = m_settings->slotName(identity.slot);
+    return name.isEmpty() ? identity.slot : name;
+}
+
+// -- The guarded image
+
+void Station::setImage(const std::optional<QString>& imagePath)
+{
+    m_image = imagePath;
+    // Choosing an image is accepting it as it is now: boards held for a change take this one.
+    m_guard.guard(imagePath);
+    Q_EMIT imageChangeAccepted();
+    releaseBoardsHeldForImage();
+}
+
+void Station::imageFileChanged()
+{
+    const std::optional<ImageGuard::Fingerprint>& change = m_guard.change();
+    if (!change || !m_image)
+        return;
+    const HexImageReport& report = change->report;
+    m_console.appendToConsole(tr("%1 changed on disk at %2: %3 bytes, SHA-256 %4")
+                                  .arg(QFileInfo(*m_image).fileName(),
+                                       m_guard.changedAt().toString(QStringLiteral("HH:mm")),
+                                       QLocale().toString(report.sizeBytes), report.shortSha256()));
+    if (m_stationMode.isOn())
+        m_console.appendToConsole(
+            tr("Station mode: boards plugged in from now on wait until the changed image "
+               "is confirmed (Use the changed image)"));
+    Q_EMIT imageChangedOnDisk();
+}
+
+void Station::useChangedImage()
+{
+    if (!m_guard.hasChange() || !m_image)
+        return;
+    const HexImageReport report = m_guard.change()->report;
+    m_guard.acceptChange();
+    m_console.appendToConsole(
+        tr("Using the changed image %1: %2 bytes, SHA-256 %3")
+            .arg(QFileInfo(*m_image).fileName(), QLocale().toString(report.sizeBytes), report.shortSha256()));
+    Q_EMIT imageChangeAccepted();
+    releaseBoardsHeldForImage();
+}
+
+void Station::releaseBoardsHeldForImage()
+{
+    if (m_heldForImage.isEmpty())
+        return;
+    m_waiting.append(std::exchange(m_heldForImage, {}));
+    flashWaitingBoardsLater();
+}
+
+void Station::imageFileVanished()
+{
+    if (!m_image)
+        return;
+    const QString message = tr("%1 is no longer on disk.").arg(*m_image);
+    m_console.appendToConsole(message);
+    if (!m_stationMode.isOn())
+        return;
+    // Nothing it holds is flashed: they wait for a file that is not there.
+    m_heldForImage.clear();
+    setStationMode(false);
+    const QString stopped = tr("Station mode was switched off: %1").arg(message);
+    m_console.appendToConsole(stopped);
+    Q_EMIT errorRaised(stopped);
 }

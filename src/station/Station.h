@@ -5,6 +5,7 @@
 #include "exec/TimeLimitSettings.h"
 #include "station/AlertPolicy.h"
 #include "station/BoardChoice.h"
+#include "station/ImageGuard.h"
 #include "station/StationMode.h"
 #include "station/StationSettings.h"
 #include "station/UploadJobList.h"
@@ -43,6 +44,19 @@ public:
         std::chrono::milliseconds firstListingSettling{1500};
         // What the station remembers between launches.
         std::shared_ptr<StationSettings> settings;
+        // Where the slots of boards are read (sysfs); tests point it at a tree of their own.
+        QString sysRoot = QStringLiteral("/sys");
+        // How long a failed upload waits before it is tried again.
+        std::chrono::milliseconds retryDelay{2000};
+    };
+
+    // How many uploads of one image station mode has done and failed since it was switched on.
+    struct ImageCount
+    {
+        QString sha256;
+        QString fileName;
+        int done = 0;
+        int failed = 0;
     };
 
     // `console` writes into `transcript`, the window's own: detection, the single upload and the
@@ -70,9 +84,26 @@ public:
     void startWatching();
     void stopWatching();
 
+    // -- Slots
+    // What the operator named the slot of a board (by its USB path); empty when unnamed.
+    QString slotName(const QString& slot) const { return m_settings->slotName(slot); }
+    void nameSlot(const QString& slot, const QString& name);
+    // How a board's place on the fixture is shown: the slot's name, else its USB path, else nothing.
+    QString slotLabel(const BoardIdentity& identity) const;
+
     // -- Uploads
-    // The image the uploads take; none while nothing is chosen.
-    void setImage(const std::optional<QString>& imagePath) { m_image = imagePath; }
+    // The image the uploads take; none while nothing is chosen. Choosing it (again) accepts it as it is
+    // on disk now.
+    void setImage(const std::optional<QString>& imagePath);
+    const std::optional<QString>& image() const { return m_image; }
+    // The chosen file changed on disk and the change is not accepted yet.
+    bool imageChanged() const { return m_guard.hasChange(); }
+    const ImageGuard& imageGuard() const { return m_guard; }
+    // "Use the changed image": the operator accepts the file as it is now; boards held for it go on.
+    void useChangedImage();
+    // "Retry a failed upload up to N times" (0 to 3).
+    int uploadRetries() const { return m_settings->uploadRetries(); }
+    void setUploadRetries(int retries) { m_settings->setUploadRetries(retries); }
     // Uploads the image to the ticked boards: one board as the single upload, several as rows.
     void uploadToTickedBoards();
     // Uploads the image to exactly these boards as rows, however many they are, beside any rows that run
@@ -92,6 +123,12 @@ public:
     void setStationMode(bool on);
     int stationDone() const { return m_stationMode.done(); }
     int stationFailed() const { return m_stationMode.failed(); }
+    // Per image (by SHA-256), in the order the images were first flashed.
+    const QList<ImageCount>& stationImageCounts() const { return m_imageCounts; }
+    // "blink.hex 3f2a1b0c9d8e: 12 · Failed 1", one part per image; empty before any.
+    QString stationImageCountsText() const;
+    // Boards plugged in after the image changed, waiting for "Use the changed image".
+    QList<WatchedBoard> boardsHeldForImage() const { return m_heldForImage; }
 
     // A core alert is shown or a core installation runs: no upload starts by itself and no second core
     // alert is raised until both are over.
@@ -115,6 +152,11 @@ Q_SIGNALS:
     // A failure that is not an upload's (a detection, the record): the error alert's message.
     void errorRaised(const QString& message);
     void toolVersionRead(const std::optional<QString>& version);
+    // The chosen image changed on disk (see imageGuard()), or the change was accepted.
+    void imageChangedOnDisk();
+    void imageChangeAccepted();
+    // The operator named a slot.
+    void slotNamesChanged();
 
 private:
     void choiceChanged();
@@ -124,8 +166,12 @@ private:
     void uploadToOne(const WatchedBoard& board, const QString& image);
     void uploadToSeveral(const QList<WatchedBoard>& boards, const QString& image);
     UploadJob& startRow(const WatchedBoard& board, const QString& image, bool startedByOperator);
-    void recordUpload(const UploadResult& result, const WatchedBoard& board, QObject* context,
-                      std::function<void()> report);
+    void recordUpload(const UploadResult& result, UploadJob& job, std::function<void()> report);
+    void prepareJob(UploadJob& job);
+    void imageFileChanged();
+    void imageFileVanished();
+    void releaseBoardsHeldForImage();
+    void countForImage(const UploadJob& job);
     void singleUploadEnded();
     void roundEnded(const UploadJobList::Round& round);
     void rowEnded(UploadJob* job);
@@ -148,6 +194,11 @@ private:
     StationMode m_stationMode;
     // Boards plugged in while station mode had to wait (a single upload, a core alert or installation).
     QList<WatchedBoard> m_waiting;
+    // Boards plugged in after the image changed on disk, until the operator accepts the change.
+    QList<WatchedBoard> m_heldForImage;
+    QList<ImageCount> m_imageCounts;
+    ImageGuard m_guard;
+    std::chrono::milliseconds m_retryDelay;
     // The switching on of station mode each of its running uploads belongs to.
     QHash<const UploadJob*, int> m_stationJobs;
     UploadRecorder m_recorder;

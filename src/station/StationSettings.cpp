@@ -1,6 +1,7 @@
 #include "station/StationSettings.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace {
 
@@ -9,6 +10,8 @@ constexpr QLatin1StringView imageFileNameKey("station/imageFileName");
 constexpr QLatin1StringView tickedBoardsKey("station/tickedBoards");
 constexpr QLatin1StringView stationModeKey("station/stationMode");
 constexpr QLatin1StringView windowGeometryKey("window/geometry");
+constexpr QLatin1StringView uploadRetriesKey("station/uploadRetries");
+constexpr QLatin1StringView slotNamesGroup("slotNames");
 constexpr QLatin1StringView portKey("port");
 constexpr QLatin1StringView serialNumberKey("serialNumber");
 
@@ -51,7 +54,7 @@ QList<BoardIdentity> StationSettings::tickedBoards() const
     for (int index = 0; index < count; ++index) {
         m_settings->setArrayIndex(index);
         BoardIdentity board{m_settings->value(portKey).toString(),
-                            m_settings->value(serialNumberKey).toString()};
+                            m_settings->value(serialNumberKey).toString(), QString()};
         if (!board.port.isEmpty())
             boards.append(std::move(board));
     }
@@ -90,6 +93,42 @@ QByteArray StationSettings::windowGeometry() const
 void StationSettings::setWindowGeometry(const QByteArray& geometry)
 {
     m_settings->setValue(windowGeometryKey, geometry);
+}
+
+int StationSettings::uploadRetries() const
+{
+    return std::clamp(m_settings->value(uploadRetriesKey, 0).toInt(), 0, maxUploadRetries);
+}
+
+void StationSettings::setUploadRetries(int retries)
+{
+    m_settings->setValue(uploadRetriesKey, std::clamp(retries, 0, maxUploadRetries));
+}
+
+namespace {
+
+// A USB path holds dots and dashes, which a key may hold, but a key must not hold a slash.
+QString slotKey(const QString& slot)
+{
+    return QString(slotNamesGroup) + u'/' + QString::fromLatin1(slot.toUtf8().toPercentEncoding());
+}
+
+} // namespace
+
+QString StationSettings::slotName(const QString& slot) const
+{
+    return slot.isEmpty() ? QString() : m_settings->value(slotKey(slot)).toString();
+}
+
+void StationSettings::setSlotName(const QString& slot, const QString& name)
+{
+    if (slot.isEmpty())
+        return;
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        m_settings->remove(slotKey(slot));
+    else
+        m_settings->setValue(slotKey(slot), trimmed);
 }
 
 bool StationSettings::sync()

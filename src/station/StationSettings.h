@@ -36,6 +36,14 @@ public:
     // Where the window was and how large, as the window saved it; empty before it ever closed.
     QByteArray windowGeometry() const;
     void setWindowGeometry(const QByteArray& geometry);
+    // "Retry a failed upload up to N times": 0 to 3, 0 when never set.
+    int uploadRetries() const;
+    void setUploadRetries(int retries);
+    static constexpr int maxUploadRetries = 3;
+
+    // What the operator named each slot (by its USB path); empty when unnamed.
+    QString slotName(const QString& slot) const;
+    void setSlotName(const QString& slot, const QString& name);
 
     // Writes pending changes to storage now; returns whether that worked (QSettings says no more).
     bool sync();

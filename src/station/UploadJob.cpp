@@ -1,6 +1,7 @@
 #include "station/UploadJob.h"
 
 #include "boards/UploadFailureReason.h"
+#include "boards/UploadRetry.h"
 
 namespace {
 
@@ -25,18 +26,15 @@ UploadJob::UploadJob(const WatchedBoard& board, const QString& imagePath, const 
 {
     connect(&m_upload, &FirmwareUpload::progressChanged, this, &UploadJob::changed);
     m_upload.setFinisher([this](const UploadResult& result, std::function<void()> report) {
-        m_elapsedAtEnd = m_clock.elapsed();
         if (m_finisher)
             m_finisher(result, std::move(report));
         else
             report();
     });
-    // The job has ended once its upload has said so in the transcript.
-    connect(&m_upload, &FirmwareUpload::finished, this, [this] {
-        m_ended = true;
-        Q_EMIT changed();
-        Q_EMIT finished();
-    });
+    connect(&m_upload, &FirmwareUpload::finished, this, &UploadJob::attemptEnded);
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(std::chrono::seconds(2));
+    connect(&m_retryTimer, &QTimer::timeout, this, &UploadJob::startAttempt);
 }
 
 void UploadJob::start()
@@ -45,13 +43,86 @@ void UploadJob::start()
         return;
     m_started = true;
     m_clock.start();
+    startAttempt();
+}
+
+void UploadJob::startAttempt()
+{
+    ++m_attempt;
+    // A job that may be tried again says which attempt each part of its transcript belongs to.
+    if (m_retries > 0)
+        m_console.log.appendToConsole(tr("\n=== Attempt %1 of %2 ===").arg(m_attempt).arg(attempts()));
     m_upload.start({m_imagePath, m_board.board.port});
     Q_EMIT changed();
 }
 
+void UploadJob::attemptEnded()
+{
+    const UploadRetry::Kind kind = UploadRetry::kindOf(m_upload.result());
+    const bool triesLeft =
+        m_attempt < attempts() && (kind == UploadRetry::Kind::Link ||
+                                   (kind == UploadRetry::Kind::Verification && !m_verificationRetried));
+    if (triesLeft) {
+        m_verificationRetried = m_verificationRetried || kind == UploadRetry::Kind::Verification;
+        m_console.log.appendToConsole(tr("%1 in %2 s: %3")
+                                          .arg(tr("Retry %1 of %2").arg(m_attempt).arg(m_retries))
+                                          .arg(m_retryTimer.intervalAsDuration().count() / 1000.0)
+                                          .arg(UploadFailureReason::shortReason(m_upload.result().error)));
+        m_retryTimer.start();
+        Q_EMIT changed();
+        return;
+    }
+    // The job has ended once its upload has said so in the transcript.
+    m_elapsedAtEnd = m_clock.elapsed();
+    m_ended = true;
+    Q_EMIT changed();
+    Q_EMIT finished();
+}
+
+void UploadJob::endBetweenAttempts(UploadOutcome outcome, const QString& error)
+{
+    m_retryTimer.stop();
+    UploadResult ended = m_upload.result();
+    ended.outcome = outcome;
+    ended.error = error;
+    ended.exitCode.reset();
+    m_stoppedBetweenAttempts = ended;
+    if (outcome == UploadOutcome::Cancelled) {
+        m_console.log.appendToConsole(tr("\n=== Upload Cancelled ==="));
+    } else {
+        m_console.log.appendToConsole(tr("\n=== Upload Failed ==="));
+        m_console.log.appendToConsole(tr("Error: ") + error);
+    }
+    m_elapsedAtEnd = m_clock.elapsed();
+    m_ended = true;
+    Q_EMIT changed();
+    Q_EMIT finished();
+}
+
 void UploadJob::cancel()
 {
-    m_upload.cancel();
+    if (m_retryTimer.isActive())
+        endBetweenAttempts(UploadOutcome::Cancelled, QString());
+    else
+        m_upload.cancel();
+}
+
+void UploadJob::endBecauseUnplugged()
+{
+    if (m_retryTimer.isActive())
+        endBetweenAttempts(UploadOutcome::Failed, FirmwareUpload::unpluggedReason());
+    else
+        m_upload.endBecauseUnplugged();
+}
+
+bool UploadJob::isRetrying() const
+{
+    return isRunning() && (m_attempt > 1 || m_retryTimer.isActive());
+}
+
+QString UploadJob::retryText() const
+{
+    return tr("Retry %1 of %2").arg(m_attempt - (m_retryTimer.isActive() ? 0 : 1)).arg(m_retries);
 }
 
 UploadJob::Result UploadJob::result() const
@@ -60,7 +131,7 @@ UploadJob::Result UploadJob::result() const
         return Result::Waiting;
     if (!m_ended)
         return Result::Running;
-    switch (m_upload.result().outcome) {
+    switch (uploadResult().outcome) {
     case UploadOutcome::Done:
         return Result::Done;
     case UploadOutcome::Cancelled:
@@ -77,8 +148,9 @@ QString UploadJob::resultText() const
 {
     switch (result()) {
     case Result::Waiting:
-    case Result::Running:
         return QString();
+    case Result::Running:
+        return isRetrying() ? retryText() : QString();
     case Result::Done:
         return tr("Done");
     case Result::Cancelled:
@@ -88,17 +160,17 @@ QString UploadJob::resultText() const
     case Result::Failed:
         break;
     }
-    return tr("Failed: %1").arg(UploadFailureReason::shortReason(m_upload.result().error));
+    return tr("Failed: %1").arg(UploadFailureReason::shortReason(uploadResult().error));
 }
 
 QString UploadJob::wholeResultText() const
 {
     switch (result()) {
     case Result::TimedOut:
-        return m_upload.result().error.isEmpty() ? tr("Timed out")
-                                                 : tr("Timed out: %1").arg(m_upload.result().error);
+        return uploadResult().error.isEmpty() ? tr("Timed out")
+                                                 : tr("Timed out: %1").arg(uploadResult().error);
     case Result::Failed:
-        return tr("Failed: %1").arg(UploadFailureReason::wholeReason(m_upload.result().error));
+        return tr("Failed: %1").arg(UploadFailureReason::wholeReason(uploadResult().error));
     default:
         return resultText();
     }
@@ -111,7 +183,7 @@ QString UploadJob::progressText() const
     case Result::Waiting:
         return tr("Waiting");
     case Result::Running:
-        return m_upload.progress().text();
+        return m_retryTimer.isActive() ? retryText() : m_upload.progress().text();
     case Result::Done:
         return m_upload.progress().endedText(Ending::Done);
     case Result::Failed:

@@ -7,7 +7,11 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <optional>
 
 class PortSystem;
 
@@ -40,28 +44,40 @@ public:
               std::shared_ptr<const PortSystem> ports, std::optional<Console> console = std::nullopt,
               QObject* parent = nullptr);
 
-    // Runs when the upload has ended, before it is reported (see FirmwareUpload::Finisher). Set it
-    // before start().
+    // Runs when an attempt has ended, before it is reported (see FirmwareUpload::Finisher), so each
+    // attempt leaves its own record line. Set it before start().
     void setFinisher(FirmwareUpload::Finisher finisher) { m_finisher = std::move(finisher); }
+    // Tries a link failure again up to `retries` more times, 2 s apart; set it before start().
+    void setRetries(int retries) { m_retries = std::max(0, retries); }
+    void setRetryDelay(std::chrono::milliseconds delay) { m_retryTimer.setInterval(delay); }
 
     void start();
     // Stops the upload and everything its tool started; it ends Cancelled.
     void cancel();
     // Its board was pulled out: the upload stops at once and fails, saying so.
-    void endBecauseUnplugged() { m_upload.endBecauseUnplugged(); }
+    void endBecauseUnplugged();
 
     const WatchedBoard& board() const { return m_board; }
     const QString& imagePath() const { return m_imagePath; }
     const ConsoleTranscript& transcript() const { return m_console.transcript; }
     const UploadProgress& progress() const { return m_upload.progress(); }
     // Complete once the job has ended.
-    const UploadResult& uploadResult() const { return m_upload.result(); }
+    const UploadResult& uploadResult() const
+    {
+        return m_stoppedBetweenAttempts ? *m_stoppedBetweenAttempts : m_upload.result();
+    }
+    // The attempt running or last run, from 1; and the most there may be.
+    int attempt() const { return m_attempt; }
+    int attempts() const { return m_retries + 1; }
+    // Between a failed attempt and the next one, or running a retry.
+    bool isRetrying() const;
 
     Result result() const;
     bool isRunning() const { return m_started && !m_ended; }
     // Once it has been reported in its transcript.
     bool hasEnded() const { return m_ended; }
-    // "Done", "Failed: <short reason>", "Cancelled", "Timed out"; empty while it runs.
+    // "Done", "Failed: <short reason>", "Cancelled", "Timed out"; "Retry 1 of 2" while a retry waits or
+    // runs; empty while the first attempt runs.
     QString resultText() const;
     // The same with the whole reason ("Failed: <whole reason>", "Timed out: <which limit ran out>"), for
     // where there is room: a tooltip, an alert, the console.
@@ -79,6 +95,11 @@ Q_SIGNALS:
     void finished();
 
 private:
+    void startAttempt();
+    void attemptEnded();
+    void endBetweenAttempts(UploadOutcome outcome, const QString& error);
+    QString retryText() const;
+
     WatchedBoard m_board;
     QString m_imagePath;
     // Its own transcript, used when it was given none.
@@ -91,4 +112,10 @@ private:
     qint64 m_elapsedAtEnd = -1;
     bool m_started = false;
     bool m_ended = false;
+    int m_retries = 0;
+    int m_attempt = 0;
+    bool m_verificationRetried = false;
+    QTimer m_retryTimer;
+    // How the job ended when it was cancelled or unplugged while waiting to try again.
+    std::optional<UploadResult> m_stoppedBetweenAttempts;
 };

@@ -8,11 +8,27 @@ UploadJobList::UploadJobList(QObject* parent)
 
 UploadJob& UploadJobList::add(std::unique_ptr<UploadJob> job, bool startedByOperator)
 {
+    return insert(m_jobs.size(), std::move(job), startedByOperator);
+}
+
+UploadJob& UploadJobList::replace(UploadJob* ended, std::unique_ptr<UploadJob> job, bool startedByOperator)
+{
+    const qsizetype at = m_jobs.indexOf(ended);
+    if (at < 0 || !ended->hasEnded())
+        return add(std::move(job), startedByOperator);
+    m_jobs.removeAt(at);
+    Q_EMIT jobsRemoved({ended});
+    delete ended;
+    return insert(at, std::move(job), startedByOperator);
+}
+
+UploadJob& UploadJobList::insert(qsizetype at, std::unique_ptr<UploadJob> job, bool startedByOperator)
+{
     UploadJob* const added = job.release();
     added->setParent(this);
     if (!isRunning())
         m_round = {};
-    m_jobs.append(added);
+    m_jobs.insert(at, added);
     connect(added, &UploadJob::finished, this,
             [this, added, startedByOperator] { noteFinished(added, startedByOperator); });
     Q_EMIT jobAdded(added);

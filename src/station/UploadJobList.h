@@ -31,6 +31,8 @@ public:
     // Takes `job` as the last row and starts it. `startedByOperator` says whether a person asked for it
     // just now (an upload button), as opposed to station mode.
     UploadJob& add(std::unique_ptr<UploadJob> job, bool startedByOperator);
+    // Takes `job` in the place of `ended` (a row that has ended), forgets that one, and starts `job`.
+    UploadJob& replace(UploadJob* ended, std::unique_ptr<UploadJob> job, bool startedByOperator);
     // Forgets the jobs that have ended (those `which` picks, when given); running ones stay.
     void removeEnded(const std::function<bool(const UploadJob&)>& which = {});
 
@@ -40,6 +42,7 @@ public:
     void cancelAll();
 
 Q_SIGNALS:
+    // At its place in jobs().
     void jobAdded(UploadJob* job);
     // Emitted before the jobs are deleted.
     void jobsRemoved(const QList<UploadJob*>& jobs);
@@ -48,6 +51,7 @@ Q_SIGNALS:
     void roundFinished(const UploadJobList::Round& round);
 
 private:
+    UploadJob& insert(qsizetype at, std::unique_ptr<UploadJob> job, bool startedByOperator);
     void noteFinished(UploadJob* job, bool startedByOperator);
 
     QList<UploadJob*> m_jobs;

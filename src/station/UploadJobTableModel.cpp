@@ -8,6 +8,7 @@
 
 UploadJobTableModel::UploadJobTableModel(UploadJobList& jobs, QObject* parent)
     : QAbstractTableModel(parent)
+    , m_jobs(jobs)
 {
     for (UploadJob* job : jobs.jobs())
         addRow(job);
@@ -16,6 +17,13 @@ UploadJobTableModel::UploadJobTableModel(UploadJobList& jobs, QObject* parent)
     m_ticker.setInterval(500);
     connect(&m_ticker, &QTimer::timeout, this, &UploadJobTableModel::tick);
     m_ticker.start();
+}
+
+void UploadJobTableModel::setSlotLabel(SlotLabel label)
+{
+    m_slotLabel = std::move(label);
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, SlotColumn), index(int(m_rows.size()) - 1, SlotColumn));
 }
 
 QString UploadJobTableModel::minutesAndSeconds(qint64 milliseconds)
@@ -62,6 +70,8 @@ QVariant UploadJobTableModel::data(const QModelIndex& index, int role) const
     switch (index.column()) {
     case PortColumn:
         return job->board().board.port;
+    case SlotColumn:
+        return m_slotLabel ? m_slotLabel(job->board().identity) : job->board().identity.slot;
     case BoardColumn:
         return job->board().board.name;
     case SerialNumberColumn:
@@ -84,6 +94,8 @@ QVariant UploadJobTableModel::headerData(int section, Qt::Orientation orientatio
     switch (section) {
     case PortColumn:
         return tr("Port");
+    case SlotColumn:
+        return tr("Slot");
     case BoardColumn:
         return tr("Board");
     case SerialNumberColumn:

@@ -3,6 +3,9 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QTimer>
+#include <functional>
+
+struct BoardIdentity;
 
 class UploadJob;
 class UploadJobList;
@@ -17,6 +20,8 @@ public:
     enum Column
     {
         PortColumn,
+        // The slot's name, else its USB path.
+        SlotColumn,
         BoardColumn,
         SerialNumberColumn,
         ProgressColumn,
@@ -34,7 +39,10 @@ public:
         RunningRole,
     };
 
+    // `slotLabel`: how a board's slot is shown (the station's names); without one, the USB path.
+    using SlotLabel = std::function<QString(const BoardIdentity&)>;
     explicit UploadJobTableModel(UploadJobList& jobs, QObject* parent = nullptr);
+    void setSlotLabel(SlotLabel label);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -56,6 +64,8 @@ private:
     void rowChanged(const UploadJob* job, int firstColumn = 0, int lastColumn = ColumnCount - 1);
     void tick();
 
+    UploadJobList& m_jobs;
     QList<UploadJob*> m_rows;
     QTimer m_ticker;
+    SlotLabel m_slotLabel;
 };

@@ -55,27 +55,67 @@ QString UploadRecord::isoTimeWithOffset(const QDateTime& time)
                .arg(minutes % 60, 2, 10, QChar(u'0'));
 }
 
-QByteArray UploadRecord::toJsonLine() const
+namespace {
+
+using Fields = std::array<std::pair<const char*, QJsonValue>, 17>;
+
+Fields fieldsOf(const UploadRecord& record)
 {
     // Milliseconds are as fine as a duration of an upload gets.
-    const double duration = std::round(durationSeconds * 1000) / 1000;
-    const std::array<std::pair<const char*, QJsonValue>, 13> fields{{
-        {"time", isoTimeWithOffset(time)},
-        {"image", imageFileName},
-        {"size", imageSize},
-        {"sha256", imageSha256},
-        {"port", port},
-        {"vid", textOrNull(vid)},
-        {"pid", textOrNull(pid)},
-        {"serialNumber", textOrNull(serialNumber)},
-        {"board", boardName},
-        {"outcome", outcomeName(outcome)},
-        {"exitCode", exitCode ? QJsonValue(*exitCode) : QJsonValue(QJsonValue::Null)},
+    const double duration = std::round(record.durationSeconds * 1000) / 1000;
+    return Fields{{
+        {"time", UploadRecord::isoTimeWithOffset(record.time)},
+        {"image", record.imageFileName},
+        {"size", record.imageSize},
+        {"sha256", record.imageSha256},
+        {"port", record.port},
+        {"vid", textOrNull(record.vid)},
+        {"pid", textOrNull(record.pid)},
+        {"serialNumber", textOrNull(record.serialNumber)},
+        {"board", record.boardName},
+        {"outcome", UploadRecord::outcomeName(record.outcome)},
+        {"exitCode", record.exitCode ? QJsonValue(*record.exitCode) : QJsonValue(QJsonValue::Null)},
         {"durationSeconds", duration},
-        {"arduinoCliVersion", textOrNull(toolVersion)},
+        {"arduinoCliVersion", textOrNull(record.toolVersion)},
+        {"slot", textOrNull(record.slot)},
+        {"slotName", textOrNull(record.slotName)},
+        {"attempt", record.attempt},
+        {"attempts", record.attempts},
     }};
+}
+
+} // namespace
+
+QStringList UploadRecord::fieldNames()
+{
+    QStringList names;
+    for (const auto& [key, value] : fieldsOf(UploadRecord()))
+        names.append(QString::fromLatin1(key));
+    return names;
+}
+
+QStringList UploadRecord::fieldTexts() const
+{
+    QStringList texts;
+    for (const auto& [key, value] : fieldsOf(*this)) {
+        switch (value.type()) {
+        case QJsonValue::String:
+            texts.append(value.toString());
+            break;
+        case QJsonValue::Double:
+            texts.append(QString::number(value.toDouble(), 'g', 15));
+            break;
+        default:
+            texts.append(QString());
+        }
+    }
+    return texts;
+}
+
+QByteArray UploadRecord::toJsonLine() const
+{
     QByteArray line = "{";
-    for (const auto& [key, value] : fields) {
+    for (const auto& [key, value] : fieldsOf(*this)) {
         if (line.size() > 1)
             line += ',';
         line += compactValue(QString::fromLatin1(key)) + ':' + compactValue(value);
@@ -117,5 +157,10 @@ std::optional<UploadRecord> UploadRecord::fromJsonLine(QByteArrayView line)
         record.exitCode = object.value(u"exitCode").toInt();
     record.durationSeconds = object.value(u"durationSeconds").toDouble();
     record.toolVersion = object.value(u"arduinoCliVersion").toString();
+    record.slot = object.value(u"slot").toString();
+    record.slotName = object.value(u"slotName").toString();
+    // Lines written before retries existed were the one and only try.
+    record.attempt = object.value(u"attempt").toInt(1);
+    record.attempts = object.value(u"attempts").toInt(1);
     return record;
 }

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // What one finished upload leaves in the upload record: which image went onto which board, how it
@@ -31,6 +32,10 @@ struct UploadRecord
     std::optional<int> exitCode; // absent when the tool did not exit by itself (never started, killed)
     double durationSeconds = 0;
     QString toolVersion; // arduino-cli's VersionString; empty when unknown
+    QString slot;        // the USB path of the port's socket, e.g. "1-1.3"; empty when unknown
+    QString slotName;    // what the operator named that slot; empty when unnamed
+    int attempt = 1;     // which try of this upload the line is about, from 1
+    int attempts = 1;    // the most tries the upload was allowed
 
     // The line as written, ending in "\n".
     QByteArray toJsonLine() const;
@@ -40,6 +45,11 @@ struct UploadRecord
     static QString outcomeName(Outcome outcome);
     // "2026-12-16T15:07:42+01:00": seconds, and the offset always spelled out (never "Z").
     static QString isoTimeWithOffset(const QDateTime& time);
+
+    // The keys of a line, in the order they are written.
+    static QStringList fieldNames();
+    // The line's values as text in the order of fieldNames(); unknown values empty.
+    QStringList fieldTexts() const;
 
     friend bool operator==(const UploadRecord&, const UploadRecord&) = default;
 };

@@ -161,16 +161,18 @@ void UploadJobTable::fitColumns()
     const int time = wantedWidth(TimeColumn);
     // Room for Cancel only while a row has one.
     const int cancel = cancelButtons().isEmpty() ? 0 : m_cancelWidth;
-    // Given way in this order when the row is too narrow for everything: the serial number, the progress,
-    // the board; the result keeps at least the width of its heading.
+    // Given way in this order when the row is too narrow for everything: the serial number, the slot, the
+    // progress, the board; the result keeps at least the width of its heading.
     int serial = wantedWidth(SerialNumberColumn);
+    int slot = wantedWidth(SlotColumn);
     // A running row's words change with every percent: the column does not jitter with them.
     int progress = std::max(wantedWidth(ProgressColumn),
                             fontMetrics().horizontalAdvance(QStringLiteral("Verifying 100 %")) + 12);
     int board = wantedWidth(BoardColumn);
     const int resultMinimum = header()->sectionSizeHint(ResultColumn);
-    int excess = port + time + cancel + serial + progress + board + resultMinimum - available;
-    for (auto [width, column] : {std::pair{&serial, SerialNumberColumn}, std::pair{&progress, ProgressColumn},
+    int excess = port + time + cancel + serial + slot + progress + board + resultMinimum - available;
+    for (auto [width, column] : {std::pair{&serial, SerialNumberColumn}, std::pair{&slot, SlotColumn},
+                                 std::pair{&progress, ProgressColumn},
                                  std::pair{&board, BoardColumn}}) {
         if (excess <= 0)
             break;
@@ -179,8 +181,9 @@ void UploadJobTable::fitColumns()
         *width -= given;
         excess -= given;
     }
-    const int result = std::max(resultMinimum, available - port - time - cancel - serial - progress - board);
+    const int result = std::max(resultMinimum, available - port - time - cancel - serial - slot - progress - board);
     header()->resizeSection(PortColumn, port);
+    header()->resizeSection(SlotColumn, slot);
     header()->resizeSection(BoardColumn, board);
     header()->resizeSection(SerialNumberColumn, serial);
     header()->resizeSection(ProgressColumn, progress);

@@ -91,6 +91,13 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QWidget* parent)
     uploadColumn->addLayout(uploadRow);
     uploadColumn->addWidget(m_progressBar);
     uploadColumn->addLayout(stationRow);
+    // Per image, under the shift's tally: a mixed shift is told apart by the images' digests.
+    m_stationImageCounts = new QLabel(this);
+    m_stationImageCounts->setTextFormat(Qt::PlainText);
+    m_stationImageCounts->setWordWrap(true);
+    m_stationImageCounts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_stationImageCounts->setAccessibleName(tr("Station mode uploads per image"));
+    uploadColumn->addWidget(m_stationImageCounts);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -181,6 +188,8 @@ void WorkflowPanel::showStationMode()
     }
     m_stationCounts->setText(
         tr("Done %1 · Failed %2").arg(m_state.stationDoneCount()).arg(m_state.stationFailedCount()));
+    m_stationImageCounts->setText(m_state.stationImageCounts());
+    m_stationImageCounts->setVisible(m_state.stationMode() && !m_state.stationImageCounts().isEmpty());
     m_stationCounts->setVisible(m_state.stationMode());
 }
 

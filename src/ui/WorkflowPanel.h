@@ -82,4 +82,5 @@ private:
     UploadProgressBar* m_progressBar{};
     QCheckBox* m_stationMode{};
     QLabel* m_stationCounts{};
+    QLabel* m_stationImageCounts{};
 };

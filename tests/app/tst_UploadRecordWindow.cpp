@@ -5,12 +5,14 @@
 #include "WindowDriver.h"
 #include "core/WindowState.h"
 #include "station/UploadRecord.h"
+#include "ui/ImageSummaryLabel.h"
 #include "ui/WorkflowPanel.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -101,16 +103,21 @@ class UploadRecordWindowTest : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(driver.button("3. Upload Firmware")->isEnabled(), waitMs);
     }
 
+    static QAction* menuAction(WindowDriver& driver, const QString& text)
+    {
+        for (QAction* action : driver.window().menuBar()->findChildren<QAction*>()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    }
+
     // File > Open Upload Record.
     static void openUploadRecord(WindowDriver& driver)
     {
-        for (QAction* action : driver.window().menuBar()->findChildren<QAction*>()) {
-            if (action->text() == QStringLiteral("Open Upload Record")) {
-                action->trigger();
-                return;
-            }
-        }
-        QFAIL("no Open Upload Record in the menus");
+        QAction* action = menuAction(driver, QStringLiteral("Open Upload Record"));
+        QVERIFY2(action, "no Open Upload Record in the menus");
+        action->trigger();
     }
 
 private Q_SLOTS:
@@ -230,6 +237,63 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error"), waitMs);
         QCOMPARE(driver.state().errorMessage(),
                  "The folder of the upload record could not be opened: " + desk.records);
+    }
+
+    void exportUploadRecordWritesCsv()
+    {
+        const Desk desk;
+        const QString target = desk.home.scratchPath() + QStringLiteral("/uploads.csv");
+        ContentView::Dependencies dependencies = desk.dependencies();
+        dependencies.saveFileChooser = [&](const QString&) { return std::optional(target); };
+        WindowDriver driver(std::move(dependencies));
+        readyToUpload(driver);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
+
+        QAction* exportRecord = menuAction(driver, QStringLiteral("Export Upload Record..."));
+        QVERIFY(exportRecord);
+        exportRecord->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().consoleOutput().contains("Upload record exported to " + target),
+                                 waitMs);
+        QFile csv(target);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QList<QByteArray> rows = csv.readAll().split('\n');
+        QCOMPARE(rows.size(), 3); // header, one upload, and the end after the last CRLF
+        QVERIFY(rows[0].startsWith("time,image,size,sha256,port,"));
+        QVERIFY2(rows[1].contains(",blink.hex,26,"), rows[1].constData());
+        QVERIFY(rows[1].endsWith(",1,1\r"));
+    }
+
+    void anImageRewrittenOnDiskIsShownUntilAccepted()
+    {
+        const Desk desk;
+        WindowDriver driver(desk.dependencies());
+        readyToUpload(driver);
+        if (QTest::currentTestFailed())
+            return;
+        auto* summary = driver.window().findChild<ImageSummaryLabel*>();
+        QVERIFY(summary);
+        QTRY_VERIFY_WITH_TIMEOUT(!summary->summaryText().isEmpty(), waitMs);
+        QAction* useChanged = menuAction(driver, QStringLiteral("Use the changed image"));
+        QVERIFY(useChanged && !useChanged->isEnabled());
+
+        QFile image(desk.images + QStringLiteral("/blink.hex"));
+        QVERIFY(image.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        image.write(":020000000102FB\n:00000001FF\n");
+        image.close();
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            summary->messageText().contains(QRegularExpression("changed on disk at \\d\\d:\\d\\d")),
+            qPrintable(summary->messageText() + "\n" + driver.state().consoleOutput()), waitMs);
+        // The new size is shown.
+        QVERIFY2(summary->summaryText().startsWith("28 bytes"), qPrintable(summary->summaryText()));
+        QVERIFY(useChanged->isEnabled());
+        useChanged->trigger();
+        QVERIFY(!useChanged->isEnabled());
+        // Checked again, as it is now: no longer a change.
+        QTRY_VERIFY_WITH_TIMEOUT(summary->summaryText().startsWith("28 bytes"), waitMs);
+        QVERIFY(summary->messageText().isEmpty());
     }
 
     void saveTranscriptWritesWhatTheConsoleShows()

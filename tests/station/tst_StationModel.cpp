@@ -2,14 +2,18 @@
 #include "StandInDesk.h"
 #include "StandInImage.h"
 #include "StationFixture.h"
+#include "Transcript.h"
 #include "core/WindowState.h"
 #include "firmware/FirmwareFolder.h"
 #include "station/RememberedFirmware.h"
+#include "station/UploadJobTableModel.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -18,6 +22,24 @@ namespace {
 constexpr int waitMs = 20000;
 const QString acm0 = QStringLiteral("/dev/ttyACM0");
 const QString acm1 = QStringLiteral("/dev/ttyACM1");
+const QString acm2 = QStringLiteral("/dev/ttyACM2");
+
+// Links <root>/class/tty/<tty>/device into a USB device at `usbPath` under <root>/devices, as sysfs does.
+void addTty(const QString& root, const QString& tty, const QString& usbPath)
+{
+    const QString device =
+        "pci0000:00/0000:00:14.0/usb1/" + usbPath + "/" + usbPath.section(u'/', -1) + ":1.0";
+    QVERIFY(QDir().mkpath(root + "/devices/" + device));
+    QVERIFY(QDir().mkpath(root + "/class/tty/" + tty));
+    QVERIFY(QFile::link("../../../devices/" + device, root + "/class/tty/" + tty + "/device"));
+}
+
+// The first try of an upload loses sync with the bootloader, the next ones go through.
+const QString notInSyncOnce = QStringLiteral(
+    "tries=$(( $(cat \"$HOME/tries\" 2>/dev/null || echo 0) + 1 )); echo $tries > \"$HOME/tries\"\n"
+    "if [ $tries = 1 ]; then echo 'avrdude: stk500v2_getsync(): not in sync: resp=0x00' >&2; "
+    "echo 'Failed uploading: uploading error: exit status 1' >&2; exit 1; fi\n"
+    "echo 'avrdude done.  Thank you.' >&2");
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -262,6 +284,209 @@ private Q_SLOTS:
         QVERIFY2(ended >= 0 && started > ended, qPrintable(transcript));
         QCOMPARE(fixture.station.jobs().jobs().first()->result(), UploadJob::Result::Done);
         QCOMPARE(fixture.station.stationDone(), 1);
+    }
+
+    void automaticRetry_data()
+    {
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<QString>("upload");
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QList<int>>("attempts"); // the attempt of each record line
+        const QString notInstalled = QStringLiteral("echo x >> \"$HOME/tries\"; echo \"Error during Upload: "
+                                                    "Platform 'arduino:avr' not found: platform "
+                                                    "arduino:avr is not installed\" >&2; exit 1");
+        QTest::newRow("not in sync, then through: one retry")
+            << 2 << notInSyncOnce << QByteArray(smallestImage) << int(UploadJob::Result::Done)
+            << QList<int>{1, 2};
+        QTest::newRow("no retries set: the failure stands")
+            << 0 << notInSyncOnce << QByteArray(smallestImage) << int(UploadJob::Result::Failed)
+            << QList<int>{1};
+        QTest::newRow("the core is not installed: never retried")
+            << 3 << notInstalled << QByteArray(smallestImage) << int(UploadJob::Result::Failed)
+            << QList<int>{1};
+        QTest::newRow("a refused image: never retried")
+            << 3 << notInSyncOnce << QByteArray(":0100000000FE\n:00000001FF\n")
+            << int(UploadJob::Result::Failed) << QList<int>{1};
+    }
+
+    void automaticRetry()
+    {
+        QFETCH(int, retries);
+        QFETCH(QString, upload);
+        QFETCH(QByteArray, image);
+        QFETCH(int, result);
+        QFETCH(QList<int>, attempts);
+        const StandInDesk desk;
+        desk.setUpload(upload);
+        StationFixture fixture;
+        fixture.station.setUploadRetries(retries);
+        launchWith(fixture, desk, {acm0});
+        const QString imagePath = imageIn(desk);
+        writeFile(imagePath, image);
+        fixture.station.setImage(imagePath);
+        UploadJobTableModel rows(fixture.station.jobs());
+        QStringList resultsShown;
+        QObject::connect(&rows, &QAbstractItemModel::dataChanged, &rows, [&] {
+            const QString shown = rows.index(0, UploadJobTableModel::ResultColumn).data().toString();
+            if (resultsShown.isEmpty() || resultsShown.last() != shown)
+                resultsShown.append(shown);
+        });
+        fixture.station.uploadToBoards({fixture.station.boards().first().id});
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
+
+        const UploadJob* job = fixture.station.jobs().jobs().first();
+        QCOMPARE(int(job->result()), result);
+        const QList<QJsonObject> lines = fixture.recordLines();
+        QCOMPARE(lines.size(), attempts.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QCOMPARE(lines[i].value("attempt").toInt(), attempts[i]);
+            QCOMPARE(lines[i].value("attempts").toInt(), retries + 1);
+        }
+        const QString transcript = maskTimestamps(job->transcript().consoleOutput());
+        if (attempts.size() == 2) {
+            QCOMPARE(lines[0].value("outcome").toString(), QStringLiteral("failed"));
+            QCOMPARE(lines[1].value("outcome").toString(), QStringLiteral("done"));
+            QVERIFY2(resultsShown.contains(QStringLiteral("Retry 1 of 2")),
+                     qPrintable(resultsShown.join('|')));
+            const qsizetype first = transcript.indexOf("=== Attempt 1 of 3 ===");
+            const qsizetype failed = transcript.indexOf("=== Upload Failed ===");
+            const qsizetype retried =
+                transcript.indexOf("Retry 1 of 2 in 0.3 s: stk500v2_getsync(): not in sync");
+            const qsizetype second = transcript.indexOf("=== Attempt 2 of 3 ===");
+            QVERIFY2(first >= 0 && failed > first && retried > failed && second > retried,
+                     qPrintable(transcript));
+            QVERIFY(transcript.endsWith("=== Upload Complete ===\n"));
+        } else {
+            QVERIFY2(!transcript.contains("Retry"), qPrintable(transcript));
+        }
+        QCOMPARE(transcript.contains("=== Attempt 1 of"), retries > 0);
+    }
+
+    void cancellingWhileARetryWaitsEndsTheJobCancelled()
+    {
+        const StandInDesk desk;
+        desk.setUpload("echo 'avrdude: stk500v2_ReceiveMessage(): timeout' >&2; exit 1");
+        StationFixture fixture(std::chrono::milliseconds(300), QString(), QString(),
+                               std::chrono::seconds(30));
+        fixture.station.setUploadRetries(1);
+        launchWith(fixture, desk, {acm0});
+        fixture.station.setImage(imageIn(desk));
+        fixture.station.uploadToBoards({fixture.station.boards().first().id});
+        const UploadJob* job = fixture.station.jobs().jobs().first();
+        QTRY_COMPARE_WITH_TIMEOUT(job->progressText(), QStringLiteral("Retry 1 of 1"), waitMs);
+        QVERIFY(fixture.station.isUploading());
+        fixture.station.cancelUploads();
+        QVERIFY(!fixture.station.isUploading());
+        QCOMPARE(job->result(), UploadJob::Result::Cancelled);
+        QVERIFY(maskTimestamps(job->transcript().consoleOutput()).endsWith("=== Upload Cancelled ===\n"));
+        QCOMPARE(fixture.recordLines().size(), 1);
+    }
+
+    void aBoardWithoutSerialNumberIsKnownByItsSlot()
+    {
+        const StandInDesk desk;
+        QTemporaryDir sys;
+        // The kernel renames the port when the board comes back into the same slot.
+        addTty(sys.path(), "ttyACM0", "1-1/1-1.3");
+        addTty(sys.path(), "ttyACM1", "1-1/1-1.3");
+        addTty(sys.path(), "ttyACM2", "1-1/1-1.4");
+        StationFixture fixture(std::chrono::milliseconds(300), QString(), sys.path());
+        launchWith(fixture, desk, {});
+        fixture.station.setImage(imageIn(desk));
+        fixture.station.nameSlot("1-1.3", "Left 1");
+        fixture.station.setStationMode(true);
+        UploadJobTableModel rows(fixture.station.jobs());
+        rows.setSlotLabel([&](const BoardIdentity& identity) { return fixture.station.slotLabel(identity); });
+        const auto slotsShown = [&] {
+            QStringList shown;
+            for (int row = 0; row < rows.rowCount(); ++row)
+                shown << rows.index(row, UploadJobTableModel::SlotColumn).data().toString() + " " +
+                             rows.index(row, UploadJobTableModel::PortColumn).data().toString();
+            return shown;
+        };
+
+        desk.send(StandInDesk::megaAdded(acm0, ""));
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.recordLines().size(), 1, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
+        const QUuid boardId = fixture.station.boards().first().id;
+        desk.send(StandInDesk::removed(acm0));
+        desk.send(StandInDesk::megaAdded(acm1, ""));
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.recordLines().size(), 2, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
+        // Back in its slot on another port: the same board, the same row, the same name.
+        QCOMPARE(slotsShown(), QStringList{"Left 1 " + acm1});
+        QCOMPARE(fixture.station.boards().first().id, boardId);
+
+        // Another board in another slot gets a row of its own.
+        desk.send(StandInDesk::megaAdded(acm2, ""));
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.recordLines().size(), 3, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
+        QCOMPARE(slotsShown(), (QStringList{"Left 1 " + acm1, "1-1.4 " + acm2}));
+
+        const QList<QJsonObject> lines = fixture.recordLines();
+        QCOMPARE(lines[1].value("slot").toString(), QStringLiteral("1-1.3"));
+        QCOMPARE(lines[1].value("slotName").toString(), QStringLiteral("Left 1"));
+        QCOMPARE(lines[2].value("slot").toString(), QStringLiteral("1-1.4"));
+        QVERIFY(lines[2].value("slotName").isNull());
+        // The names stay with the slots for the next launch.
+        QCOMPARE(StationSettings(fixture.settingsFile()).slotName("1-1.3"), QStringLiteral("Left 1"));
+        QCOMPARE(fixture.station.stationImageCounts().size(), 1);
+        QCOMPARE(fixture.station.stationImageCounts().first().done, 3);
+    }
+
+    void aChangedImageHoldsNewBoardsUntilConfirmed()
+    {
+        const StandInDesk desk;
+        StationFixture fixture;
+        launchWith(fixture, desk, {});
+        const QString image = imageIn(desk);
+        fixture.station.setImage(image);
+        fixture.station.setStationMode(true);
+        desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.recordLines().size(), 1, waitMs);
+
+        // A build writes a new image over the chosen one.
+        const QByteArray rebuilt(":0100000001FE\n:00000001FF\n");
+        writeFile(image, rebuilt);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.station.imageChanged(), waitMs);
+        desk.send(StandInDesk::megaAdded(acm1, "SN1"));
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.station.boardsHeldForImage().size(), 1, waitMs);
+        QTest::qWait(300);
+        QCOMPARE(fixture.recordLines().size(), 1);
+        QVERIFY2(fixture.transcript().contains(QRegularExpression(
+                     "\\[T\\] blink.hex changed on disk at \\d\\d:\\d\\d: 26 bytes, SHA-256 [0-9a-f]{12}\n")),
+                 qPrintable(fixture.transcript()));
+        QVERIFY(fixture.transcript().contains("[T] Station mode: /dev/ttyACM1 waits until the changed image "
+                                              "is confirmed (Use the changed image)\n"));
+
+        fixture.station.useChangedImage();
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.recordLines().size(), 2, waitMs);
+        const QList<QJsonObject> lines = fixture.recordLines();
+        QCOMPARE(lines[1].value("port").toString(), acm1);
+        QCOMPARE(lines[1].value("sha256").toString(),
+                 QString::fromLatin1(QCryptographicHash::hash(rebuilt, QCryptographicHash::Sha256).toHex()));
+        QVERIFY(lines[0].value("sha256") != lines[1].value("sha256"));
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
+        // Counted per image since station mode was switched on.
+        QCOMPARE(fixture.station.stationImageCounts().size(), 2);
+    }
+
+    void anImageThatVanishesStopsStationMode()
+    {
+        const StandInDesk desk;
+        StationFixture fixture;
+        launchWith(fixture, desk, {});
+        const QString image = imageIn(desk);
+        fixture.station.setImage(image);
+        fixture.station.setStationMode(true);
+        QTest::qWait(300); // the image has been read once
+        QVERIFY(QFile::remove(image));
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.stationMode(), waitMs);
+        const QString said = "Station mode was switched off: " + image + " is no longer on disk.";
+        QCOMPARE(fixture.errors, QStringList{said});
+        QVERIFY2(fixture.transcript().contains("[T] " + said + "\n"), qPrintable(fixture.transcript()));
+        QVERIFY(!StationSettings(fixture.settingsFile()).stationMode());
     }
 
     void theRememberedImageComesOnlyFromTheRememberedFolder()

@@ -23,6 +23,10 @@ UploadRecord sampleRecord()
     record.exitCode = 0;
     record.durationSeconds = 12.3456;
     record.toolVersion = QStringLiteral("1.5.1");
+    record.slot = QStringLiteral("1-1.3");
+    record.slotName = QStringLiteral("Left 1");
+    record.attempt = 2;
+    record.attempts = 3;
     return record;
 }
 
@@ -43,7 +47,8 @@ private Q_SLOTS:
                        "\"port\":\"/dev/ttyACM0\",\"vid\":\"0x2341\",\"pid\":\"0x0042\","
                        "\"serialNumber\":\"85735313932351F0C1A1\",\"board\":\"Arduino Mega or Mega 2560\","
                        "\"outcome\":\"done\",\"exitCode\":0,\"durationSeconds\":12.346,"
-                       "\"arduinoCliVersion\":\"1.5.1\"}\n"));
+                       "\"arduinoCliVersion\":\"1.5.1\",\"slot\":\"1-1.3\",\"slotName\":\"Left 1\","
+                       "\"attempt\":2,\"attempts\":3}\n"));
     }
 
     void unknownValuesAreNull()
@@ -54,12 +59,15 @@ private Q_SLOTS:
         record.serialNumber.clear();
         record.exitCode.reset();
         record.toolVersion.clear();
+        record.slot.clear();
+        record.slotName.clear();
         record.outcome = UploadRecord::Outcome::Cancelled;
         const QByteArray line = record.toJsonLine();
         QVERIFY(line.endsWith('\n'));
         QCOMPARE(line.count('\n'), 1);
         const QJsonObject object = QJsonDocument::fromJson(line).object();
-        for (const char* key : {"vid", "pid", "serialNumber", "exitCode", "arduinoCliVersion"})
+        for (const char* key :
+             {"vid", "pid", "serialNumber", "exitCode", "arduinoCliVersion", "slot", "slotName"})
             QVERIFY2(object.value(QLatin1StringView(key)).isNull(), key);
         QCOMPARE(object.value(u"outcome").toString(), QStringLiteral("cancelled"));
     }

@@ -5,6 +5,7 @@
 #include "core/ConsoleTranscript.h"
 #include "station/Station.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -15,9 +16,12 @@
 class StationFixture
 {
 public:
-    // `settingsFile`: where the station is remembered; empty, a new file of its own.
+    // `settingsFile`: where the station is remembered; empty, a new file of its own. `sysRoot`: the sysfs
+    // tree slots are read from; empty, an empty tree of its own (never the machine's). A failed upload
+    // is tried again after `retryDelay`.
     explicit StationFixture(std::chrono::milliseconds settling = std::chrono::milliseconds(300),
-                            const QString& settingsFile = QString());
+                            const QString& settingsFile = QString(), const QString& sysRoot = QString(),
+                            std::chrono::milliseconds retryDelay = std::chrono::milliseconds(300));
 
     QString settingsFile() const { return m_settingsFile; }
     QString recordFolder() const { return m_scratch.filePath(QStringLiteral("record")); }
@@ -29,6 +33,8 @@ public:
     void tick(const QStringList& ports);
     // The transcript with its time stamps masked.
     QString transcript() const;
+    // The lines of uploads.jsonl as JSON objects, in order.
+    QList<QJsonObject> recordLines() const;
 
     QTemporaryDir m_scratch;
     QString m_settingsFile;

@@ -1,0 +1,146 @@
+// A day's work in a few hundred uploads: station mode on the bench, one simulated Mega 2560 plugged in,
+// flashed, unplugged and plugged in again, over and over. Prints resident memory after 50 uploads and at
+// the end, open file descriptors and child processes before and after, and uploads per minute.
+// Figures only: nothing here passes or fails. Usage: soak-benchmark [uploads, default 500]
+#include "BenchHome.h"
+#include "StationFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QTimer>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+QTextStream out(stdout);
+
+// Runs the event loop until `done` holds, or `timeoutMs` has passed; returns whether it held.
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+int openDescriptors()
+{
+    return int(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+
+// Processes whose parent is this one (the board watch among them).
+int childProcesses()
+{
+    int children = 0;
+    const QString self = QString::number(::getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // The parent's pid is the second field after the command, which is in parentheses.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self.toLatin1())
+            ++children;
+    }
+    return children;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int uploads = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 500;
+    if (uploads < 1) {
+        out << "usage: soak-benchmark [uploads]\n";
+        return 2;
+    }
+
+    BenchHome home;
+    if (!home.installCore()) {
+        out << "the bench's AVR core could not be installed\n";
+        return 1;
+    }
+    const QString image = BenchHome::firmwarePath(QStringLiteral("alpha"));
+    StationFixture fixture(std::chrono::milliseconds(500));
+    Station& station = fixture.station;
+    // The chosen image is watched for as long as it is chosen (one inotify descriptor): counted before.
+    station.setImage(image);
+    const int descriptorsBefore = openDescriptors();
+    const int childrenBefore = childProcesses();
+    bool settled = false;
+    QObject::connect(&station.tracker(), &BoardTracker::firstListingSettled, [&settled] { settled = true; });
+    station.startWatching();
+    waitFor([&] { return settled; }, 30000);
+    station.setStationMode(true);
+    // The watch runs throughout: it is counted once it has started.
+    waitFor([] { return false; }, 500);
+    const int childrenWithWatch = childProcesses();
+
+    double afterFifty = 0;
+    QElapsedTimer clock;
+    clock.start();
+    int lost = 0;
+    for (int upload = 1; upload <= uploads; ++upload) {
+        const int endedBefore = station.stationDone() + station.stationFailed();
+        if (!home.plugInBoard(1) ||
+            !waitFor([&] { return station.stationDone() + station.stationFailed() > endedBefore; }, 120000)) {
+            ++lost;
+            out << "upload " << upload << " never ended\n";
+        }
+        home.unplugBoard(1);
+        waitFor([&] { return station.boards().isEmpty(); }, 30000);
+        if (upload == 50)
+            afterFifty = residentMegabytes();
+        if (upload % 50 == 0) {
+            out << "  " << upload << " uploads, " << station.stationDone() << " done\n";
+            out.flush();
+        }
+    }
+    const double minutes = clock.elapsed() / 60000.0;
+    const double atEnd = residentMegabytes();
+    const int childrenDuring = childProcesses();
+    station.setStationMode(false);
+    station.stopWatching();
+    waitFor([&] { return childProcesses() <= childrenBefore; }, 10000);
+
+    out << "Soak: " << uploads << " station uploads of " << QFileInfo(image).fileName() << " ("
+        << QFileInfo(image).size() << " bytes), one simulated board plugged in and out\n";
+    out << "  done " << station.stationDone() << ", failed " << station.stationFailed() << ", lost " << lost
+        << ", record lines " << fixture.recordLines().size() << "\n";
+    out << "  resident memory: " << QString::number(afterFifty, 'f', 1) << " MB after 50, "
+        << QString::number(atEnd, 'f', 1) << " MB after " << uploads << " (+"
+        << QString::number(atEnd - afterFifty, 'f', 1) << " MB)\n";
+    out << "  open file descriptors: " << descriptorsBefore << " before, " << openDescriptors() << " after\n";
+    out << "  child processes: " << childrenBefore << " before (" << childrenWithWatch << " with the watch, "
+        << childrenDuring << " at the end of the uploads), " << childProcesses() << " after\n";
+    out << "  uploads per minute: " << QString::number(uploads / minutes, 'f', 1) << " ("
+        << QString::number(minutes, 'f', 1) << " min)\n";
+    return lost == 0 ? 0 : 1;
+}
