@@ -16,6 +16,7 @@ class UploadJobTable : public QTreeView
 public:
     using Column = UploadJobTableModel::Column;
     static constexpr Column PortColumn = UploadJobTableModel::PortColumn;
+    static constexpr Column SlotColumn = UploadJobTableModel::SlotColumn;
     static constexpr Column BoardColumn = UploadJobTableModel::BoardColumn;
     static constexpr Column SerialNumberColumn = UploadJobTableModel::SerialNumberColumn;
     static constexpr Column ProgressColumn = UploadJobTableModel::ProgressColumn;
