@@ -11,8 +11,8 @@
 
 namespace {
 
-// Colours a row's result by how it ended, makes each row as tall as its Cancel, and shortens a port in
-// the middle (where a path says least) and any other text at its end.
+// Colours a row's result by how it ended, makes each row as tall as its Cancel, and shortens a port at
+// its start (ports that share a folder differ at their end) and any other text at its end.
 class RowDelegate : public QStyledItemDelegate
 {
 public:
@@ -33,7 +33,7 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         option->textElideMode =
-            index.column() == UploadJobTableModel::PortColumn ? Qt::ElideMiddle : Qt::ElideRight;
+            index.column() == UploadJobTableModel::PortColumn ? Qt::ElideLeft : Qt::ElideRight;
         if (index.column() != UploadJobTableModel::ResultColumn)
             return;
         switch (UploadJob::Result(index.data(UploadJobTableModel::ResultRole).toInt())) {

@@ -266,8 +266,9 @@ QWidget* WorkflowPanel::makeBoardStep()
     m_boardList = new QListWidget(m_boardRow);
     m_boardList->setAccessibleName(tr("Boards:"));
     m_boardList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // A long port gives way in the middle, where it says least; the whole row is its tooltip.
-    m_boardList->setTextElideMode(Qt::ElideMiddle);
+    // A long port gives way at its start: ports that share a folder differ at their end (ttyACM0,
+    // ttyACM1). The whole row is its tooltip.
+    m_boardList->setTextElideMode(Qt::ElideLeft);
     m_boardList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_boardList->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     m_boardList->setUniformItemSizes(true);

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSet>
+#include <QStyle>
 #include <QTest>
 
 namespace {
@@ -199,6 +201,39 @@ private Q_SLOTS:
         driver.window().contentView().cancelAll();
         QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
         QVERIFY(table->cancelButtons().isEmpty());
+    }
+
+    // Long ports that differ inside still read apart in the list: they are shortened where they are alike.
+    void longPortsStayApart()
+    {
+        const Desk desk;
+        // At the default size, where the steps stand beside the rows and the list is narrowest.
+        WindowDriver driver(desk.dependencies());
+        driver.window().resize(MainWindow::defaultSize());
+        launchReady(driver, desk);
+        if (QTest::currentTestFailed())
+            return;
+        chooseImage(driver);
+        // Named by serial number: alike but for a digit inside, far from either end.
+        for (int number = 1; number <= 4; ++number) {
+            desk.desk.send(StandInDesk::megaAdded(
+                QStringLiteral("/tmp/a-fixture-folder-on-the-hub/dev/cu.usbmodem857353139323%1F0C1A1")
+                    .arg(number),
+                QStringLiteral("SN%1").arg(number)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 4, waitMs);
+        QListWidget* list = boardList(driver);
+        QVERIFY(list);
+        QTest::qWait(50);
+        QSet<QString> shown;
+        for (int row = 0; row < list->count(); ++row) {
+            const QString text = list->item(row)->text();
+            const int room = list->viewport()->width() -
+                             list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list);
+            QVERIFY2(list->fontMetrics().horizontalAdvance(text) > room, "the row is too long to show whole");
+            shown << list->fontMetrics().elidedText(text, list->textElideMode(), room);
+        }
+        QCOMPARE(shown.size(), 4);
     }
 
     // Tab goes through the controls in reading order, top to bottom and left to right, with no stop that
