@@ -104,6 +104,9 @@ int main(int argc, char** argv)
     const int childrenWithWatch = childProcesses();
 
     double afterFifty = 0;
+    // Counted again after 50 so that a descriptor opened once, by the first runs, shows apart from one
+    // that grows with every upload.
+    int descriptorsAfterFifty = 0;
     QElapsedTimer clock;
     clock.start();
     int lost = 0;
@@ -116,8 +119,10 @@ int main(int argc, char** argv)
         }
         home.unplugBoard(1);
         waitFor([&] { return station.boards().isEmpty(); }, 30000);
-        if (upload == 50)
+        if (upload == 50) {
             afterFifty = residentMegabytes();
+            descriptorsAfterFifty = openDescriptors();
+        }
         if (upload % 50 == 0) {
             out << "  " << upload << " uploads, " << station.stationDone() << " done\n";
             out.flush();
@@ -137,7 +142,8 @@ int main(int argc, char** argv)
     out << "  resident memory: " << QString::number(afterFifty, 'f', 1) << " MB after 50, "
         << QString::number(atEnd, 'f', 1) << " MB after " << uploads << " (+"
         << QString::number(atEnd - afterFifty, 'f', 1) << " MB)\n";
-    out << "  open file descriptors: " << descriptorsBefore << " before, " << openDescriptors() << " after\n";
+    out << "  open file descriptors: " << descriptorsBefore << " before, " << descriptorsAfterFifty
+        << " after 50, " << openDescriptors() << " after\n";
     out << "  child processes: " << childrenBefore << " before (" << childrenWithWatch << " with the watch, "
         << childrenDuring << " at the end of the uploads), " << childProcesses() << " after\n";
     out << "  uploads per minute: " << QString::number(uploads / minutes, 'f', 1) << " ("
