@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTextStream>
 #include <QTimer>
 #include <functional>
@@ -47,10 +48,23 @@ double residentMegabytes()
     return 0;
 }
 
+// What each open descriptor refers to (a file, a pipe, an inotify instance), by number.
+QMap<QString, QString> descriptorTargets()
+{
+    QMap<QString, QString> targets;
+    const QDir folder(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : folder.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
+        // readlink, not QFile::symLinkTarget: a pipe or an inotify instance is no path to resolve.
+        char target[256] = {};
+        const ssize_t length = ::readlink(QFile::encodeName(folder.filePath(fd)).constData(), target, sizeof target - 1);
+        targets.insert(fd, length > 0 ? QString::fromLocal8Bit(target, length) : QString());
+    }
+    return targets;
+}
+
 int openDescriptors()
 {
-    return int(
-        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+    return int(descriptorTargets().size());
 }
 
 // Processes whose parent is this one (the board watch among them).
@@ -92,7 +106,8 @@ int main(int argc, char** argv)
     Station& station = fixture.station;
     // The chosen image is watched for as long as it is chosen (one inotify descriptor): counted before.
     station.setImage(image);
-    const int descriptorsBefore = openDescriptors();
+    const QMap<QString, QString> targetsBefore = descriptorTargets();
+    const int descriptorsBefore = int(targetsBefore.size());
     const int childrenBefore = childProcesses();
     bool settled = false;
     QObject::connect(&station.tracker(), &BoardTracker::firstListingSettled, [&settled] { settled = true; });
@@ -142,8 +157,13 @@ int main(int argc, char** argv)
     out << "  resident memory: " << QString::number(afterFifty, 'f', 1) << " MB after 50, "
         << QString::number(atEnd, 'f', 1) << " MB after " << uploads << " (+"
         << QString::number(atEnd - afterFifty, 'f', 1) << " MB)\n";
+    const QMap<QString, QString> targetsAfter = descriptorTargets();
     out << "  open file descriptors: " << descriptorsBefore << " before, " << descriptorsAfterFifty
-        << " after 50, " << openDescriptors() << " after\n";
+        << " after 50, " << targetsAfter.size() << " after\n";
+    for (const auto& [fd, target] : targetsAfter.asKeyValueRange()) {
+        if (targetsBefore.value(fd) != target)
+            out << "    descriptor " << fd << " opened since the start: " << target << "\n";
+    }
     out << "  child processes: " << childrenBefore << " before (" << childrenWithWatch << " with the watch, "
         << childrenDuring << " at the end of the uploads), " << childProcesses() << " after\n";
     out << "  uploads per minute: " << QString::number(uploads / minutes, 'f', 1) << " ("
