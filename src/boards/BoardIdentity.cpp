@@ -2,8 +2,10 @@
 
 bool BoardIdentity::matches(const BoardIdentity& other) const
 {
-    if (!serialNumber.isEmpty() && !other.serialNumber.isEmpty())
-        return port == other.port && serialNumber == other.serialNumber;
+    if (!serialNumber.isEmpty() && !other.serialNumber.isEmpty() && serialNumber != other.serialNumber)
+        return false;
+    // A serial number alone does not make two boards one: clones often share theirs. Where it agrees
+    // (or is unknown), the place decides: the slot where both know it, else the port.
     if (!slot.isEmpty() && !other.slot.isEmpty())
         return slot == other.slot;
     return port == other.port;

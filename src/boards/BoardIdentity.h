@@ -14,9 +14,10 @@ struct BoardIdentity
     QString serialNumber; // empty when unknown
     QString slot;         // e.g. "1-1.3"; empty when unknown
 
-    // The same board as far as both sides know: by serial number (and port) when both know one, else by
-    // slot when both know one, else by port. Not an equivalence (two known numbers may each match an
-    // unknown one), so it is kept apart from operator==, which compares every field exactly.
+    // The same board as far as both sides know: never when both know a serial number and they differ;
+    // otherwise by slot when both know one (the kernel may rename the port of a board back in its
+    // socket), else by port. Not an equivalence (two known numbers may each match an unknown one), so it
+    // is kept apart from operator==, which compares every field exactly.
     bool matches(const BoardIdentity& other) const;
 
     friend bool operator==(const BoardIdentity&, const BoardIdentity&) = default;

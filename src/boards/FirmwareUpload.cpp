@@ -40,6 +40,7 @@ void FirmwareUpload::start(const UploadRequest& request)
     m_staging = true;
     m_cancelRequested = false;
     m_unplugged = false;
+    m_readImage.reset();
     Q_EMIT progressChanged();
     m_console.appendToConsole(tr("\n=== Starting Upload ==="));
     m_console.appendToConsole(tr("Port: ") + request.port);
@@ -47,25 +48,27 @@ void FirmwareUpload::start(const UploadRequest& request)
     m_console.appendToConsole(tr("Board: ") + UploadCommand::boardIdentifier.toString());
     inBackground(
         &m_context,
-        [image = request.imagePath, port = request.port, ports = m_ports] { return prepare(image, port, *ports); },
+        [request, ports = m_ports] { return prepare(request, *ports); },
         [this](const Prepared& prepared) { startTool(prepared); });
 }
 
-FirmwareUpload::Prepared FirmwareUpload::prepare(const QString& imagePath, const QString& port,
-                                                 const PortSystem& ports)
+FirmwareUpload::Prepared FirmwareUpload::prepare(const UploadRequest& request, const PortSystem& ports)
 {
     Prepared prepared;
-    const InspectedImage image = ImageInspection::readAndCheck(imagePath);
+    prepared.image = request.readImage ? request.readImage
+                                       : std::make_shared<const InspectedImage>(
+                                             ImageInspection::readAndCheck(request.imagePath));
+    const InspectedImage& image = *prepared.image;
     prepared.report = image.report;
     if (!image.report.isAccepted()) {
         prepared.failure = tr("The image cannot be uploaded: %1").arg(image.report.refusal);
         return prepared;
     }
-    if (const PortCheck::Result portCheck = PortCheck::check(port, ports); !portCheck.isUsable()) {
+    if (const PortCheck::Result portCheck = PortCheck::check(request.port, ports); !portCheck.isUsable()) {
         prepared.failure = portCheck.message;
         return prepared;
     }
-    prepared.staged = StagedImage::of(image.bytes, QFileInfo(imagePath).fileName());
+    prepared.staged = StagedImage::of(image.bytes, QFileInfo(request.imagePath).fileName());
     prepared.failure = prepared.staged.error;
     return prepared;
 }
@@ -75,6 +78,8 @@ void FirmwareUpload::startTool(const Prepared& prepared)
     m_staging = false;
     m_result.sizeBytes = prepared.report.sizeBytes;
     m_result.sha256 = prepared.report.sha256;
+    if (prepared.report.isAccepted())
+        m_readImage = prepared.image;
     if (m_unplugged) {
         end(UploadOutcome::Failed, unpluggedReason(), std::nullopt);
         return;

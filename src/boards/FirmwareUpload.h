@@ -4,6 +4,7 @@
 #include "boards/UploadResult.h"
 #include "exec/ProcessRun.h"
 #include "firmware/HexImageCheck.h"
+#include "firmware/ImageInspection.h"
 #include "firmware/StagedImage.h"
 
 #include <QElapsedTimer>
@@ -47,6 +48,12 @@ public:
     // The result of the last upload, complete once finished() was emitted.
     const UploadResult& result() const { return m_result; }
 
+    // The image the last upload read and checked, for a retry to flash the same bytes; null when it did
+    // not get as far.
+    const std::shared_ptr<const InspectedImage>& readImage() const { return m_readImage; }
+    // No retry follows: the bytes need not be kept.
+    void releaseReadImage() { m_readImage.reset(); }
+
     // Why an upload fails when its board is pulled out while it runs.
     static QString unpluggedReason();
 
@@ -59,11 +66,12 @@ private:
     struct Prepared
     {
         StagedImage staged;
+        std::shared_ptr<const InspectedImage> image;
         HexImageReport report;
         // Why the tool must not run: a refused image or an unusable port.
         QString failure;
     };
-    static Prepared prepare(const QString& imagePath, const QString& port, const PortSystem& ports);
+    static Prepared prepare(const UploadRequest& request, const PortSystem& ports);
     void startTool(const Prepared& prepared);
     void end(UploadOutcome outcome, const QString& error, std::optional<QString> output);
     void handleOutcome(const RunOutcome& outcome);
@@ -80,6 +88,7 @@ private:
     QElapsedTimer m_clock;
     // The private copy the tool reads; it goes when the upload ends.
     StagedImage m_staged;
+    std::shared_ptr<const InspectedImage> m_readImage;
     bool m_running = false;
     bool m_staging = false;
     bool m_cancelRequested = false;

@@ -5,13 +5,19 @@
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
+#include <memory>
 #include <optional>
+
+struct InspectedImage;
 
 // What one upload asks for: which image goes onto which port.
 struct UploadRequest
 {
     QString imagePath;
     QString port;
+    // The image as an earlier attempt of the same upload read it, so a retry flashes those bytes and not
+    // whatever the file holds by then; null: the file is read now.
+    std::shared_ptr<const InspectedImage> readImage;
 };
 
 // How an upload ended.

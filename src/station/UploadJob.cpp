@@ -52,7 +52,8 @@ void UploadJob::startAttempt()
     // A job that may be tried again says which attempt each part of its transcript belongs to.
     if (m_retries > 0)
         m_console.log.appendToConsole(tr("\n=== Attempt %1 of %2 ===").arg(m_attempt).arg(attempts()));
-    m_upload.start({m_imagePath, m_board.board.port});
+    // A retry flashes what the first attempt read: a file rewritten meanwhile waits to be accepted.
+    m_upload.start({m_imagePath, m_board.board.port, m_upload.readImage()});
     Q_EMIT changed();
 }
 
@@ -73,6 +74,7 @@ void UploadJob::attemptEnded()
         return;
     }
     // The job has ended once its upload has said so in the transcript.
+    m_upload.releaseReadImage();
     m_elapsedAtEnd = m_clock.elapsed();
     m_ended = true;
     Q_EMIT changed();
@@ -87,6 +89,7 @@ void UploadJob::endBetweenAttempts(UploadOutcome outcome, const QString& error)
     ended.error = error;
     ended.exitCode.reset();
     m_stoppedBetweenAttempts = ended;
+    m_upload.releaseReadImage();
     if (outcome == UploadOutcome::Cancelled) {
         m_console.log.appendToConsole(tr("\n=== Upload Cancelled ==="));
     } else {

@@ -59,7 +59,7 @@ class FirmwareUploadTest : public QObject
             m_result = result;
             m_alerts = AlertPolicy::alertsFor(AlertPolicy::Round::Single, {{port, result, QString(), true}}, false);
         });
-        upload.start({m_image, port});
+        upload.start({m_image, port, nullptr});
         QVERIFY(upload.isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(m_result.has_value(), 20000);
         QVERIFY(!upload.isRunning());

@@ -83,6 +83,14 @@ private Q_SLOTS:
         QTest::newRow("the same serial number on the same port")
             << BoardIdentity{"/dev/ttyACM0", "A1", "1-1.3"} << BoardIdentity{"/dev/ttyACM0", "A1", ""}
             << true;
+        QTest::newRow("the same serial number back in its slot on a renamed port")
+            << BoardIdentity{"/dev/ttyACM0", "A1", "1-1.3"} << BoardIdentity{"/dev/ttyACM1", "A1", "1-1.3"}
+            << true;
+        QTest::newRow("the same serial number in another slot: clones that share one")
+            << BoardIdentity{"/dev/ttyACM0", "A1", "1-1.3"} << BoardIdentity{"/dev/ttyACM1", "A1", "1-1.4"}
+            << false;
+        QTest::newRow("the same serial number on another port, no slot known")
+            << BoardIdentity{"/dev/ttyACM0", "A1", ""} << BoardIdentity{"/dev/ttyACM1", "A1", ""} << false;
         QTest::newRow("no serial number: the slot, whatever the port")
             << BoardIdentity{"/dev/ttyACM0", "", "1-1.3"} << BoardIdentity{"/dev/ttyACM1", "", "1-1.3"}
             << true;

@@ -383,6 +383,35 @@ private Q_SLOTS:
         QCOMPARE(fixture.recordLines().size(), 1);
     }
 
+    void aRetryFlashesWhatItsFirstAttemptRead()
+    {
+        const StandInDesk desk;
+        // Every attempt leaves the image it was given to flash in a file of its own.
+        desk.setUpload("cp \"$7\" \"$HOME/flashed-$(ls \"$HOME\" | grep -c '^flashed-')\"\n" + notInSyncOnce);
+        StationFixture fixture(std::chrono::milliseconds(300), QString(), QString(), std::chrono::seconds(2));
+        fixture.station.setUploadRetries(1);
+        launchWith(fixture, desk, {acm0});
+        const QString image = imageIn(desk);
+        fixture.station.setImage(image);
+        fixture.station.uploadToBoards({fixture.station.boards().first().id});
+        const UploadJob* job = fixture.station.jobs().jobs().first();
+        QTRY_COMPARE_WITH_TIMEOUT(job->progressText(), QStringLiteral("Retry 1 of 1"), waitMs);
+
+        // A build rewrites the image while the retry waits: the retry still flashes the first bytes.
+        writeFile(image, ":0100000001FE\n:00000001FF\n");
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
+        QCOMPARE(job->result(), UploadJob::Result::Done);
+        const auto flashed = [&desk](int attempt) {
+            QFile file(desk.home().path() + QStringLiteral("/flashed-%1").arg(attempt));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(not flashed)");
+        };
+        QCOMPARE(flashed(0), QByteArray(smallestImage));
+        QCOMPARE(flashed(1), QByteArray(smallestImage));
+        const QList<QJsonObject> lines = fixture.recordLines();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[1].value("sha256"), lines[0].value("sha256"));
+    }
+
     void aBoardWithoutSerialNumberIsKnownByItsSlot()
     {
         const StandInDesk desk;
