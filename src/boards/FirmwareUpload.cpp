@@ -47,17 +47,17 @@ void FirmwareUpload::start(const UploadRequest& request)
     m_console.appendToConsole(tr("Firmware: ") + fileName);
     m_console.appendToConsole(tr("Board: ") + UploadCommand::boardIdentifier.toString());
     inBackground(
-        &m_context,
-        [request, ports = m_ports] { return prepare(request, *ports); },
+        &m_context, [request, ports = m_ports] { return prepare(request, *ports); },
         [this](const Prepared& prepared) { startTool(prepared); });
 }
 
 FirmwareUpload::Prepared FirmwareUpload::prepare(const UploadRequest& request, const PortSystem& ports)
 {
     Prepared prepared;
-    prepared.image = request.readImage ? request.readImage
-                                       : std::make_shared<const InspectedImage>(
-                                             ImageInspection::readAndCheck(request.imagePath));
+    prepared.image =
+        request.readImage
+            ? request.readImage
+            : std::make_shared<const InspectedImage>(ImageInspection::readAndCheck(request.imagePath));
     const InspectedImage& image = *prepared.image;
     prepared.report = image.report;
     if (!image.report.isAccepted()) {
