@@ -39,4 +39,14 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>MainWindow</name>
+    <message numerus="yes">
+        <source>Up to %n time(s)</source>
+        <translation>
+            <numerusform>Up to %n time</numerusform>
+            <numerusform>Up to %n times</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

@@ -1,6 +1,7 @@
 #include "app/ContentView.h"
 
 #include "app/ReadyColumn.h"
+#include "app/SlotMenus.h"
 #include "app/SystemFolderChooser.h"
 #include "app/WindowAlerts.h"
 #include "ui/CheckingView.h"
@@ -19,13 +20,16 @@ namespace {
 
 Station::Dependencies stationDependencies(const ContentView::Dependencies& dependencies)
 {
-    return {dependencies.timeLimits, dependencies.portSystem,
+    return {dependencies.timeLimits,
+            dependencies.portSystem,
             dependencies.uploadRecordFolder.isEmpty()
                 ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                 : dependencies.uploadRecordFolder,
             dependencies.firstListingSettling.value_or(std::chrono::milliseconds(1500)),
-            dependencies.settingsFile.isEmpty() ? std::make_shared<StationSettings>()
-                                                : std::make_shared<StationSettings>(dependencies.settingsFile)};
+            dependencies.settingsFile.isEmpty()
+                ? std::make_shared<StationSettings>()
+                : std::make_shared<StationSettings>(dependencies.settingsFile),
+            dependencies.sysRoot.isEmpty() ? QStringLiteral("/sys") : dependencies.sysRoot};
 }
 
 ContentView::Screen screenFor(const WindowState& state)
@@ -55,6 +59,8 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
                     dependencies.saveFileChooser ? std::move(dependencies.saveFileChooser)
                                                  : systemSaveFileChooser(this),
                     dependencies.urlOpener ? std::move(dependencies.urlOpener) : systemUrlOpener())
+    , m_askSlotName(dependencies.slotNameAsker ? std::move(dependencies.slotNameAsker)
+                                               : systemSlotNameAsker(this))
 {
     m_column = new QVBoxLayout(this);
     m_column->setSpacing(20);
@@ -214,6 +220,14 @@ void ContentView::useChangedImage()
     }
 }
 
+void ContentView::nameSlot(const SlotNaming& naming)
+{
+    if (!naming.canName())
+        return;
+    if (const std::optional<QString> name = m_askSlotName(naming))
+        m_station.nameSlot(naming.slot, *name);
+}
+
 void ContentView::inspectSelectedImage()
 {
     m_state.setSelectedImageReport(std::nullopt);
@@ -297,7 +311,15 @@ QWidget* ContentView::makeScreen(Screen screen)
         cancelUpload();
         cancelCoreInstallation();
     });
+    connect(&workflow, &WorkflowPanel::boardMenuRequested, this, [this](const QUuid& id, const QPoint& at) {
+        if (const std::optional<WatchedBoard> board = m_station.board(id))
+            SlotMenus::popUpFor(*this, board->identity, at);
+    });
     connect(&ready->jobTable(), &UploadJobTable::selectedJobChanged, this, &ContentView::showTranscriptOf);
+    connect(&ready->jobTable(), &UploadJobTable::jobMenuRequested, this,
+            [this](const UploadJob* job, const QPoint& at) {
+                SlotMenus::popUpFor(*this, job->board().identity, at);
+            });
     connect(&ready->console(), &ConsolePanel::copyRequested, this, &ContentView::copyConsoleToClipboard);
     connect(&ready->console(), &ConsolePanel::saveRequested, this, &ContentView::saveTranscript);
     m_readyColumn = ready;

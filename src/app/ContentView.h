@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SlotNameAsker.h"
 #include "app/SystemFileActions.h"
 #include "app/WindowFileActions.h"
 #include "core/ConsoleLog.h"
@@ -49,6 +50,10 @@ public:
         std::optional<std::chrono::milliseconds> firstListingSettling;
         // The INI file the station is remembered in. Empty: the application's own settings.
         QString settingsFile;
+        // Where the slots of boards are read (sysfs). Empty: the system's own, /sys.
+        QString sysRoot;
+        // Empty: a small dialog asks for a slot's name.
+        SlotNameAsker slotNameAsker;
     };
 
     explicit ContentView(Dependencies dependencies = {}, QWidget* parent = nullptr);
@@ -80,6 +85,8 @@ public:
     void saveTranscript() { m_fileActions.saveTranscript(shownTranscript()); }
     // "Use the changed image": the chosen file as it is on disk now goes on being flashed.
     void useChangedImage();
+    // Asks for the name of that slot and gives it; nothing when the slot is not known.
+    void nameSlot(const SlotNaming& naming);
     // Writes the upload record as CSV to a file the operator chooses.
     void exportUploadRecord() { m_fileActions.exportUploadRecord(uploadRecorder().filePath()); }
 
@@ -131,6 +138,7 @@ private:
     RememberedFirmware m_rememberedFirmware;
     UploadJobTableModel m_rows;
     WindowFileActions m_fileActions;
+    SlotNameAsker m_askSlotName;
     // While the station's state is being copied in, the state's own signals are not requests.
     bool m_showingStation = false;
     // The upload whose transcript the console shows; null for the window's own.

@@ -1,11 +1,10 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutDialog.h"
+#include "app/SlotMenus.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -72,38 +71,11 @@ void MainWindow::addStationMenu()
         choices->addAction(choice);
         connect(choice, &QAction::triggered, this, [&station, count] { station.setUploadRetries(count); });
     }
-    menu->addAction(tr("Name a Slot..."), this, &MainWindow::nameSlot);
-}
-
-void MainWindow::nameSlot()
-{
-    Station& station = m_contentView->station();
-    QStringList entries;
-    QStringList slotPaths;
-    for (const ArduinoBoard& board : station.boards()) {
-        const std::optional<WatchedBoard> watched = station.board(board.id);
-        if (!watched || watched->identity.slot.isEmpty())
-            continue;
-        entries.append(tr("%1 (%2)").arg(board.port, station.slotLabel(watched->identity)));
-        slotPaths.append(watched->identity.slot);
-    }
-    if (entries.isEmpty()) {
-        QMessageBox::information(this, tr("Name a Slot"),
-                                 tr("No board plugged in tells where it sits: slots are known for USB boards "
-                                    "on Linux."));
-        return;
-    }
-    bool chosen = false;
-    const QString entry =
-        QInputDialog::getItem(this, tr("Name a Slot"), tr("Board:"), entries, 0, false, &chosen);
-    if (!chosen)
-        return;
-    const QString slot = slotPaths.at(entries.indexOf(entry));
-    bool named = false;
-    const QString name = QInputDialog::getText(this, tr("Name a Slot"), tr("Name of slot %1:").arg(slot),
-                                               QLineEdit::Normal, station.slotName(slot), &named);
-    if (named)
-        station.nameSlot(slot, name);
+    // The boards plugged in come and go: the list is made when the menu opens.
+    QMenu* slotNames = menu->addMenu(tr("Name a Slot"));
+    connect(slotNames, &QMenu::aboutToShow, this,
+            [this, slotNames] { SlotMenus::fillStationMenu(*slotNames, *m_contentView); });
+    SlotMenus::fillStationMenu(*slotNames, *m_contentView);
 }
 
 void MainWindow::setArduinoCliVersion(const std::optional<QString>& version)

@@ -41,8 +41,6 @@ private:
     void showToolVersion();
 
     void addStationMenu();
-    // Asks which board's slot to name, and the name.
-    void nameSlot();
 
     ContentView* m_contentView;
     std::optional<QString> m_arduinoCliVersion;

@@ -444,6 +444,22 @@ QString Station::slotLabel(const BoardIdentity& identity) const
     return name.isEmpty() ? identity.slot : name;
 }
 
+SlotNaming Station::slotNaming(const BoardIdentity& identity) const
+{
+    return {identity.port, identity.slot, m_settings->slotName(identity.slot)};
+}
+
+QList<SlotNaming> Station::nameableSlots() const
+{
+    QList<SlotNaming> nameable;
+    for (const ArduinoBoard& board : boards()) {
+        const std::optional<WatchedBoard> watched = m_tracker.board(board.id);
+        if (watched && !watched->identity.slot.isEmpty())
+            nameable.append(slotNaming(watched->identity));
+    }
+    return nameable;
+}
+
 // -- The guarded image
 
 void Station::setImage(const std::optional<QString>& imagePath)

@@ -6,6 +6,7 @@
 #include "station/AlertPolicy.h"
 #include "station/BoardChoice.h"
 #include "station/ImageGuard.h"
+#include "station/SlotNaming.h"
 #include "station/StationMode.h"
 #include "station/StationSettings.h"
 #include "station/UploadJobList.h"
@@ -90,6 +91,10 @@ public:
     void nameSlot(const QString& slot, const QString& name);
     // How a board's place on the fixture is shown: the slot's name, else its USB path, else nothing.
     QString slotLabel(const BoardIdentity& identity) const;
+    // Naming the slot of that board (a row's or a listed one's).
+    SlotNaming slotNaming(const BoardIdentity& identity) const;
+    // The slots of the boards plugged in that tell theirs, in port order.
+    QList<SlotNaming> nameableSlots() const;
 
     // -- Uploads
     // The image the uploads take; none while nothing is chosen. Choosing it (again) accepts it as it is

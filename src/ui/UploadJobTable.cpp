@@ -3,10 +3,10 @@
 #include "station/UploadJob.h"
 #include "ui/StateColors.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStyledItemDelegate>
-
 #include <algorithm>
 
 namespace {
@@ -202,6 +202,18 @@ void UploadJobTable::updateGeometries()
 QSize UploadJobTable::sizeHint() const
 {
     return {QTreeView::sizeHint().width(), minimumHeight()};
+}
+
+void UploadJobTable::contextMenuEvent(QContextMenuEvent* event)
+{
+    // From the keyboard, the menu is the current row's, shown beside it.
+    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const QModelIndex index = fromKeyboard ? currentIndex() : indexAt(event->pos());
+    const UploadJob* job = index.isValid() ? m_rows.jobAt(index.row()) : nullptr;
+    if (!job)
+        return;
+    Q_EMIT jobMenuRequested(job, fromKeyboard ? viewport()->mapToGlobal(visualRect(index).center())
+                                              : event->globalPos());
 }
 
 UploadJob* UploadJobTable::selectedJob() const

@@ -39,9 +39,12 @@ public:
 
 protected:
     void updateGeometries() override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 Q_SIGNALS:
     void selectedJobChanged(UploadJob* job);
+    // The operator asked for the menu of a row (the mouse's right button or the keyboard's menu key).
+    void jobMenuRequested(const UploadJob* job, const QPoint& globalPosition);
 
 private:
     void showCancels();

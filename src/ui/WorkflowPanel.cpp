@@ -273,6 +273,17 @@ QWidget* WorkflowPanel::makeBoardStep()
     m_boardList->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     m_boardList->setUniformItemSizes(true);
     caption->setBuddy(m_boardList);
+    m_boardList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_boardList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // The right button makes the row under it current; the menu key opens the current row's.
+        const QListWidgetItem* row = m_boardList->itemAt(at);
+        if (!row)
+            row = m_boardList->currentItem();
+        if (row)
+            Q_EMIT boardMenuRequested(
+                row->data(Qt::UserRole).toUuid(),
+                m_boardList->viewport()->mapToGlobal(m_boardList->visualItemRect(row).center()));
+    });
     boardColumn->addLayout(captionRow);
     boardColumn->addWidget(m_boardList);
     m_noBoardText = new QLabel(tr("No USB serial board found. Plug one in, or press Detect Boards."), box);

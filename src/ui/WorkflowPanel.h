@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QUuid>
 #include <QWidget>
 
 class ButtonSpinner;
@@ -43,6 +44,8 @@ Q_SIGNALS:
     // "Cancel" beside the busy button: the detection, or the upload or core installation.
     void cancelDetectionRequested();
     void cancelUploadRequested();
+    // The operator asked for the menu of a listed board (the mouse's right button or the menu key).
+    void boardMenuRequested(const QUuid& boardId, const QPoint& globalPosition);
 
 private:
     QWidget* makeFirmwareStep();

@@ -1,3 +1,4 @@
+#include "FakeSysfs.h"
 #include "boards/BoardIdentity.h"
 #include "boards/UsbSlots.h"
 
@@ -14,12 +15,9 @@ class UsbSlotsTest : public QObject
 {
     Q_OBJECT
 
-    // Makes <root>/devices/<devicePath> and links <root>/class/tty/<tty>/device to it, as sysfs does.
     static void addTty(const QString& root, const QString& tty, const QString& devicePath)
     {
-        QVERIFY(QDir().mkpath(root + "/devices/" + devicePath));
-        QVERIFY(QDir().mkpath(root + "/class/tty/" + tty));
-        QVERIFY(QFile::link("../../../devices/" + devicePath, root + "/class/tty/" + tty + "/device"));
+        QVERIFY(addTtyToSysfs(root, tty, devicePath));
     }
 
 private Q_SLOTS:

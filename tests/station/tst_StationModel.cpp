@@ -1,3 +1,4 @@
+#include "FakeSysfs.h"
 #include "ProcessProbe.h"
 #include "StandInDesk.h"
 #include "StandInImage.h"
@@ -24,14 +25,9 @@ const QString acm0 = QStringLiteral("/dev/ttyACM0");
 const QString acm1 = QStringLiteral("/dev/ttyACM1");
 const QString acm2 = QStringLiteral("/dev/ttyACM2");
 
-// Links <root>/class/tty/<tty>/device into a USB device at `usbPath` under <root>/devices, as sysfs does.
 void addTty(const QString& root, const QString& tty, const QString& usbPath)
 {
-    const QString device =
-        "pci0000:00/0000:00:14.0/usb1/" + usbPath + "/" + usbPath.section(u'/', -1) + ":1.0";
-    QVERIFY(QDir().mkpath(root + "/devices/" + device));
-    QVERIFY(QDir().mkpath(root + "/class/tty/" + tty));
-    QVERIFY(QFile::link("../../../devices/" + device, root + "/class/tty/" + tty + "/device"));
+    QVERIFY(addTtyToSysfs(root, tty, acmDevicePath(usbPath)));
 }
 
 // The first try of an upload loses sync with the bootloader, the next ones go through.

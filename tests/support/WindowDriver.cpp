@@ -3,13 +3,18 @@
 #include "core/Translations.h"
 #include "ui/ElidedLabel.h"
 #include "ui/TranscriptView.h"
+#include "ui/UploadJobTable.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -19,8 +24,6 @@ WindowDriver::WindowDriver(ContentView::Dependencies dependencies)
     : m_scratch(scratchTemplate())
     , m_window(withDefaults(std::move(dependencies)))
 {
-    // The window reads its counts as the application shows them.
-    Translations::install(*QCoreApplication::instance());
     // The size of a first launch, at which the window must read well.
     m_window.resize(MainWindow::defaultSize());
 }
@@ -33,6 +36,9 @@ QString WindowDriver::scratchTemplate()
 
 ContentView::Dependencies WindowDriver::withDefaults(ContentView::Dependencies dependencies)
 {
+    // The window reads its counts as the application shows them, from its first text on, as the
+    // application installs them before it makes its window.
+    Translations::install(*QCoreApplication::instance());
     if (dependencies.uploadRecordFolder.isEmpty())
         dependencies.uploadRecordFolder = m_scratch.filePath(QStringLiteral("data"));
     if (!dependencies.urlOpener) {
@@ -45,6 +51,11 @@ ContentView::Dependencies WindowDriver::withDefaults(ContentView::Dependencies d
         dependencies.settingsFile = m_scratch.filePath(QStringLiteral("settings.ini"));
     if (!dependencies.saveFileChooser)
         dependencies.saveFileChooser = [](const QString&) { return std::optional<QString>(); };
+    // Slots come from a tree a test lays out, never from the machine's own.
+    if (dependencies.sysRoot.isEmpty())
+        dependencies.sysRoot = m_scratch.filePath(QStringLiteral("sys"));
+    if (!dependencies.slotNameAsker)
+        dependencies.slotNameAsker = [](const SlotNaming&) { return std::optional<QString>(); };
     return dependencies;
 }
 
@@ -210,6 +221,85 @@ void WindowDriver::choose(QComboBox* picker, const QString& row)
     picker->setFocus();
     while (picker->currentIndex() != target)
         QTest::keyClick(picker, picker->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+}
+
+namespace {
+
+// Sends the context menu event a right click (or the menu key) makes, and returns the menu it popped up.
+QMenu* popUpMenu(QAbstractItemView& view, const QModelIndex& index, bool fromKeyboard)
+{
+    if (!index.isValid())
+        return nullptr;
+    view.setFocus();
+    view.setCurrentIndex(index);
+    const QPoint at = view.visualRect(index).center();
+    QContextMenuEvent event(fromKeyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse,
+                            fromKeyboard ? QPoint(4, 4) : at, view.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view.viewport(), &event);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+} // namespace
+
+QMenu* WindowDriver::openBoardMenu(const QString& row, bool fromKeyboard)
+{
+    QListWidget* list = boardList();
+    const QList<QListWidgetItem*> found =
+        list ? list->findItems(row, Qt::MatchExactly) : QList<QListWidgetItem*>();
+    return found.isEmpty() ? nullptr : popUpMenu(*list, list->indexFromItem(found.first()), fromKeyboard);
+}
+
+QMenu* WindowDriver::openUploadRowMenu(const QString& port, bool fromKeyboard)
+{
+    UploadJobTable* table = visible<UploadJobTable>();
+    if (!table)
+        return nullptr;
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        const QModelIndex index = table->model()->index(row, UploadJobTable::PortColumn);
+        if (index.data().toString() == port)
+            return popUpMenu(*table, index, fromKeyboard);
+    }
+    return nullptr;
+}
+
+QMenu* WindowDriver::menu(const QString& path)
+{
+    const QStringList titles = path.split(u'/');
+    QList<QAction*> actions = m_window.menuBar()->actions();
+    QMenu* found = nullptr;
+    for (const QString& title : titles) {
+        found = nullptr;
+        for (QAction* action : actions) {
+            if (action->menu() && action->text().remove(u'&') == title)
+                found = action->menu();
+        }
+        if (!found)
+            return nullptr;
+        Q_EMIT found->aboutToShow();
+        actions = found->actions();
+    }
+    return found;
+}
+
+QStringList WindowDriver::entries(const QMenu& menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu.actions()) {
+        if (!action->isSeparator())
+            texts << (action->isEnabled() ? action->text() : u'[' + action->text() + u']');
+    }
+    return texts;
+}
+
+void WindowDriver::trigger(QMenu& menu, const QString& entry)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->text() == entry) {
+            action->trigger();
+            return;
+        }
+    }
+    qFatal("no menu entry %s", qPrintable(entry));
 }
 
 QString WindowDriver::saveScreenshot(const QString& name)

@@ -11,6 +11,7 @@ class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QListWidget;
+class QMenu;
 class QMessageBox;
 class QPushButton;
 class TranscriptView;
@@ -62,6 +63,19 @@ public:
     void tickBoard(const QString& row);
     // Picks the row with that text the way the keyboard does it on the closed pop-up.
     void choose(QComboBox* picker, const QString& row);
+
+    // Opens the menu of the board of that row as a right click does, or as the keyboard's menu key does on
+    // the current row; the menu that pops up, or null.
+    QMenu* openBoardMenu(const QString& row, bool fromKeyboard = false);
+    // The same for the upload row of that port.
+    QMenu* openUploadRowMenu(const QString& port, bool fromKeyboard = false);
+    // The menu of the menu bar with that title ("Station"), or one of its submenus ("Station/Name a Slot"),
+    // filled as it is when it opens; null when absent.
+    QMenu* menu(const QString& path);
+    // The texts of a menu's entries, without separators; a disabled entry's text in brackets.
+    static QStringList entries(const QMenu& menu);
+    // Triggers the entry of that text.
+    static void trigger(QMenu& menu, const QString& entry);
 
     // The window with its open alerts drawn over it, under the build folder.
     QString saveScreenshot(const QString& name);
