@@ -1,6 +1,7 @@
 // A day's work in a few hundred uploads: station mode on the bench, one simulated Mega 2560 plugged in,
 // flashed, unplugged and plugged in again, over and over. Prints resident memory after 50 uploads and at
-// the end, open file descriptors and child processes before and after, and uploads per minute.
+// the end, open file descriptors, threads and child processes before and after (descriptors and threads
+// once more when the thread pool's idle worker has ended on its own), and uploads per minute.
 // Figures only: nothing here passes or fails. Usage: soak-benchmark [uploads, default 500]
 #include "BenchHome.h"
 #include "StationFixture.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QTextStream>
+#include <QThreadPool>
 #include <QTimer>
 #include <functional>
 #include <unistd.h>
@@ -56,7 +58,8 @@ QMap<QString, QString> descriptorTargets()
     for (const QString& fd : folder.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
         // readlink, not QFile::symLinkTarget: a pipe or an inotify instance is no path to resolve.
         char target[256] = {};
-        const ssize_t length = ::readlink(QFile::encodeName(folder.filePath(fd)).constData(), target, sizeof target - 1);
+        const ssize_t length =
+            ::readlink(QFile::encodeName(folder.filePath(fd)).constData(), target, sizeof target - 1);
         targets.insert(fd, length > 0 ? QString::fromLocal8Bit(target, length) : QString());
     }
     return targets;
@@ -65,6 +68,35 @@ QMap<QString, QString> descriptorTargets()
 int openDescriptors()
 {
     return int(descriptorTargets().size());
+}
+
+// Names each descriptor open now that was not open, or was something else, at the start.
+void printOpenedSince(const QMap<QString, QString>& before, const QMap<QString, QString>& now)
+{
+    for (const auto& [fd, target] : now.asKeyValueRange()) {
+        if (before.value(fd) != target)
+            out << "    descriptor " << fd << " opened since the start: " << target << "\n";
+    }
+}
+
+// The names of this process's threads, one an entry.
+QStringList threadNames()
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            names.append(QString::fromLocal8Bit(comm.readAll().trimmed()));
+    }
+    return names;
+}
+
+// Threads of Qt's global thread pool, which runs the background work (QtConcurrent::run): busy or idle,
+// Qt names them all alike.
+int poolThreads()
+{
+    return int(threadNames().count(QStringLiteral("Thread (pooled)")));
 }
 
 // Processes whose parent is this one (the board watch among them).
@@ -106,8 +138,16 @@ int main(int argc, char** argv)
     Station& station = fixture.station;
     // The chosen image is watched for as long as it is chosen (one inotify descriptor): counted before.
     station.setImage(image);
+    // Choosing it starts its check on a pool thread, whose event dispatcher opens an eventfd as the
+    // thread starts, just as the count below is taken: which came first would decide the starting count.
+    // The check is waited for and the pool's thread ended (waitForDone() does both), so the start is
+    // counted without a worker thread; a worker started later counts against the goal, never for it.
+    const int expiryMs = QThreadPool::globalInstance()->expiryTimeout();
+    QThreadPool::globalInstance()->waitForDone();
+    waitFor([] { return poolThreads() == 0; }, expiryMs + 15000);
     const QMap<QString, QString> targetsBefore = descriptorTargets();
     const int descriptorsBefore = int(targetsBefore.size());
+    const int threadsBefore = int(threadNames().size());
     const int childrenBefore = childProcesses();
     bool settled = false;
     QObject::connect(&station.tracker(), &BoardTracker::firstListingSettled, [&settled] { settled = true; });
@@ -149,6 +189,19 @@ int main(int argc, char** argv)
     station.setStationMode(false);
     station.stopWatching();
     waitFor([&] { return childProcesses() <= childrenBefore; }, 10000);
+    const QMap<QString, QString> targetsAfter = descriptorTargets();
+    const int threadsAfter = int(threadNames().size());
+    const int poolThreadsAfter = poolThreads();
+
+    // An idle pool thread ends once it has had no work for the pool's expiry time, and its eventfd goes
+    // with it. Nothing is called to end it: the event loop runs, as the station's would, until it has
+    // ended on its own, and the process is counted again.
+    QElapsedTimer idle;
+    idle.start();
+    const bool poolIdleEnded = waitFor([] { return poolThreads() == 0; }, expiryMs + 15000);
+    const double idleSeconds = idle.elapsed() / 1000.0;
+    const QMap<QString, QString> targetsIdleEnded = descriptorTargets();
+    const int threadsIdleEnded = int(threadNames().size());
 
     out << "Soak: " << uploads << " station uploads of " << QFileInfo(image).fileName() << " ("
         << QFileInfo(image).size() << " bytes), one simulated board plugged in and out\n";
@@ -157,13 +210,22 @@ int main(int argc, char** argv)
     out << "  resident memory: " << QString::number(afterFifty, 'f', 1) << " MB after 50, "
         << QString::number(atEnd, 'f', 1) << " MB after " << uploads << " (+"
         << QString::number(atEnd - afterFifty, 'f', 1) << " MB)\n";
-    const QMap<QString, QString> targetsAfter = descriptorTargets();
     out << "  open file descriptors: " << descriptorsBefore << " before, " << descriptorsAfterFifty
-        << " after 50, " << targetsAfter.size() << " after\n";
-    for (const auto& [fd, target] : targetsAfter.asKeyValueRange()) {
-        if (targetsBefore.value(fd) != target)
-            out << "    descriptor " << fd << " opened since the start: " << target << "\n";
-    }
+        << " after 50, " << targetsAfter.size() << " after the uploads (station stopped)\n";
+    printOpenedSince(targetsBefore, targetsAfter);
+    // The third count's label says whether the idle worker had ended by then, and how long that took.
+    const QString idleCount =
+        QStringLiteral("%1 s later, the pool's expiry being %2 s")
+            .arg(QString::number(idleSeconds, 'f', 1), QString::number(expiryMs / 1000));
+    const QString idleLabel = poolIdleEnded
+                                  ? QStringLiteral("once the thread pool's idle worker had ended on its own")
+                                  : QStringLiteral("with the thread pool's worker still there");
+    out << "  open file descriptors " << idleLabel << " (" << idleCount << "): " << targetsIdleEnded.size()
+        << "\n";
+    printOpenedSince(targetsBefore, targetsIdleEnded);
+    out << "  threads: " << threadsBefore << " before, " << threadsAfter << " after the uploads ("
+        << poolThreadsAfter << " of them the thread pool's), " << threadsIdleEnded << " " << idleLabel
+        << "\n";
     out << "  child processes: " << childrenBefore << " before (" << childrenWithWatch << " with the watch, "
         << childrenDuring << " at the end of the uploads), " << childProcesses() << " after\n";
     out << "  uploads per minute: " << QString::number(uploads / minutes, 'f', 1) << " ("
