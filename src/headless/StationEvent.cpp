@@ -69,10 +69,12 @@ QString StationEvent::textLine() const
                            : tr("%1: uploading %2").arg(port, image);
     case Kind::Phase:
         return tr("%1: %2").arg(port, phase);
-    case Kind::UploadEnded:
-        if (reason.isEmpty())
-            return tr("%1: %2 after %3 s").arg(port, result, seconds(durationMs));
-        return tr("%1: %2 after %3 s: %4").arg(port, result, seconds(durationMs), reason);
+    case Kind::UploadEnded: {
+        const QString ended =
+            reason.isEmpty() ? tr("%1: %2 after %3 s").arg(port, result, seconds(durationMs))
+                             : tr("%1: %2 after %3 s: %4").arg(port, result, seconds(durationMs), reason);
+        return retrying ? tr("%1; trying again").arg(ended) : ended;
+    }
     case Kind::Problem:
         return reason;
     case Kind::Summary:
@@ -105,6 +107,8 @@ QByteArray StationEvent::jsonLine() const
     case Kind::UploadEnded:
         object.insert(QStringLiteral("attempt"), attempt);
         object.insert(QStringLiteral("seconds"), double(durationMs) / 1000.0);
+        if (retrying)
+            object.insert(QStringLiteral("retrying"), true);
         break;
     case Kind::Summary:
         object.insert(QStringLiteral("done"), done);

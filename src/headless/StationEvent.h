@@ -15,9 +15,9 @@ struct StationEvent
         Ready,         // the boards present are known: uploads start (--once) or boards are awaited
         Plugged,       // a board was plugged in
         Unplugged,     // a board was pulled out
-        UploadStarted, // an upload began (attempt counts the tries on that board)
+        UploadStarted, // an attempt of an upload began (attempt: 1, then 2... as it is tried again)
         Phase,         // an upload moved on to another phase
-        UploadEnded,   // an upload ended: result, reason when it failed, duration
+        UploadEnded,   // an attempt ended: result, reason when it failed, duration, whether one follows
         Problem,       // the run cannot go on as asked: a refused image, a missing tool or core, no board
         Summary,       // the run ends: how many uploads were done, failed and cancelled
     };
@@ -28,6 +28,8 @@ struct StationEvent
     QString serialNumber;
     QString image;
     int attempt = 0;
+    // UploadEnded: the attempt failed and the upload is tried again.
+    bool retrying = false;
     // "Writing", "Verifying", ...
     QString phase;
     // "Done", "Failed", "Cancelled", "Timed out"
