@@ -6,6 +6,7 @@
 #include "firmware/ImageInspection.h"
 #include "station/UploadJob.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -132,12 +133,7 @@ void HeadlessStation::start()
     connect(&m_station.jobs(), &UploadJobList::jobFinished, this, &HeadlessStation::jobFinished);
     connect(&m_station, &Station::uploadingChanged, this, &HeadlessStation::endWhenQuiet);
     connect(&m_station, &Station::errorRaised, this, &HeadlessStation::problem);
-    // Without a window there is nobody to confirm a rewritten image: boards plugged in later wait.
-    connect(&m_station, &Station::imageChangedOnDisk, this, [this] {
-        problem(tr("%1 changed on disk; boards plugged in from now on are not flashed until the station is "
-                   "started again with it.")
-                    .arg(m_options.imagePath));
-    });
+    connect(&m_station, &Station::imageChangedOnDisk, this, &HeadlessStation::imageChangedOnDisk);
 
     m_station.setImage(m_options.imagePath);
     m_station.startWatching();
@@ -178,6 +174,52 @@ void HeadlessStation::firstListingSettled()
     }
     m_station.uploadToBoards(chosen);
     endWhenQuiet();
+}
+
+void HeadlessStation::imageChangedOnDisk()
+{
+    const std::optional<ImageGuard::Fingerprint>& change = m_station.imageGuard().change();
+    if (!change)
+        return;
+    if (m_options.once) {
+        problem(tr("%1 changed on disk; each upload flashes the image as it was when its attempt began.")
+                    .arg(m_options.imagePath));
+        return;
+    }
+    const QString howToUse =
+        tr("send SIGUSR1 (kill -USR1 %1) to use it.").arg(QCoreApplication::applicationPid());
+    if (!change->report.isAccepted()) {
+        problem(tr("%1 changed on disk and cannot be uploaded as it is now: %2. Boards plugged in from now "
+                   "on wait until it is rewritten and used: %3")
+                    .arg(m_options.imagePath, change->report.refusal, howToUse));
+        return;
+    }
+    problem(tr("%1 changed on disk; boards plugged in from now on wait until the changed image is used: %2")
+                .arg(m_options.imagePath, howToUse));
+}
+
+void HeadlessStation::useChangedImage()
+{
+    if (!m_started || m_ending || m_ended)
+        return;
+    const std::optional<ImageGuard::Fingerprint>& change = m_station.imageGuard().change();
+    if (!change) {
+        problem(tr("SIGUSR1: %1 has not changed since the station took it; there is no changed image to use.")
+                    .arg(m_options.imagePath));
+        return;
+    }
+    if (!change->report.isAccepted()) {
+        problem(tr("SIGUSR1: the changed image cannot be uploaded: %1. Boards plugged in keep waiting.")
+                    .arg(change->report.refusal));
+        return;
+    }
+    // Told before the boards held for it start, which the station does once this has returned.
+    StationEvent told = event(StationEvent::Kind::ImageConfirmed);
+    told.image = m_imageName;
+    told.sizeBytes = change->report.sizeBytes;
+    told.sha256 = change->report.sha256;
+    m_station.useChangedImage();
+    tell(told);
 }
 
 void HeadlessStation::jobAdded(UploadJob* job)

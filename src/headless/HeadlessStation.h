@@ -53,6 +53,9 @@ public:
     // SIGINT or SIGTERM: every upload is cancelled and its whole process session ended, the record
     // written, and the run ends with 128 + the signal's number.
     void interrupt(int signalNumber);
+    // SIGUSR1: the changed image is used from now on, as the window's "Use the changed image", and the
+    // boards held for it are flashed. A change that cannot be uploaded is not taken.
+    void useChangedImage();
 
     Station& station() { return m_station; }
 
@@ -73,6 +76,7 @@ private:
     void tell(StationEvent event);
     void problem(const QString& sentence);
     void firstListingSettled();
+    void imageChangedOnDisk();
     void jobAdded(UploadJob* job);
     void jobChanged(const UploadJob* job);
     void tellStarted(const UploadJob& job, Told& told);

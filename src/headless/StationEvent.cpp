@@ -45,6 +45,8 @@ QString StationEvent::kindName(Kind kind)
         return QStringLiteral("phase");
     case Kind::UploadEnded:
         return QStringLiteral("ended");
+    case Kind::ImageConfirmed:
+        return QStringLiteral("confirmed");
     case Kind::Problem:
         return QStringLiteral("problem");
     case Kind::Summary:
@@ -75,6 +77,9 @@ QString StationEvent::textLine() const
                              : tr("%1: %2 after %3 s: %4").arg(port, result, seconds(durationMs), reason);
         return retrying ? tr("%1; trying again").arg(ended) : ended;
     }
+    case Kind::ImageConfirmed:
+        return tr("Using the changed image %1: %2 bytes, SHA-256 %3")
+            .arg(image, QString::number(sizeBytes), sha256.left(12));
     case Kind::Problem:
         return reason;
     case Kind::Summary:
@@ -97,6 +102,7 @@ QByteArray StationEvent::jsonLine() const
     put("phase", phase);
     put("result", result);
     put("reason", reason);
+    put("sha256", sha256);
     switch (kind) {
     case Kind::Ready:
         object.insert(QStringLiteral("once"), once);
@@ -109,6 +115,9 @@ QByteArray StationEvent::jsonLine() const
         object.insert(QStringLiteral("seconds"), double(durationMs) / 1000.0);
         if (retrying)
             object.insert(QStringLiteral("retrying"), true);
+        break;
+    case Kind::ImageConfirmed:
+        object.insert(QStringLiteral("bytes"), sizeBytes);
         break;
     case Kind::Summary:
         object.insert(QStringLiteral("done"), done);

@@ -3,7 +3,9 @@
 #include "StandInImage.h"
 #include "StandInPorts.h"
 #include "headless/HeadlessStation.h"
+#include "headless/SignalNotifier.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -11,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -138,6 +141,18 @@ QStringList recordedAttempts(const StandInDesk& desk, const QString& port)
     return attempts;
 }
 
+void rewrite(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QString sha256Of(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
 } // namespace
 
 class StationWithoutWindowTest : public QObject
@@ -187,6 +202,14 @@ private Q_SLOTS:
             << retried << "/dev/ttyACM0: Failed after 12.3 s: the board did not answer; trying again"
             << R"({"attempt":1,"event":"ended","port":"/dev/ttyACM0","reason":"the board did not answer","result":"Failed","retrying":true,"seconds":12.345})"
             << true;
+        StationEvent confirmed = made(StationEvent::Kind::ImageConfirmed);
+        confirmed.image = QStringLiteral("blink.hex");
+        confirmed.sizeBytes = 26;
+        confirmed.sha256 = QStringLiteral("3f2a1b0c9d8e7777777777777777777777777777777777777777777777777777");
+        QTest::newRow("changed image used")
+            << confirmed << "Using the changed image blink.hex: 26 bytes, SHA-256 3f2a1b0c9d8e"
+            << R"({"bytes":26,"event":"confirmed","image":"blink.hex","sha256":"3f2a1b0c9d8e7777777777777777777777777777777777777777777777777777"})"
+            << false;
         StationEvent done = failed;
         done.result = QStringLiteral("Done");
         done.reason.clear();
@@ -355,6 +378,118 @@ private Q_SLOTS:
         QCOMPARE(run.endsOf(acm0), QStringList{"1 Failed, trying again"});
         QCOMPARE(recordedAttempts(desk, acm0), QStringList{"1 of 3 failed"});
         QCOMPARE(run.lines.last(), QStringLiteral("Uploads: 0 done, 0 failed, 1 cancelled"));
+    }
+
+    void aChangedImageIsUsedWithoutRestarting_data()
+    {
+        QTest::addColumn<bool>("bySignal"); // SIGUSR1 to this process, as kill -USR1 sends it
+        QTest::newRow("SIGUSR1") << true;
+        QTest::newRow("the station asked directly") << false;
+    }
+
+    // A build rewrites the image during station mode: a board plugged in after that waits, the line says
+    // how to go on, and SIGUSR1 takes the new image, which the held board then gets.
+    void aChangedImageIsUsedWithoutRestarting()
+    {
+        QFETCH(bool, bySignal);
+        const StandInDesk desk;
+        const StationOptions options = optionsFor(desk, false);
+        Run run(desk, options);
+        SignalNotifier processSignals;
+        QVERIFY(processSignals.isListening());
+        QObject::connect(&processSignals, &SignalNotifier::userSignalled, &run.station,
+                         &HeadlessStation::useChangedImage);
+        run.station.start();
+        QTRY_COMPARE_WITH_TIMEOUT(run.eventsOf(StationEvent::Kind::Ready).size(), 1, waitMs);
+        desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        QTRY_COMPARE_WITH_TIMEOUT(run.endsOf(acm0), QStringList{"1 Done"}, waitMs);
+
+        const QByteArray rebuilt(":0100000001FE\n:00000001FF\n");
+        rewrite(options.imagePath, rebuilt);
+        const QString told =
+            options.imagePath +
+            QStringLiteral(
+                " changed on disk; boards plugged in from now on wait until the changed image is used: "
+                "send SIGUSR1 (kill -USR1 %1) to use it.")
+                .arg(QCoreApplication::applicationPid());
+        QTRY_VERIFY2_WITH_TIMEOUT(run.lines.contains(told), qPrintable(run.lines.join(u'\n')), waitMs);
+        desk.send(StandInDesk::megaAdded(acm1, "SN1"));
+        QTRY_COMPARE_WITH_TIMEOUT(run.station.station().boardsHeldForImage().size(), 1, waitMs);
+        QTest::qWait(500);
+        QVERIFY(run.startsOf(acm1).isEmpty());
+        QCOMPARE(recordLines(desk).size(), 1);
+
+        if (bySignal)
+            QCOMPARE(::kill(::getpid(), SIGUSR1), 0);
+        else
+            run.station.useChangedImage();
+        QTRY_COMPARE_WITH_TIMEOUT(run.endsOf(acm1), QStringList{"1 Done"}, waitMs);
+        const QList<StationEvent> confirmed = run.eventsOf(StationEvent::Kind::ImageConfirmed);
+        QCOMPARE(confirmed.size(), 1);
+        QCOMPARE(confirmed.first().sha256, sha256Of(rebuilt));
+        QCOMPARE(confirmed.first().sizeBytes, rebuilt.size());
+        QCOMPARE(confirmed.first().textLine(),
+                 "Using the changed image blink.hex: 26 bytes, SHA-256 " + sha256Of(rebuilt).left(12));
+        // Told before the held board starts.
+        QVERIFY(run.lines.indexOf(confirmed.first().textLine()) <
+                run.lines.indexOf(QStringLiteral("/dev/ttyACM1: uploading blink.hex")));
+        const QList<QJsonObject> written = recordObjects(desk);
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(written.at(1).value(QStringLiteral("port")).toString(), acm1);
+        QCOMPARE(written.at(1).value(QStringLiteral("sha256")).toString(), sha256Of(rebuilt));
+
+        run.station.interrupt(SIGINT);
+        QTRY_VERIFY_WITH_TIMEOUT(run.exitCode.has_value(), waitMs);
+        QCOMPARE(*run.exitCode, 130);
+        QCOMPARE(run.lines.last(), QStringLiteral("Uploads: 2 done, 0 failed, 0 cancelled"));
+    }
+
+    void nothingUsableToUse_data()
+    {
+        QTest::addColumn<QByteArray>("rewritten"); // empty: the image is left as it is
+        QTest::addColumn<QString>("changeTold");   // the problem line when the change is seen
+        QTest::addColumn<QString>("refusal");      // the problem line for SIGUSR1
+        QTest::newRow("nothing changed") << QByteArray() << QString()
+                                         << " has not changed since the station took it; there is no changed "
+                                            "image to use.";
+        QTest::newRow("a change that cannot be uploaded")
+            << QByteArray(":0100000001FF\n:00000001FF\n")
+            << " changed on disk and cannot be uploaded as it is now: line 1: checksum mismatch. Boards "
+               "plugged "
+               "in from now on wait until it is rewritten and used: send SIGUSR1 (kill -USR1 %1) to use it."
+            << "SIGUSR1: the changed image cannot be uploaded: line 1: checksum mismatch. Boards plugged in "
+               "keep "
+               "waiting.";
+    }
+
+    // SIGUSR1 with no changed image to use, or one that cannot be uploaded, says so and flashes nothing.
+    void nothingUsableToUse()
+    {
+        QFETCH(QByteArray, rewritten);
+        QFETCH(QString, changeTold);
+        QFETCH(QString, refusal);
+        const StandInDesk desk;
+        const StationOptions options = optionsFor(desk, false);
+        Run run(desk, options);
+        run.station.start();
+        QTRY_COMPARE_WITH_TIMEOUT(run.eventsOf(StationEvent::Kind::Ready).size(), 1, waitMs);
+        if (!rewritten.isEmpty()) {
+            rewrite(options.imagePath, rewritten);
+            const QString told = options.imagePath + changeTold.arg(QCoreApplication::applicationPid());
+            QTRY_VERIFY2_WITH_TIMEOUT(run.lines.contains(told), qPrintable(run.lines.join(u'\n')), waitMs);
+            desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+            QTRY_COMPARE_WITH_TIMEOUT(run.station.station().boardsHeldForImage().size(), 1, waitMs);
+        }
+        run.station.useChangedImage();
+        const QString expected =
+            refusal.startsWith(u' ') ? "SIGUSR1: " + options.imagePath + refusal : refusal;
+        QCOMPARE(run.lines.last(), expected);
+        QVERIFY(run.eventsOf(StationEvent::Kind::Problem).last().isFailure());
+        QTest::qWait(500);
+        QVERIFY(run.eventsOf(StationEvent::Kind::ImageConfirmed).isEmpty());
+        QVERIFY(run.eventsOf(StationEvent::Kind::UploadStarted).isEmpty());
+        QCOMPARE(run.station.station().boardsHeldForImage().size(), rewritten.isEmpty() ? 0 : 1);
+        QCOMPARE(recordLines(desk).size(), 0);
     }
 
     void aMissingCoreEndsTheRunWithItsOwnCode()
