@@ -6,6 +6,7 @@
 #include "firmware/ImageInspection.h"
 #include "station/UploadJob.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -20,8 +21,11 @@ Station::Dependencies stationDependencies(const StationOptions& options,
         recordFolder = dependencies.defaultRecordFolder;
     if (recordFolder.isEmpty())
         recordFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return {dependencies.timeLimits, dependencies.portSystem, recordFolder, dependencies.firstListingSettling,
-            std::make_shared<StationSettings>(scratch.filePath(QStringLiteral("station.ini")))};
+    Station::Dependencies made{
+        dependencies.timeLimits, dependencies.portSystem, recordFolder, dependencies.firstListingSettling,
+        std::make_shared<StationSettings>(scratch.filePath(QStringLiteral("station.ini")))};
+    made.retryDelay = dependencies.retryDelay;
+    return made;
 }
 
 // The phases worth a line; the bar's percentages are not.
@@ -43,16 +47,16 @@ QString phaseName(UploadProgress::Phase phase)
     return QString();
 }
 
-QString resultName(UploadJob::Result result)
+QString resultName(UploadOutcome outcome)
 {
-    switch (result) {
-    case UploadJob::Result::Done:
+    switch (outcome) {
+    case UploadOutcome::Done:
         return QStringLiteral("Done");
-    case UploadJob::Result::Cancelled:
+    case UploadOutcome::Cancelled:
         return QStringLiteral("Cancelled");
-    case UploadJob::Result::TimedOut:
+    case UploadOutcome::TimedOut:
         return QStringLiteral("Timed out");
-    default:
+    case UploadOutcome::Failed:
         break;
     }
     return QStringLiteral("Failed");
@@ -65,7 +69,10 @@ HeadlessStation::HeadlessStation(StationOptions options, Dependencies dependenci
     , m_options(std::move(options))
     , m_imageName(QFileInfo(m_options.imagePath).fileName())
     , m_station(m_transcript, m_console, stationDependencies(m_options, dependencies, m_scratch))
-{}
+{
+    // The window's retry of a job, kept in this run's own settings.
+    m_station.setUploadRetries(m_options.retries);
+}
 
 HeadlessStation::~HeadlessStation() = default;
 
@@ -126,12 +133,7 @@ void HeadlessStation::start()
     connect(&m_station.jobs(), &UploadJobList::jobFinished, this, &HeadlessStation::jobFinished);
     connect(&m_station, &Station::uploadingChanged, this, &HeadlessStation::endWhenQuiet);
     connect(&m_station, &Station::errorRaised, this, &HeadlessStation::problem);
-    // Without a window there is nobody to confirm a rewritten image: boards plugged in later wait.
-    connect(&m_station, &Station::imageChangedOnDisk, this, [this] {
-        problem(tr("%1 changed on disk; boards plugged in from now on are not flashed until the station is "
-                   "started again with it.")
-                    .arg(m_options.imagePath));
-    });
+    connect(&m_station, &Station::imageChangedOnDisk, this, &HeadlessStation::imageChangedOnDisk);
 
     m_station.setImage(m_options.imagePath);
     m_station.startWatching();
@@ -159,7 +161,6 @@ void HeadlessStation::firstListingSettled()
             continue;
         chosen.append(board.id);
         absent.removeAll(board.port);
-        m_attempts.insert(board.port, {});
     }
     for (const QString& port : std::as_const(absent)) {
         problem(tr("No board is plugged in at %1").arg(port));
@@ -172,94 +173,148 @@ void HeadlessStation::firstListingSettled()
         return;
     }
     m_station.uploadToBoards(chosen);
+    endWhenQuiet();
+}
+
+void HeadlessStation::imageChangedOnDisk()
+{
+    const std::optional<ImageGuard::Fingerprint>& change = m_station.imageGuard().change();
+    if (!change)
+        return;
+    if (m_options.once) {
+        problem(tr("%1 changed on disk; the uploads under way, retries included, flash the image as they "
+                   "first read it.")
+                    .arg(m_options.imagePath));
+        return;
+    }
+    const QString howToUse =
+        tr("send SIGUSR1 (kill -USR1 %1) to use it.").arg(QCoreApplication::applicationPid());
+    if (!change->report.isAccepted()) {
+        problem(tr("%1 changed on disk and cannot be uploaded as it is now: %2. Boards plugged in from now "
+                   "on wait until it is rewritten and used: %3")
+                    .arg(m_options.imagePath, change->report.refusal, howToUse));
+        return;
+    }
+    problem(tr("%1 changed on disk; boards plugged in from now on wait until the changed image is used: %2")
+                .arg(m_options.imagePath, howToUse));
+}
+
+void HeadlessStation::useChangedImage()
+{
+    if (!m_started || m_ending || m_ended)
+        return;
+    const std::optional<ImageGuard::Fingerprint>& change = m_station.imageGuard().change();
+    if (!change) {
+        problem(tr("SIGUSR1: %1 has not changed since the station took it; there is no changed image to use.")
+                    .arg(m_options.imagePath));
+        return;
+    }
+    if (!change->report.isAccepted()) {
+        problem(tr("SIGUSR1: the changed image cannot be uploaded: %1. Boards plugged in keep waiting.")
+                    .arg(change->report.refusal));
+        return;
+    }
+    // Told before the boards held for it start, which the station does once this has returned.
+    StationEvent told = event(StationEvent::Kind::ImageConfirmed);
+    told.image = m_imageName;
+    told.sizeBytes = change->report.sizeBytes;
+    told.sha256 = change->report.sha256;
+    m_station.useChangedImage();
+    tell(told);
 }
 
 void HeadlessStation::jobAdded(UploadJob* job)
 {
-    const QString port = job->board().board.port;
-    Attempts& attempts = m_attempts[port];
-    ++attempts.count;
-    attempts.final = false;
-    StationEvent told = event(StationEvent::Kind::UploadStarted);
-    told.port = port;
-    told.serialNumber = job->board().identity.serialNumber;
-    told.image = m_imageName;
-    told.attempt = attempts.count;
-    tell(told);
+    m_told.insert(job, {});
+    // The job tries again by itself: each attempt is told as it starts and as it ends.
+    connect(job, &UploadJob::changed, this, [this, job] { jobChanged(job); });
+}
 
-    m_phases.insert(job, QString());
-    connect(job, &UploadJob::changed, this, [this, job] {
-        const auto shown = m_phases.find(job);
-        const QString phase = phaseName(job->progress().phase);
-        if (shown == m_phases.end() || !job->isRunning() || phase.isEmpty() || phase == *shown)
-            return;
-        *shown = phase;
-        StationEvent told = event(StationEvent::Kind::Phase);
-        told.port = job->board().board.port;
-        told.phase = phase;
-        tell(told);
-    });
+void HeadlessStation::jobChanged(const UploadJob* job)
+{
+    const auto told = m_told.find(job);
+    if (told == m_told.end() || !job->isRunning())
+        return;
+    if (job->isWaitingToRetry()) {
+        if (told->ended < job->attempt())
+            tellEnded(*job, *told);
+        return;
+    }
+    if (told->started < job->attempt())
+        tellStarted(*job, *told);
+    const QString phase = phaseName(job->progress().phase);
+    if (phase.isEmpty() || phase == told->phase)
+        return;
+    told->phase = phase;
+    StationEvent shown = event(StationEvent::Kind::Phase);
+    shown.port = job->board().board.port;
+    shown.phase = phase;
+    tell(shown);
+}
+
+void HeadlessStation::tellStarted(const UploadJob& job, Told& told)
+{
+    told.started = job.attempt();
+    told.phase.clear();
+    StationEvent started = event(StationEvent::Kind::UploadStarted);
+    started.port = job.board().board.port;
+    started.serialNumber = job.board().identity.serialNumber;
+    started.image = m_imageName;
+    started.attempt = job.attempt();
+    tell(started);
+}
+
+void HeadlessStation::tellEnded(const UploadJob& job, Told& told)
+{
+    told.ended = job.attempt();
+    // The attempt's own result and duration, as its record line has them.
+    const UploadResult& uploaded = job.uploadResult();
+    StationEvent ended = event(StationEvent::Kind::UploadEnded);
+    ended.port = job.board().board.port;
+    ended.serialNumber = job.board().identity.serialNumber;
+    ended.image = m_imageName;
+    ended.attempt = job.attempt();
+    ended.retrying = job.isWaitingToRetry();
+    ended.result = resultName(uploaded.outcome);
+    ended.durationMs = uploaded.durationMs;
+    if (uploaded.failed())
+        ended.reason = UploadFailureReason::wholeReason(uploaded.error);
+    tell(ended);
 }
 
 void HeadlessStation::jobFinished(UploadJob* job)
 {
-    m_phases.remove(job);
-    const UploadJob::Result result = job->result();
+    Told told = m_told.take(job);
+    if (told.started < job->attempt())
+        tellStarted(*job, told);
+    // A job stopped while it waited to try again (cancelled, unplugged) has told its last attempt already;
+    // how it ended is counted below.
+    if (told.ended < job->attempt())
+        tellEnded(*job, told);
+
+    // One count per board: its job's result, after however many attempts.
     const UploadResult& uploaded = job->uploadResult();
-    const QString port = job->board().board.port;
-    Attempts& attempts = m_attempts[port];
-    attempts.final = true;
-
-    StationEvent told = event(StationEvent::Kind::UploadEnded);
-    told.port = port;
-    told.serialNumber = job->board().identity.serialNumber;
-    told.image = m_imageName;
-    told.attempt = attempts.count;
-    told.result = resultName(result);
-    told.durationMs = job->elapsedMs();
-    if (uploaded.failed())
-        told.reason = UploadFailureReason::wholeReason(uploaded.error);
-    tell(told);
-
+    switch (job->result()) {
+    case UploadJob::Result::Done:
+        ++m_done;
+        break;
+    case UploadJob::Result::Cancelled:
+        ++m_cancelled;
+        break;
+    default:
+        ++m_failed;
+        break;
+    }
     const bool coreMissing = uploaded.outcome == UploadOutcome::Failed &&
                              UploadCommand::classify(uploaded.error) == UploadCommand::Failure::CoreMissing;
-    const bool triesLeft = attempts.count <= m_options.retries &&
-                           m_station.tracker().roster().board(job->board().identity).has_value();
-    if (result == UploadJob::Result::Done) {
-        ++m_done;
-    } else if (result == UploadJob::Result::Cancelled) {
-        ++m_cancelled;
-    } else if (coreMissing) {
-        ++m_failed;
-        if (!m_ending) {
-            problem(tr("The Arduino AVR core is not installed. Nothing was installed: "
-                       "~/bin/arduino-cli core install arduino:avr installs it, as does the window's "
-                       "\"Install AVR Core\"."));
-            m_ending = ToolMissing;
-            m_station.setStationMode(false);
-            m_station.stopWatching();
-            m_station.cancelUploads();
-        }
-    } else if (triesLeft && !m_ending) {
-        // Tried again once this ending has been dealt with, never inside the job list's report of it.
-        attempts.final = false;
-        const QUuid board = job->board().board.id;
-        QMetaObject::invokeMethod(
-            this,
-            [this, board, port] {
-                const int before = m_attempts[port].count;
-                if (!m_ending && !m_ended)
-                    m_station.uploadToBoards({board});
-                // Not tried again (the board went, or the run is ending): the failure stands.
-                if (m_attempts[port].count == before) {
-                    m_attempts[port].final = true;
-                    ++m_failed;
-                }
-                endWhenQuiet();
-            },
-            Qt::QueuedConnection);
-    } else {
-        ++m_failed;
+    if (coreMissing && !m_ending) {
+        problem(tr("The Arduino AVR core is not installed. Nothing was installed: "
+                   "~/bin/arduino-cli core install arduino:avr installs it, as does the window's "
+                   "\"Install AVR Core\"."));
+        m_ending = ToolMissing;
+        m_station.setStationMode(false);
+        m_station.stopWatching();
+        m_station.cancelUploads();
     }
     endWhenQuiet();
 }
@@ -272,12 +327,9 @@ void HeadlessStation::endWhenQuiet()
         finish(*m_ending);
         return;
     }
+    // With --once the run is over when the boards' jobs are, retries included.
     if (!m_options.once || !m_uploadsChosen)
         return;
-    for (const Attempts& attempts : std::as_const(m_attempts)) {
-        if (!attempts.final)
-            return;
-    }
     finish(m_failed > 0 || m_done == 0 ? SomeFailed : AllDone);
 }
 

@@ -9,7 +9,6 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QTemporaryDir>
 #include <chrono>
 #include <memory>
@@ -42,6 +41,8 @@ public:
         // Where the record goes unless the options say otherwise; empty: the application's data folder.
         QString defaultRecordFolder;
         std::chrono::milliseconds firstListingSettling{1500};
+        // How long a failed upload waits before it is tried again.
+        std::chrono::milliseconds retryDelay{2000};
     };
 
     HeadlessStation(StationOptions options, Dependencies dependencies, QObject* parent = nullptr);
@@ -52,6 +53,9 @@ public:
     // SIGINT or SIGTERM: every upload is cancelled and its whole process session ended, the record
     // written, and the run ends with 128 + the signal's number.
     void interrupt(int signalNumber);
+    // SIGUSR1: the changed image is used from now on, as the window's "Use the changed image", and the
+    // boards held for it are flashed. A change that cannot be uploaded is not taken.
+    void useChangedImage();
 
     Station& station() { return m_station; }
 
@@ -60,17 +64,23 @@ Q_SIGNALS:
     void ended(int exitCode);
 
 private:
-    struct Attempts
+    // What has been told of one job: the last attempt started and ended, and the phase shown.
+    struct Told
     {
-        int count = 0;
-        bool final = false;
+        int started = 0;
+        int ended = 0;
+        QString phase;
     };
 
     StationEvent event(StationEvent::Kind kind) const;
     void tell(StationEvent event);
     void problem(const QString& sentence);
     void firstListingSettled();
+    void imageChangedOnDisk();
     void jobAdded(UploadJob* job);
+    void jobChanged(const UploadJob* job);
+    void tellStarted(const UploadJob& job, Told& told);
+    void tellEnded(const UploadJob& job, Told& told);
     void jobFinished(UploadJob* job);
     void endWhenQuiet();
     void finish(int exitCode);
@@ -82,9 +92,8 @@ private:
     ConsoleTranscript m_transcript;
     ConsoleLog m_console{m_transcript};
     Station m_station;
-    // The tries per board (by port), for --retries and to know when --once is over.
-    QHash<QString, Attempts> m_attempts;
-    QHash<const UploadJob*, QString> m_phases;
+    // The jobs running; each tries its board again itself (--retries).
+    QHash<const UploadJob*, Told> m_told;
     int m_done = 0;
     int m_failed = 0;
     int m_cancelled = 0;

@@ -1,5 +1,7 @@
 #include "headless/StationCommandLine.h"
 
+#include "station/StationSettings.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -22,8 +24,12 @@ StationCommandLine::StationCommandLine()
              tr("Uploads to the boards present (or the --port ones) at once, then ends."))
     , m_port(QStringLiteral("port"), tr("With --once: uploads only to this port (repeatable)."), tr("port"))
     , m_retries(QStringLiteral("retries"),
-                tr("Tries a failed upload up to this many more times (default 0)."), tr("count"),
-                QStringLiteral("0"))
+                tr("Tries a failed upload up to this many more times, 2 s later (0 to %1, default 0): only "
+                   "when the link to the board failed (not in sync, not responding, a timeout, or the tool "
+                   "going quiet before writing), and a verification mismatch once. A missing or foreign "
+                   "core, a refused image, an unplugged board or a cancel are never tried again.")
+                    .arg(StationSettings::maxUploadRetries),
+                tr("count"), QStringLiteral("0"))
     , m_record(QStringLiteral("record"),
                tr("The folder the upload record (uploads.jsonl) is written to (default: the window's)."),
                tr("folder"))
@@ -48,8 +54,9 @@ std::variant<StationOptions, QString> StationCommandLine::read(const QCommandLin
         return tr("--port chooses boards for --once; station mode takes every board plugged in");
     bool number = false;
     options.retries = parser.value(m_retries).toInt(&number);
-    if (!number || options.retries < 0)
-        return tr("--retries takes a count of 0 or more");
+    // The station's own retry of a job takes it, and that goes no further than the window's setting.
+    if (!number || options.retries < 0 || options.retries > StationSettings::maxUploadRetries)
+        return tr("--retries takes a count from 0 to %1").arg(StationSettings::maxUploadRetries);
     if (parser.isSet(m_record)) {
         options.recordFolder = parser.value(m_record);
         if (options.recordFolder.isEmpty())

@@ -14,7 +14,7 @@ struct StationOptions
     bool once = false;
     // Only these ports (with --once); empty: every USB serial board present.
     QStringList ports;
-    // How many more times a failed upload is tried.
+    // How many more times a failed upload is tried (0 to StationSettings::maxUploadRetries).
     int retries = 0;
     // The folder uploads.jsonl is written to; empty: the window's.
     QString recordFolder;

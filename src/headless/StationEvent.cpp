@@ -45,6 +45,8 @@ QString StationEvent::kindName(Kind kind)
         return QStringLiteral("phase");
     case Kind::UploadEnded:
         return QStringLiteral("ended");
+    case Kind::ImageConfirmed:
+        return QStringLiteral("confirmed");
     case Kind::Problem:
         return QStringLiteral("problem");
     case Kind::Summary:
@@ -69,10 +71,15 @@ QString StationEvent::textLine() const
                            : tr("%1: uploading %2").arg(port, image);
     case Kind::Phase:
         return tr("%1: %2").arg(port, phase);
-    case Kind::UploadEnded:
-        if (reason.isEmpty())
-            return tr("%1: %2 after %3 s").arg(port, result, seconds(durationMs));
-        return tr("%1: %2 after %3 s: %4").arg(port, result, seconds(durationMs), reason);
+    case Kind::UploadEnded: {
+        const QString ended =
+            reason.isEmpty() ? tr("%1: %2 after %3 s").arg(port, result, seconds(durationMs))
+                             : tr("%1: %2 after %3 s: %4").arg(port, result, seconds(durationMs), reason);
+        return retrying ? tr("%1; trying again").arg(ended) : ended;
+    }
+    case Kind::ImageConfirmed:
+        return tr("Using the changed image %1: %2 bytes, SHA-256 %3")
+            .arg(image, QString::number(sizeBytes), sha256.left(12));
     case Kind::Problem:
         return reason;
     case Kind::Summary:
@@ -95,6 +102,7 @@ QByteArray StationEvent::jsonLine() const
     put("phase", phase);
     put("result", result);
     put("reason", reason);
+    put("sha256", sha256);
     switch (kind) {
     case Kind::Ready:
         object.insert(QStringLiteral("once"), once);
@@ -105,6 +113,11 @@ QByteArray StationEvent::jsonLine() const
     case Kind::UploadEnded:
         object.insert(QStringLiteral("attempt"), attempt);
         object.insert(QStringLiteral("seconds"), double(durationMs) / 1000.0);
+        if (retrying)
+            object.insert(QStringLiteral("retrying"), true);
+        break;
+    case Kind::ImageConfirmed:
+        object.insert(QStringLiteral("bytes"), sizeBytes);
         break;
     case Kind::Summary:
         object.insert(QStringLiteral("done"), done);

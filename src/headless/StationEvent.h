@@ -12,14 +12,15 @@ struct StationEvent
 {
     enum class Kind
     {
-        Ready,         // the boards present are known: uploads start (--once) or boards are awaited
-        Plugged,       // a board was plugged in
-        Unplugged,     // a board was pulled out
-        UploadStarted, // an upload began (attempt counts the tries on that board)
-        Phase,         // an upload moved on to another phase
-        UploadEnded,   // an upload ended: result, reason when it failed, duration
-        Problem,       // the run cannot go on as asked: a refused image, a missing tool or core, no board
-        Summary,       // the run ends: how many uploads were done, failed and cancelled
+        Ready,          // the boards present are known: uploads start (--once) or boards are awaited
+        Plugged,        // a board was plugged in
+        Unplugged,      // a board was pulled out
+        UploadStarted,  // an attempt of an upload began (attempt: 1, then 2... as it is tried again)
+        Phase,          // an upload moved on to another phase
+        UploadEnded,    // an attempt ended: result, reason when it failed, duration, whether one follows
+        ImageConfirmed, // the changed image is used from now on: its size and SHA-256
+        Problem,        // the run cannot go on as asked: a refused image, a missing tool or core, no board
+        Summary,        // the run ends: how many uploads were done, failed and cancelled
     };
 
     Kind kind = Kind::Problem;
@@ -28,6 +29,8 @@ struct StationEvent
     QString serialNumber;
     QString image;
     int attempt = 0;
+    // UploadEnded: the attempt failed and the upload is tried again.
+    bool retrying = false;
     // "Writing", "Verifying", ...
     QString phase;
     // "Done", "Failed", "Cancelled", "Timed out"
@@ -35,6 +38,9 @@ struct StationEvent
     // Why an upload failed, or the problem's sentence.
     QString reason;
     qint64 durationMs = 0;
+    // ImageConfirmed: the image now used.
+    qint64 sizeBytes = 0;
+    QString sha256;
     int done = 0;
     int failed = 0;
     int cancelled = 0;
@@ -48,7 +54,7 @@ struct StationEvent
     // One compact JSON object, without its line break.
     QByteArray jsonLine() const;
     // The name of `kind` in JSON: "ready", "plugged", "unplugged", "started", "phase", "ended",
-    // "problem", "summary".
+    // "confirmed", "problem", "summary".
     static QString kindName(Kind kind);
 };
 Q_DECLARE_METATYPE(StationEvent)

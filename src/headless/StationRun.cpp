@@ -1,7 +1,7 @@
 #include "headless/StationRun.h"
 
 #include "headless/HeadlessStation.h"
-#include "headless/InterruptNotifier.h"
+#include "headless/SignalNotifier.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -21,9 +21,11 @@ void print(const StationEvent& event, bool json)
 
 int runStation(const StationOptions& options)
 {
-    InterruptNotifier interrupts;
+    SignalNotifier processSignals;
     HeadlessStation station(options, {});
-    QObject::connect(&interrupts, &InterruptNotifier::interrupted, &station, &HeadlessStation::interrupt);
+    QObject::connect(&processSignals, &SignalNotifier::interrupted, &station, &HeadlessStation::interrupt);
+    QObject::connect(&processSignals, &SignalNotifier::userSignalled, &station,
+                     &HeadlessStation::useChangedImage);
     QObject::connect(&station, &HeadlessStation::happened, &station,
                      [json = options.json](const StationEvent& event) { print(event, json); });
     QObject::connect(&station, &HeadlessStation::ended, &station,

@@ -4,5 +4,6 @@
 
 // Runs the station without a window in the QCoreApplication that exists, printing its events (lines for
 // people on standard output, failures on standard error; or JSON lines on standard output) until it ends.
-// SIGINT and SIGTERM end it as the station's interrupt. Returns the exit code.
+// SIGINT and SIGTERM end it as the station's interrupt; SIGUSR1 uses the changed image. Returns the exit
+// code.
 int runStation(const StationOptions& options);

@@ -71,6 +71,8 @@ public:
     int attempts() const { return m_retries + 1; }
     // Between a failed attempt and the next one, or running a retry.
     bool isRetrying() const;
+    // Between a failed attempt and the next one only: that attempt has ended and another follows.
+    bool isWaitingToRetry() const { return m_retryTimer.isActive(); }
 
     Result result() const;
     bool isRunning() const { return m_started && !m_ended; }

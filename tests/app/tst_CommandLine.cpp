@@ -90,9 +90,11 @@ private Q_SLOTS:
         QTest::newRow("--station without an image")
             << QStringList{"--station", "--once"} << 2 << true
             << "--station needs the image to upload: --image PATH\n" + usage;
-        QTest::newRow("--retries not a count")
-            << QStringList{"--station", "--image", "a.hex", "--retries", "many"} << 2 << true
-            << "--retries takes a count of 0 or more\n" + usage;
+        // The station's own retry of a job goes no further than the window's.
+        for (const char* count : {"many", "-1", "4"})
+            QTest::addRow("--retries %s", count)
+                << QStringList{"--station", "--image", "a.hex", "--retries", count} << 2 << true
+                << "--retries takes a count from 0 to 3\n" + usage;
         QTest::newRow("--port without --once")
             << QStringList{"--station", "--image", "a.hex", "--port", "/dev/ttyACM0"} << 2 << true
             << "--port chooses boards for --once; station mode takes every board plugged in\n" + usage;
@@ -120,6 +122,10 @@ private Q_SLOTS:
             for (const char* option :
                  {"--version", "--help", "--station", "--image", "--once", "--port", "--json"})
                 QVERIFY2(reply->text.contains(QLatin1String(option)), qPrintable(reply->text));
+            // Which failures --retries tries again, however the help is wrapped.
+            QVERIFY2(reply->text.simplified().contains(QStringLiteral(
+                         "only when the link to the board failed (not in sync, not responding")),
+                     qPrintable(reply->text));
             // Qt's own options are read, not offered.
             QVERIFY2(!reply->text.contains(QStringLiteral("--platform")), qPrintable(reply->text));
         }
@@ -129,7 +135,7 @@ private Q_SLOTS:
     {
         const CommandLineRequest request =
             readCommandLine({"vantrel-firmware-uploader", "--station", "--image", "/tmp/a.hex", "--once",
-                             "--port", "/dev/ttyACM0", "--port", "/dev/ttyACM1", "--retries", "2", "--record",
+                             "--port", "/dev/ttyACM0", "--port", "/dev/ttyACM1", "--retries", "3", "--record",
                              "/tmp/records", "--json"},
                             QProcessEnvironment());
         QVERIFY(!request.reply);
@@ -138,7 +144,7 @@ private Q_SLOTS:
         expected.imagePath = QStringLiteral("/tmp/a.hex");
         expected.once = true;
         expected.ports = QStringList{"/dev/ttyACM0", "/dev/ttyACM1"};
-        expected.retries = 2;
+        expected.retries = 3;
         expected.recordFolder = QStringLiteral("/tmp/records");
         expected.json = true;
         QVERIFY(*request.station == expected);

@@ -3,6 +3,7 @@
 #include "SerialMonitor.h"
 #include "station/UploadRecord.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -56,7 +57,6 @@ class HeadlessStationTest : public QObject
         return found;
     }
 
-
     static bool finish(QProcess& process, int timeoutMs)
     {
         if (process.waitForFinished(timeoutMs))
@@ -64,6 +64,19 @@ class HeadlessStationTest : public QObject
         process.kill();
         process.waitForFinished();
         return false;
+    }
+
+    static QByteArray contentsOf(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static void replace(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
     }
 
     static void expectGreeting(const BenchHome& home, int number, const QString& marker)
@@ -240,6 +253,76 @@ private Q_SLOTS:
         QCOMPARE(summary.value(QStringLiteral("done")).toInt(), 1);
         QCOMPARE(summary.value(QStringLiteral("cancelled")).toInt(), 1);
         QCOMPARE(summary.value(QStringLiteral("failed")).toInt(), 0);
+    }
+
+    // A build rewrites the image mid-shift: the board plugged in next waits, and `kill -USR1` as the
+    // problem line says takes the new image without restarting the station.
+    void aChangedImageIsUsedOnSigusr1()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        const QString image = home.scratchPath() + QStringLiteral("/station.hex");
+        const QByteArray bravo = contentsOf(BenchHome::firmwarePath(QStringLiteral("bravo")));
+        QVERIFY(!bravo.isEmpty());
+        replace(image, contentsOf(BenchHome::firmwarePath(QStringLiteral("alpha"))));
+        const auto station = startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--json")});
+        const pid_t pid = pid_t(station->processId());
+        QByteArray pending;
+        QList<QJsonObject> events;
+        const auto eventually = [&](const QString& kind, const QString& key, const QString& value,
+                                    int count) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (readEvents(*station, pending, events), hasEvent(events, kind, key, value, count)),
+                uploadsMs);
+        };
+        eventually(QStringLiteral("ready"), {}, {}, 1);
+        QVERIFY(home.plugInBoard(1));
+        eventually(QStringLiteral("ended"), QStringLiteral("result"), QStringLiteral("Done"), 1);
+        if (QTest::currentTestFailed())
+            return;
+
+        replace(image, bravo);
+        const QString told =
+            image + QStringLiteral(" changed on disk; boards plugged in from now on wait until "
+                                   "the changed image is used: send SIGUSR1 (kill -USR1 %1) to "
+                                   "use it.")
+                        .arg(pid);
+        eventually(QStringLiteral("problem"), QStringLiteral("reason"), told, 1);
+        if (QTest::currentTestFailed())
+            return;
+        home.unplugBoard(1);
+        eventually(QStringLiteral("unplugged"), {}, {}, 1);
+        QVERIFY(home.plugInBoard(1));
+        eventually(QStringLiteral("plugged"), {}, {}, 2);
+        QTest::qWait(1500);
+        readEvents(*station, pending, events);
+        QVERIFY(!hasEvent(events, QStringLiteral("started"), {}, {}, 2));
+
+        QCOMPARE(::kill(pid, SIGUSR1), 0);
+        const QString bravoSha =
+            QString::fromLatin1(QCryptographicHash::hash(bravo, QCryptographicHash::Sha256).toHex());
+        eventually(QStringLiteral("confirmed"), QStringLiteral("sha256"), bravoSha, 1);
+        eventually(QStringLiteral("ended"), QStringLiteral("result"), QStringLiteral("Done"), 2);
+        if (QTest::currentTestFailed())
+            return;
+        const auto confirmed = std::find_if(events.cbegin(), events.cend(), [](const QJsonObject& event) {
+            return event.value(QStringLiteral("event")).toString() == QStringLiteral("confirmed");
+        });
+        QCOMPARE(confirmed->value(QStringLiteral("bytes")).toInteger(), bravo.size());
+        QCOMPARE(confirmed->value(QStringLiteral("image")).toString(), QStringLiteral("station.hex"));
+        expectGreeting(home, 1, QStringLiteral("bravo"));
+
+        ::kill(pid, SIGTERM);
+        QVERIFY(finish(*station, waitMs));
+        QCOMPARE(station->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(station->exitCode(), 143);
+        const QStringList leftBehind = processesMentioning(home.scratchPath());
+        QVERIFY2(leftBehind.isEmpty(), qPrintable(leftBehind.join(u'\n')));
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(written.at(1).outcome, UploadRecord::Outcome::Done);
+        QCOMPARE(written.at(1).imageSha256, bravoSha);
+        QVERIFY(written.at(0).imageSha256 != bravoSha);
     }
 };
 

@@ -3,7 +3,9 @@
 #include "StandInImage.h"
 #include "StandInPorts.h"
 #include "headless/HeadlessStation.h"
+#include "headless/SignalNotifier.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -11,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -18,11 +21,22 @@ constexpr int waitMs = 20000;
 const QString acm0 = QStringLiteral("/dev/ttyACM0");
 const QString acm1 = QStringLiteral("/dev/ttyACM1");
 
+// avrdude's words when the bootloader never answered: a link failure, worth another try.
+const QString linkTimeout =
+    QStringLiteral("echo 'avrdude: stk500v2_getsync(): timeout communicating' >&2; exit 1");
+// Fails on the first try of each port with a link time-out, then goes through.
+const QString linkTimeoutOnce =
+    QStringLiteral("mark=\"$HOME/tried-$(basename \"$port\")\"\n"
+                   "if [ -e \"$mark\" ]; then echo 'avrdude done.  Thank you.' >&2; exit 0; fi\n"
+                   "touch \"$mark\"; ") +
+    linkTimeout;
+
 // A station without a window over a stand-in desk, with what it told kept as text lines.
 struct Run
 {
-    Run(const StandInDesk& desk, StationOptions options)
-        : station(std::move(options), dependencies(desk))
+    Run(const StandInDesk& desk, StationOptions options,
+        std::chrono::milliseconds retryDelay = std::chrono::milliseconds(200))
+        : station(std::move(options), dependencies(desk, retryDelay))
     {
         QObject::connect(&station, &HeadlessStation::happened, &station, [this](const StationEvent& event) {
             events.append(event);
@@ -31,13 +45,44 @@ struct Run
         QObject::connect(&station, &HeadlessStation::ended, &station, [this](int code) { exitCode = code; });
     }
 
-    static HeadlessStation::Dependencies dependencies(const StandInDesk& desk)
+    static HeadlessStation::Dependencies dependencies(const StandInDesk& desk,
+                                                      std::chrono::milliseconds retryDelay)
     {
         HeadlessStation::Dependencies made;
         made.portSystem = std::make_shared<OpenPorts>();
         made.defaultRecordFolder = desk.home().scratchPath() + QStringLiteral("/record");
         made.firstListingSettling = std::chrono::milliseconds(300);
+        made.retryDelay = retryDelay;
         return made;
+    }
+
+    QList<StationEvent> eventsOf(StationEvent::Kind kind, const QString& port = QString()) const
+    {
+        QList<StationEvent> found;
+        for (const StationEvent& event : events) {
+            if (event.kind == kind && (port.isEmpty() || event.port == port))
+                found << event;
+        }
+        return found;
+    }
+
+    // "1 Failed, trying again", "2 Done": the attempts a port's ended events told, in order.
+    QStringList endsOf(const QString& port) const
+    {
+        QStringList ends;
+        for (const StationEvent& event : eventsOf(StationEvent::Kind::UploadEnded, port))
+            ends << QStringLiteral("%1 %2%3")
+                        .arg(event.attempt)
+                        .arg(event.result, event.retrying ? QStringLiteral(", trying again") : QString());
+        return ends;
+    }
+
+    QList<int> startsOf(const QString& port) const
+    {
+        QList<int> starts;
+        for (const StationEvent& event : eventsOf(StationEvent::Kind::UploadStarted, port))
+            starts << event.attempt;
+        return starts;
     }
 
     QStringList kinds() const
@@ -72,6 +117,40 @@ QStringList recordLines(const StandInDesk& desk)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QList<QJsonObject> recordObjects(const StandInDesk& desk)
+{
+    QList<QJsonObject> objects;
+    for (const QString& line : recordLines(desk))
+        objects << QJsonDocument::fromJson(line.toUtf8()).object();
+    return objects;
+}
+
+// "1 of 2 failed": each record line of a port, in order.
+QStringList recordedAttempts(const StandInDesk& desk, const QString& port)
+{
+    QStringList attempts;
+    for (const QJsonObject& line : recordObjects(desk)) {
+        if (line.value(QStringLiteral("port")).toString() == port)
+            attempts << QStringLiteral("%1 of %2 %3")
+                            .arg(line.value(QStringLiteral("attempt")).toInt())
+                            .arg(line.value(QStringLiteral("attempts")).toInt())
+                            .arg(line.value(QStringLiteral("outcome")).toString());
+    }
+    return attempts;
+}
+
+void rewrite(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QString sha256Of(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace
@@ -117,6 +196,20 @@ private Q_SLOTS:
             << failed << "/dev/ttyACM0: Failed after 12.3 s: the board did not answer"
             << R"({"attempt":1,"event":"ended","port":"/dev/ttyACM0","reason":"the board did not answer","result":"Failed","seconds":12.345})"
             << true;
+        StationEvent retried = failed;
+        retried.retrying = true;
+        QTest::newRow("failed, tried again")
+            << retried << "/dev/ttyACM0: Failed after 12.3 s: the board did not answer; trying again"
+            << R"({"attempt":1,"event":"ended","port":"/dev/ttyACM0","reason":"the board did not answer","result":"Failed","retrying":true,"seconds":12.345})"
+            << true;
+        StationEvent confirmed = made(StationEvent::Kind::ImageConfirmed);
+        confirmed.image = QStringLiteral("blink.hex");
+        confirmed.sizeBytes = 26;
+        confirmed.sha256 = QStringLiteral("3f2a1b0c9d8e7777777777777777777777777777777777777777777777777777");
+        QTest::newRow("changed image used")
+            << confirmed << "Using the changed image blink.hex: 26 bytes, SHA-256 3f2a1b0c9d8e"
+            << R"({"bytes":26,"event":"confirmed","image":"blink.hex","sha256":"3f2a1b0c9d8e7777777777777777777777777777777777777777777777777777"})"
+            << false;
         StationEvent done = failed;
         done.result = QStringLiteral("Done");
         done.reason.clear();
@@ -175,28 +268,228 @@ private Q_SLOTS:
         QCOMPARE(recordLines(desk).size(), 1);
     }
 
-    void aFailedUploadIsTriedAgainAsOftenAsAsked()
+    void retriesAreTheJobsOwn_data()
+    {
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<QString>("upload");
+        QTest::addColumn<QStringList>("ends");     // acm0's ended events
+        QTest::addColumn<QStringList>("recorded"); // acm0's record lines
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("summary");
+
+        QTest::newRow("a link time-out, then through")
+            << 1 << linkTimeoutOnce << QStringList{"1 Failed, trying again", "2 Done"}
+            << QStringList{"1 of 2 failed", "2 of 2 done"} << int(HeadlessStation::AllDone)
+            << "Uploads: 1 done, 0 failed, 0 cancelled";
+        QTest::newRow("a link time-out every time: every attempt, one failure")
+            << 2 << linkTimeout << QStringList{"1 Failed, trying again", "2 Failed, trying again", "3 Failed"}
+            << QStringList{"1 of 3 failed", "2 of 3 failed", "3 of 3 failed"}
+            << int(HeadlessStation::SomeFailed) << "Uploads: 0 done, 1 failed, 0 cancelled";
+        QTest::newRow("no retries: the time-out stands")
+            << 0 << linkTimeoutOnce << QStringList{"1 Failed"} << QStringList{"1 of 1 failed"}
+            << int(HeadlessStation::SomeFailed) << "Uploads: 0 done, 1 failed, 0 cancelled";
+        QTest::newRow("avrdude built for another processor: tried once")
+            << 3
+            << "echo 'Error during Upload: fork/exec /home/op/.arduino15/avrdude: bad CPU type in "
+               "executable' >&2; exit 1"
+            << QStringList{"1 Failed"} << QStringList{"1 of 4 failed"} << int(HeadlessStation::SomeFailed)
+            << "Uploads: 0 done, 1 failed, 0 cancelled";
+        QTest::newRow("a port that went away: tried once")
+            << 3
+            << "echo \"avrdude: ser_open(): can't open device \\\"$port\\\": No such file or directory\" "
+               ">&2; exit 1"
+            << QStringList{"1 Failed"} << QStringList{"1 of 4 failed"} << int(HeadlessStation::SomeFailed)
+            << "Uploads: 0 done, 1 failed, 0 cancelled";
+    }
+
+    // The job tries its board again itself, as in the window: one job, one started and one ended event
+    // per attempt, a record line per attempt, and the board counted once by how its last attempt went.
+    void retriesAreTheJobsOwn()
+    {
+        QFETCH(int, retries);
+        QFETCH(QString, upload);
+        QFETCH(QStringList, ends);
+        QFETCH(QStringList, recorded);
+        QFETCH(int, exitCode);
+        QFETCH(QString, summary);
+        const StandInDesk desk;
+        desk.setUpload(upload);
+        desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        StationOptions options = optionsFor(desk);
+        options.retries = retries;
+        Run run(desk, options);
+        run.station.start();
+        QTRY_VERIFY_WITH_TIMEOUT(run.exitCode.has_value(), waitMs);
+
+        QCOMPARE(*run.exitCode, exitCode);
+        QCOMPARE(run.endsOf(acm0), ends);
+        QList<int> starts;
+        for (int attempt = 1; attempt <= ends.size(); ++attempt)
+            starts << attempt;
+        QCOMPARE(run.startsOf(acm0), starts);
+        QCOMPARE(recordedAttempts(desk, acm0), recorded);
+        QCOMPARE(run.lines.last(), summary);
+        const QList<UploadJob*>& jobs = run.station.station().jobs().jobs();
+        QCOMPARE(jobs.size(), 1);
+        const QString transcript = jobs.first()->transcript().consoleOutput();
+        for (int attempt = 1; attempt <= ends.size(); ++attempt)
+            QVERIFY2(transcript.contains(
+                         QStringLiteral("=== Attempt %1 of %2 ===").arg(attempt).arg(retries + 1)) ==
+                         (retries > 0),
+                     qPrintable(transcript));
+    }
+
+    void oneBoardTriedAgainWhileAnotherIsDone()
     {
         const StandInDesk desk;
-        // Fails the first time, succeeds the second.
-        desk.setUpload(
-            "if [ -e \"$HOME/failed-once\" ]; then echo done >&2; exit 0; fi\n"
-            "touch \"$HOME/failed-once\"; echo 'avrdude: stk500v2_getsync(): timeout communicating' >&2; "
-            "exit 1");
+        desk.setUpload("if [ \"$port\" = /dev/ttyACM1 ]; then echo 'avrdude done.  Thank you.' >&2; exit 0; "
+                       "fi\n" +
+                       linkTimeout);
         desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        desk.send(StandInDesk::megaAdded(acm1, "SN1"));
         StationOptions options = optionsFor(desk);
         options.retries = 1;
         Run run(desk, options);
         run.station.start();
         QTRY_VERIFY_WITH_TIMEOUT(run.exitCode.has_value(), waitMs);
-        QCOMPARE(*run.exitCode, int(HeadlessStation::AllDone));
-        QStringList ends;
-        for (const StationEvent& event : run.events) {
-            if (event.kind == StationEvent::Kind::UploadEnded)
-                ends << QStringLiteral("%1 %2").arg(event.attempt).arg(event.result);
+        // The run waits for the board still being tried, and counts each board once.
+        QCOMPARE(*run.exitCode, int(HeadlessStation::SomeFailed));
+        QCOMPARE(run.endsOf(acm0), (QStringList{"1 Failed, trying again", "2 Failed"}));
+        QCOMPARE(run.endsOf(acm1), QStringList{"1 Done"});
+        QCOMPARE(recordedAttempts(desk, acm1), QStringList{"1 of 2 done"});
+        QCOMPARE(run.lines.last(), QStringLiteral("Uploads: 1 done, 1 failed, 0 cancelled"));
+    }
+
+    void anInterruptWhileARetryWaitsCancelsIt()
+    {
+        const StandInDesk desk;
+        desk.setUpload(linkTimeout);
+        desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        StationOptions options = optionsFor(desk);
+        options.retries = 2;
+        Run run(desk, options, std::chrono::seconds(60));
+        run.station.start();
+        QTRY_COMPARE_WITH_TIMEOUT(run.endsOf(acm0), QStringList{"1 Failed, trying again"}, waitMs);
+        run.station.interrupt(SIGINT);
+        // At once, not after the retry's wait.
+        QTRY_VERIFY_WITH_TIMEOUT(run.exitCode.has_value(), 5000);
+        QCOMPARE(*run.exitCode, 130);
+        QCOMPARE(run.startsOf(acm0), QList<int>{1});
+        QCOMPARE(run.endsOf(acm0), QStringList{"1 Failed, trying again"});
+        QCOMPARE(recordedAttempts(desk, acm0), QStringList{"1 of 3 failed"});
+        QCOMPARE(run.lines.last(), QStringLiteral("Uploads: 0 done, 0 failed, 1 cancelled"));
+    }
+
+    void aChangedImageIsUsedWithoutRestarting_data()
+    {
+        QTest::addColumn<bool>("bySignal"); // SIGUSR1 to this process, as kill -USR1 sends it
+        QTest::newRow("SIGUSR1") << true;
+        QTest::newRow("the station asked directly") << false;
+    }
+
+    // A build rewrites the image during station mode: a board plugged in after that waits, the line says
+    // how to go on, and SIGUSR1 takes the new image, which the held board then gets.
+    void aChangedImageIsUsedWithoutRestarting()
+    {
+        QFETCH(bool, bySignal);
+        const StandInDesk desk;
+        const StationOptions options = optionsFor(desk, false);
+        Run run(desk, options);
+        SignalNotifier processSignals;
+        QVERIFY(processSignals.isListening());
+        QObject::connect(&processSignals, &SignalNotifier::userSignalled, &run.station,
+                         &HeadlessStation::useChangedImage);
+        run.station.start();
+        QTRY_COMPARE_WITH_TIMEOUT(run.eventsOf(StationEvent::Kind::Ready).size(), 1, waitMs);
+        desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        QTRY_COMPARE_WITH_TIMEOUT(run.endsOf(acm0), QStringList{"1 Done"}, waitMs);
+
+        const QByteArray rebuilt(":0100000001FE\n:00000001FF\n");
+        rewrite(options.imagePath, rebuilt);
+        const QString told =
+            options.imagePath +
+            QStringLiteral(
+                " changed on disk; boards plugged in from now on wait until the changed image is used: "
+                "send SIGUSR1 (kill -USR1 %1) to use it.")
+                .arg(QCoreApplication::applicationPid());
+        QTRY_VERIFY2_WITH_TIMEOUT(run.lines.contains(told), qPrintable(run.lines.join(u'\n')), waitMs);
+        desk.send(StandInDesk::megaAdded(acm1, "SN1"));
+        QTRY_COMPARE_WITH_TIMEOUT(run.station.station().boardsHeldForImage().size(), 1, waitMs);
+        QTest::qWait(500);
+        QVERIFY(run.startsOf(acm1).isEmpty());
+        QCOMPARE(recordLines(desk).size(), 1);
+
+        if (bySignal)
+            QCOMPARE(::kill(::getpid(), SIGUSR1), 0);
+        else
+            run.station.useChangedImage();
+        QTRY_COMPARE_WITH_TIMEOUT(run.endsOf(acm1), QStringList{"1 Done"}, waitMs);
+        const QList<StationEvent> confirmed = run.eventsOf(StationEvent::Kind::ImageConfirmed);
+        QCOMPARE(confirmed.size(), 1);
+        QCOMPARE(confirmed.first().sha256, sha256Of(rebuilt));
+        QCOMPARE(confirmed.first().sizeBytes, rebuilt.size());
+        QCOMPARE(confirmed.first().textLine(),
+                 "Using the changed image blink.hex: 26 bytes, SHA-256 " + sha256Of(rebuilt).left(12));
+        // Told before the held board starts.
+        QVERIFY(run.lines.indexOf(confirmed.first().textLine()) <
+                run.lines.indexOf(QStringLiteral("/dev/ttyACM1: uploading blink.hex")));
+        const QList<QJsonObject> written = recordObjects(desk);
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(written.at(1).value(QStringLiteral("port")).toString(), acm1);
+        QCOMPARE(written.at(1).value(QStringLiteral("sha256")).toString(), sha256Of(rebuilt));
+
+        run.station.interrupt(SIGINT);
+        QTRY_VERIFY_WITH_TIMEOUT(run.exitCode.has_value(), waitMs);
+        QCOMPARE(*run.exitCode, 130);
+        QCOMPARE(run.lines.last(), QStringLiteral("Uploads: 2 done, 0 failed, 0 cancelled"));
+    }
+
+    void nothingUsableToUse_data()
+    {
+        QTest::addColumn<QByteArray>("rewritten"); // empty: the image is left as it is
+        QTest::addColumn<QString>("changeTold");   // the problem line when the change is seen
+        QTest::addColumn<QString>("refusal");      // the problem line for SIGUSR1
+        QTest::newRow("nothing changed") << QByteArray() << QString()
+                                         << " has not changed since the station took it; there is no changed "
+                                            "image to use.";
+        QTest::newRow("a change that cannot be uploaded")
+            << QByteArray(":0100000001FF\n:00000001FF\n")
+            << " changed on disk and cannot be uploaded as it is now: line 1: checksum mismatch. Boards "
+               "plugged "
+               "in from now on wait until it is rewritten and used: send SIGUSR1 (kill -USR1 %1) to use it."
+            << "SIGUSR1: the changed image cannot be uploaded: line 1: checksum mismatch. Boards plugged in "
+               "keep "
+               "waiting.";
+    }
+
+    // SIGUSR1 with no changed image to use, or one that cannot be uploaded, says so and flashes nothing.
+    void nothingUsableToUse()
+    {
+        QFETCH(QByteArray, rewritten);
+        QFETCH(QString, changeTold);
+        QFETCH(QString, refusal);
+        const StandInDesk desk;
+        const StationOptions options = optionsFor(desk, false);
+        Run run(desk, options);
+        run.station.start();
+        QTRY_COMPARE_WITH_TIMEOUT(run.eventsOf(StationEvent::Kind::Ready).size(), 1, waitMs);
+        if (!rewritten.isEmpty()) {
+            rewrite(options.imagePath, rewritten);
+            const QString told = options.imagePath + changeTold.arg(QCoreApplication::applicationPid());
+            QTRY_VERIFY2_WITH_TIMEOUT(run.lines.contains(told), qPrintable(run.lines.join(u'\n')), waitMs);
+            desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+            QTRY_COMPARE_WITH_TIMEOUT(run.station.station().boardsHeldForImage().size(), 1, waitMs);
         }
-        QCOMPARE(ends, (QStringList{"1 Failed", "2 Done"}));
-        QCOMPARE(recordLines(desk).size(), 2);
+        run.station.useChangedImage();
+        const QString expected =
+            refusal.startsWith(u' ') ? "SIGUSR1: " + options.imagePath + refusal : refusal;
+        QCOMPARE(run.lines.last(), expected);
+        QVERIFY(run.eventsOf(StationEvent::Kind::Problem).last().isFailure());
+        QTest::qWait(500);
+        QVERIFY(run.eventsOf(StationEvent::Kind::ImageConfirmed).isEmpty());
+        QVERIFY(run.eventsOf(StationEvent::Kind::UploadStarted).isEmpty());
+        QCOMPARE(run.station.station().boardsHeldForImage().size(), rewritten.isEmpty() ? 0 : 1);
+        QCOMPARE(recordLines(desk).size(), 0);
     }
 
     void aMissingCoreEndsTheRunWithItsOwnCode()

@@ -1,19 +1,16 @@
-#include "headless/InterruptNotifier.h"
+#include "headless/SignalNotifier.h"
 
 #include <cerrno>
-#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-// A signal handler can reach nothing but a global: the write end of the socket pair, set while an
-// InterruptNotifier lives.
+// A signal handler can reach nothing but a global: the write end of the socket pair, set while a
+// SignalNotifier lives.
 volatile sig_atomic_t signalSocket = -1;
 
-struct sigaction previousInterrupt;
-struct sigaction previousTerminate;
-
+// Async-signal-safe only: one write(), errno kept for the code it interrupted.
 void writeSignal(int signalNumber)
 {
     const int savedErrno = errno;
@@ -26,38 +23,42 @@ void writeSignal(int signalNumber)
 
 } // namespace
 
-InterruptNotifier::InterruptNotifier(QObject* parent)
+SignalNotifier::SignalNotifier(QObject* parent)
     : QObject(parent)
 {
     if (signalSocket >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_sockets) != 0)
         return;
     signalSocket = m_sockets[0];
     m_notifier = std::make_unique<QSocketNotifier>(m_sockets[1], QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &InterruptNotifier::readSignal);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &SignalNotifier::readSignal);
 
     struct sigaction action = {};
     action.sa_handler = writeSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, &previousInterrupt);
-    ::sigaction(SIGTERM, &action, &previousTerminate);
+    for (std::size_t index = 0; index < handled.size(); ++index)
+        ::sigaction(handled[index], &action, &m_previous[index]);
 }
 
-InterruptNotifier::~InterruptNotifier()
+SignalNotifier::~SignalNotifier()
 {
     if (!m_notifier)
         return;
-    ::sigaction(SIGINT, &previousInterrupt, nullptr);
-    ::sigaction(SIGTERM, &previousTerminate, nullptr);
+    for (std::size_t index = 0; index < handled.size(); ++index)
+        ::sigaction(handled[index], &m_previous[index], nullptr);
     signalSocket = -1;
     m_notifier.reset();
     ::close(m_sockets[0]);
     ::close(m_sockets[1]);
 }
 
-void InterruptNotifier::readSignal()
+void SignalNotifier::readSignal()
 {
     unsigned char number = 0;
-    if (::read(m_sockets[1], &number, 1) == 1)
+    if (::read(m_sockets[1], &number, 1) != 1)
+        return;
+    if (number == SIGUSR1)
+        Q_EMIT userSignalled();
+    else
         Q_EMIT interrupted(number);
 }
