@@ -115,20 +115,19 @@ void HeadlessStation::start()
         return;
     }
 
-    const BoardTracker& tracker = m_station.tracker();
-    connect(&tracker, &BoardTracker::boardPlugged, this, [this](const WatchedBoard& board) {
+    connect(&m_station, &Station::boardArrived, this, [this](const WatchedBoard& board) {
         StationEvent told = event(StationEvent::Kind::Plugged);
         told.port = board.board.port;
         told.serialNumber = board.identity.serialNumber;
         tell(told);
     });
-    connect(&tracker, &BoardTracker::boardUnplugged, this, [this](const WatchedBoard& board) {
+    connect(&m_station, &Station::boardLeft, this, [this](const WatchedBoard& board) {
         StationEvent told = event(StationEvent::Kind::Unplugged);
         told.port = board.board.port;
         told.serialNumber = board.identity.serialNumber;
         tell(told);
     });
-    connect(&tracker, &BoardTracker::firstListingSettled, this, &HeadlessStation::firstListingSettled);
+    connect(&m_station.tracker(), &BoardTracker::firstListingSettled, this, &HeadlessStation::firstListingSettled);
     connect(&m_station.jobs(), &UploadJobList::jobAdded, this, &HeadlessStation::jobAdded);
     connect(&m_station.jobs(), &UploadJobList::jobFinished, this, &HeadlessStation::jobFinished);
     connect(&m_station, &Station::uploadingChanged, this, &HeadlessStation::endWhenQuiet);

@@ -141,6 +141,7 @@ WatchedBoard Station::watchedOrListed(const ArduinoBoard& board) const
 
 void Station::boardPlugged(const WatchedBoard& board, bool wasPresent)
 {
+    Q_EMIT boardArrived(board, wasPresent);
     if (wasPresent) {
         m_stationMode.notePresent(board.identity);
         return;
@@ -153,6 +154,7 @@ void Station::boardPlugged(const WatchedBoard& board, bool wasPresent)
 
 void Station::boardUnplugged(const WatchedBoard& board)
 {
+    Q_EMIT boardLeft(board);
     m_stationMode.unplugged(board.identity);
     const auto sameBoard = [&board](const WatchedBoard& waiting) {
         return waiting.identity.matches(board.identity);

@@ -162,6 +162,11 @@ Q_SIGNALS:
     void imageChangeAccepted();
     // The operator named a slot.
     void slotNamesChanged();
+    // A board was plugged in (or reported there from the start: `wasPresent`) or pulled out, told
+    // before the station acts on it, so that whoever follows the station hears of the board before
+    // of the upload it starts or ends.
+    void boardArrived(const WatchedBoard& board, bool wasPresent);
+    void boardLeft(const WatchedBoard& board);
 
 private:
     void choiceChanged();

@@ -380,6 +380,28 @@ private Q_SLOTS:
         QCOMPARE(run.lines.last(), QStringLiteral("Uploads: 0 done, 0 failed, 1 cancelled"));
     }
 
+    // A board is told as plugged in before the upload it gets, and as pulled out before that upload's end.
+    void aBoardComesAndGoesBeforeItsUpload()
+    {
+        const StandInDesk desk;
+        desk.setUpload("touch \"$HOME/uploading\"; exec sleep 1000");
+        Run run(desk, optionsFor(desk, false));
+        run.station.start();
+        QTRY_COMPARE_WITH_TIMEOUT(run.eventsOf(StationEvent::Kind::Ready).size(), 1, waitMs);
+        desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(desk.home().path() + QStringLiteral("/uploading")), waitMs);
+        desk.send(StandInDesk::removed(acm0));
+        QTRY_COMPARE_WITH_TIMEOUT(run.endsOf(acm0), QStringList{"1 Failed"}, waitMs);
+        QStringList told;
+        for (const StationEvent& event : run.events) {
+            if (event.port == acm0)
+                told << StationEvent::kindName(event.kind);
+        }
+        QCOMPARE(told, (QStringList{"plugged", "started", "unplugged", "ended"}));
+        run.station.interrupt(SIGINT);
+        QTRY_VERIFY_WITH_TIMEOUT(run.exitCode.has_value(), waitMs);
+    }
+
     void aChangedImageIsUsedWithoutRestarting_data()
     {
         QTest::addColumn<bool>("bySignal"); // SIGUSR1 to this process, as kill -USR1 sends it
