@@ -127,7 +127,8 @@ void HeadlessStation::start()
         told.serialNumber = board.identity.serialNumber;
         tell(told);
     });
-    connect(&m_station.tracker(), &BoardTracker::firstListingSettled, this, &HeadlessStation::firstListingSettled);
+    connect(&m_station.tracker(), &BoardTracker::firstListingSettled, this,
+            &HeadlessStation::firstListingSettled);
     connect(&m_station.jobs(), &UploadJobList::jobAdded, this, &HeadlessStation::jobAdded);
     connect(&m_station.jobs(), &UploadJobList::jobFinished, this, &HeadlessStation::jobFinished);
     connect(&m_station, &Station::uploadingChanged, this, &HeadlessStation::endWhenQuiet);
