@@ -85,4 +85,5 @@ void BoardTracker::watchStopped(const QString& reason)
         tr("%1. Boards plugged in or out now show only after Detect Boards.").arg(reason));
     settle();
     Q_EMIT watchingChanged();
+    Q_EMIT watchEnded(reason);
 }

@@ -53,6 +53,9 @@ Q_SIGNALS:
     void firstListingSettled();
     // The watch started, or it ended (stopped, or on its own).
     void watchingChanged();
+    // The watch ended on its own (see BoardWatcher::stopped), with the sentence that says how; never
+    // after stopWatching().
+    void watchEnded(const QString& reason);
 
 private:
     void boardAdded(const WatchedBoard& board);

@@ -127,6 +127,7 @@ void HeadlessStation::start()
         told.serialNumber = board.identity.serialNumber;
         tell(told);
     });
+    connect(&m_station.tracker(), &BoardTracker::watchEnded, this, &HeadlessStation::watchEnded);
     connect(&m_station.tracker(), &BoardTracker::firstListingSettled, this,
             &HeadlessStation::firstListingSettled);
     connect(&m_station.jobs(), &UploadJobList::jobAdded, this, &HeadlessStation::jobAdded);
@@ -197,6 +198,20 @@ void HeadlessStation::imageChangedOnDisk()
     }
     problem(tr("%1 changed on disk; boards plugged in from now on wait until the changed image is used: %2")
                 .arg(m_options.imagePath, howToUse));
+}
+
+void HeadlessStation::watchEnded(const QString& reason)
+{
+    // --once has its boards; station mode without the watch would wait for boards it cannot see. Ending
+    // lets whoever started it (a service manager) start it again.
+    if (m_options.once || m_ending || m_ended)
+        return;
+    problem(tr("%1: the station cannot see boards plugged in any more, so it ends once the uploads under "
+               "way are over.")
+                .arg(reason));
+    m_ending = SomeFailed;
+    m_station.setStationMode(false);
+    endWhenQuiet();
 }
 
 void HeadlessStation::useChangedImage()

@@ -76,6 +76,7 @@ private:
     void tell(StationEvent event);
     void problem(const QString& sentence);
     void firstListingSettled();
+    void watchEnded(const QString& reason);
     void imageChangedOnDisk();
     void jobAdded(UploadJob* job);
     void jobChanged(const UploadJob* job);

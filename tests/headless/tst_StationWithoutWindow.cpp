@@ -402,6 +402,24 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(run.exitCode.has_value(), waitMs);
     }
 
+    // Without its board watch station mode would wait for boards it cannot see: it says why and ends.
+    void aWatchThatDiesEndsStationMode()
+    {
+        const StandInDesk desk;
+        Run run(desk, optionsFor(desk, false));
+        run.station.start();
+        QTRY_COMPARE_WITH_TIMEOUT(run.eventsOf(StationEvent::Kind::Ready).size(), 1, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.watchPids().isEmpty(), waitMs);
+        for (const pid_t watch : desk.watchPids())
+            QCOMPARE(::kill(watch, SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(run.exitCode.has_value(), waitMs);
+        QCOMPARE(*run.exitCode, int(HeadlessStation::SomeFailed));
+        QCOMPARE(run.lines.mid(run.lines.size() - 2),
+                 (QStringList{"arduino-cli board list --watch was ended by signal 9: the station cannot see "
+                              "boards plugged in any more, so it ends once the uploads under way are over.",
+                              "Uploads: 0 done, 0 failed, 0 cancelled"}));
+    }
+
     void aChangedImageIsUsedWithoutRestarting_data()
     {
         QTest::addColumn<bool>("bySignal"); // SIGUSR1 to this process, as kill -USR1 sends it
