@@ -52,7 +52,11 @@ public:
     // not get as far.
     const std::shared_ptr<const InspectedImage>& readImage() const { return m_readImage; }
     // No retry follows: the bytes need not be kept.
-    void releaseReadImage() { m_readImage.reset(); }
+    void releaseReadImage()
+    {
+        m_readImage.reset();
+        m_request.readImage.reset();
+    }
 
     // Why an upload fails when its board is pulled out while it runs.
     static QString unpluggedReason();

@@ -275,14 +275,13 @@ QWidget* WorkflowPanel::makeBoardStep()
     caption->setBuddy(m_boardList);
     m_boardList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_boardList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        // The right button makes the row under it current; the menu key opens the current row's.
+        // The row under the pointer; from the menu key, Qt asks at the current row.
         const QListWidgetItem* row = m_boardList->itemAt(at);
         if (!row)
             row = m_boardList->currentItem();
         if (row)
-            Q_EMIT boardMenuRequested(
-                row->data(Qt::UserRole).toUuid(),
-                m_boardList->viewport()->mapToGlobal(m_boardList->visualItemRect(row).center()));
+            Q_EMIT boardMenuRequested(row->data(Qt::UserRole).toUuid(),
+                                      m_boardList->viewport()->mapToGlobal(at));
     });
     boardColumn->addLayout(captionRow);
     boardColumn->addWidget(m_boardList);
