@@ -1,4 +1,5 @@
 #include "BenchHome.h"
+#include "FileBytes.h"
 #include "SerialMonitor.h"
 #include "StationFixture.h"
 
@@ -17,19 +18,6 @@ class GuardedImageTest : public QObject
     static constexpr int waitMs = 30000;
     static constexpr int uploadMs = 120000;
 
-    static QByteArray contentsOf(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    static void replace(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(bytes), bytes.size());
-    }
-
 private Q_SLOTS:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
@@ -38,10 +26,10 @@ private Q_SLOTS:
         BenchHome home;
         QVERIFY(home.installCore());
         const QString image = home.scratchPath() + QStringLiteral("/station.hex");
-        const QByteArray alpha = contentsOf(BenchHome::firmwarePath(QStringLiteral("alpha")));
-        const QByteArray bravo = contentsOf(BenchHome::firmwarePath(QStringLiteral("bravo")));
+        const QByteArray alpha = fileBytes(BenchHome::firmwarePath(QStringLiteral("alpha")));
+        const QByteArray bravo = fileBytes(BenchHome::firmwarePath(QStringLiteral("bravo")));
         QVERIFY(!alpha.isEmpty() && alpha != bravo);
-        replace(image, alpha);
+        replaceFile(image, alpha);
 
         StationFixture fixture;
         QSignalSpy settled(&fixture.station.tracker(), &BoardTracker::firstListingSettled);
@@ -56,7 +44,7 @@ private Q_SLOTS:
         QCOMPARE(fixture.recordLines().first().value("outcome").toString(), QStringLiteral("done"));
 
         // The build writes the other image over the chosen file mid-shift.
-        replace(image, bravo);
+        replaceFile(image, bravo);
         QTRY_VERIFY_WITH_TIMEOUT(fixture.station.imageChanged(), waitMs);
         home.unplugBoard(1);
         QTRY_VERIFY_WITH_TIMEOUT(fixture.station.boards().isEmpty(), waitMs);

@@ -1,4 +1,5 @@
 #include "BenchHome.h"
+#include "FileBytes.h"
 #include "ProcessProbe.h"
 #include "SerialMonitor.h"
 #include "station/UploadRecord.h"
@@ -66,19 +67,6 @@ class HeadlessStationTest : public QObject
         return false;
     }
 
-    static QByteArray contentsOf(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    static void replace(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(bytes), bytes.size());
-    }
-
     static void expectGreeting(const BenchHome& home, int number, const QString& marker)
     {
         const QByteArray greeting = BenchHome::firmwareGreeting(marker);
@@ -110,6 +98,21 @@ class HeadlessStationTest : public QObject
                           (key.isEmpty() || event.value(key).toString() == value);
                }) >= count;
     }
+
+    // The JSON events a station prints, read as they come.
+    struct EventStream
+    {
+        QProcess& process;
+        QByteArray pending;
+        QList<QJsonObject> events;
+
+        void read() { readEvents(process, pending, events); }
+        // Waits until `count` events of `kind` (with `key` set to `value`, when given) have come.
+        void waitFor(const QString& kind, const QString& key, const QString& value, int count)
+        {
+            QTRY_VERIFY_WITH_TIMEOUT((read(), hasEvent(events, kind, key, value, count)), uploadsMs);
+        }
+    };
 
 private Q_SLOTS:
     void onceFlashesEveryBoardPresentAndEnds()
@@ -192,14 +195,10 @@ private Q_SLOTS:
         const auto station =
             startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("heavy")),
                                 QStringLiteral("--json")});
-        QByteArray pending;
-        QList<QJsonObject> events;
-        const auto eventually = [&](const QString& kind, const QString& key, const QString& value,
-                                    int count) {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                (readEvents(*station, pending, events), hasEvent(events, kind, key, value, count)),
-                uploadsMs);
-        };
+        EventStream stream{*station};
+        QList<QJsonObject>& events = stream.events;
+        const auto eventually = [&stream](const QString& kind, const QString& key, const QString& value,
+                                          int count) { stream.waitFor(kind, key, value, count); };
         eventually(QStringLiteral("ready"), {}, {}, 1);
         if (QTest::currentTestFailed())
             return;
@@ -217,7 +216,7 @@ private Q_SLOTS:
             return;
         ::kill(pid_t(station->processId()), SIGINT);
         QVERIFY(finish(*station, waitMs));
-        readEvents(*station, pending, events);
+        stream.read();
         QCOMPARE(station->exitStatus(), QProcess::NormalExit);
         QCOMPARE(station->exitCode(), 130);
         const QStringList leftBehind = processesMentioning(home.scratchPath());
@@ -262,26 +261,22 @@ private Q_SLOTS:
         BenchHome home;
         QVERIFY(home.installCore());
         const QString image = home.scratchPath() + QStringLiteral("/station.hex");
-        const QByteArray bravo = contentsOf(BenchHome::firmwarePath(QStringLiteral("bravo")));
+        const QByteArray bravo = fileBytes(BenchHome::firmwarePath(QStringLiteral("bravo")));
         QVERIFY(!bravo.isEmpty());
-        replace(image, contentsOf(BenchHome::firmwarePath(QStringLiteral("alpha"))));
+        replaceFile(image, fileBytes(BenchHome::firmwarePath(QStringLiteral("alpha"))));
         const auto station = startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--json")});
         const pid_t pid = pid_t(station->processId());
-        QByteArray pending;
-        QList<QJsonObject> events;
-        const auto eventually = [&](const QString& kind, const QString& key, const QString& value,
-                                    int count) {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                (readEvents(*station, pending, events), hasEvent(events, kind, key, value, count)),
-                uploadsMs);
-        };
+        EventStream stream{*station};
+        QList<QJsonObject>& events = stream.events;
+        const auto eventually = [&stream](const QString& kind, const QString& key, const QString& value,
+                                          int count) { stream.waitFor(kind, key, value, count); };
         eventually(QStringLiteral("ready"), {}, {}, 1);
         QVERIFY(home.plugInBoard(1));
         eventually(QStringLiteral("ended"), QStringLiteral("result"), QStringLiteral("Done"), 1);
         if (QTest::currentTestFailed())
             return;
 
-        replace(image, bravo);
+        replaceFile(image, bravo);
         const QString told =
             image + QStringLiteral(" changed on disk; boards plugged in from now on wait until "
                                    "the changed image is used: send SIGUSR1 (kill -USR1 %1) to "
@@ -295,7 +290,7 @@ private Q_SLOTS:
         QVERIFY(home.plugInBoard(1));
         eventually(QStringLiteral("plugged"), {}, {}, 2);
         QTest::qWait(1500);
-        readEvents(*station, pending, events);
+        stream.read();
         QVERIFY(!hasEvent(events, QStringLiteral("started"), {}, {}, 2));
 
         QCOMPARE(::kill(pid, SIGUSR1), 0);

@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "ProcessProbe.h"
 #include "StandInDesk.h"
 #include "StandInImage.h"
@@ -139,13 +140,6 @@ QStringList recordedAttempts(const StandInDesk& desk, const QString& port)
                             .arg(line.value(QStringLiteral("outcome")).toString());
     }
     return attempts;
-}
-
-void rewrite(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QString sha256Of(const QByteArray& bytes)
@@ -445,7 +439,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(run.endsOf(acm0), QStringList{"1 Done"}, waitMs);
 
         const QByteArray rebuilt(":0100000001FE\n:00000001FF\n");
-        rewrite(options.imagePath, rebuilt);
+        replaceFile(options.imagePath, rebuilt);
         const QString told =
             options.imagePath +
             QStringLiteral(
@@ -514,7 +508,7 @@ private Q_SLOTS:
         run.station.start();
         QTRY_COMPARE_WITH_TIMEOUT(run.eventsOf(StationEvent::Kind::Ready).size(), 1, waitMs);
         if (!rewritten.isEmpty()) {
-            rewrite(options.imagePath, rewritten);
+            replaceFile(options.imagePath, rewritten);
             const QString told = options.imagePath + changeTold.arg(QCoreApplication::applicationPid());
             QTRY_VERIFY2_WITH_TIMEOUT(run.lines.contains(told), qPrintable(run.lines.join(u'\n')), waitMs);
             desk.send(StandInDesk::megaAdded(acm0, "SN0"));

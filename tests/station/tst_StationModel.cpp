@@ -1,4 +1,5 @@
 #include "FakeSysfs.h"
+#include "FileBytes.h"
 #include "ProcessProbe.h"
 #include "StandInDesk.h"
 #include "StandInImage.h"
@@ -37,14 +38,6 @@ const QString notInSyncOnce = QStringLiteral(
     "echo 'Failed uploading: uploading error: exit status 1' >&2; exit 1; fi\n"
     "echo 'avrdude done.  Thank you.' >&2");
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 } // namespace
 
 // The station without a window: which boards are ticked, when uploads start, what ends them, and what the
@@ -67,7 +60,7 @@ class StationTest : public QObject
     QString imageIn(const StandInDesk& desk)
     {
         const QString image = desk.home().scratchPath() + QStringLiteral("/blink.hex");
-        writeFile(image, smallestImage);
+        replaceFile(image, smallestImage);
         return image;
     }
 
@@ -319,7 +312,7 @@ private Q_SLOTS:
         fixture.station.setUploadRetries(retries);
         launchWith(fixture, desk, {acm0});
         const QString imagePath = imageIn(desk);
-        writeFile(imagePath, image);
+        replaceFile(imagePath, image);
         fixture.station.setImage(imagePath);
         UploadJobTableModel rows(fixture.station.jobs());
         QStringList resultsShown;
@@ -394,7 +387,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(job->progressText(), QStringLiteral("Retry 1 of 1"), waitMs);
 
         // A build rewrites the image while the retry waits: the retry still flashes the first bytes.
-        writeFile(image, ":0100000001FE\n:00000001FF\n");
+        replaceFile(image, ":0100000001FE\n:00000001FF\n");
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
         QCOMPARE(job->result(), UploadJob::Result::Done);
         const auto flashed = [&desk](int attempt) {
@@ -473,7 +466,7 @@ private Q_SLOTS:
 
         // A build writes a new image over the chosen one.
         const QByteArray rebuilt(":0100000001FE\n:00000001FF\n");
-        writeFile(image, rebuilt);
+        replaceFile(image, rebuilt);
         QTRY_VERIFY_WITH_TIMEOUT(fixture.station.imageChanged(), waitMs);
         desk.send(StandInDesk::megaAdded(acm1, "SN1"));
         QTRY_COMPARE_WITH_TIMEOUT(fixture.station.boardsHeldForImage().size(), 1, waitMs);
@@ -520,8 +513,8 @@ private Q_SLOTS:
         const QString remembered = root.filePath("remembered");
         const QString browsed = root.filePath("browsed");
         for (const QString& folder : {remembered, browsed}) {
-            writeFile(folder + "/blink.hex", smallestImage);
-            writeFile(folder + "/other.hex", smallestImage);
+            replaceFile(folder + "/blink.hex", smallestImage);
+            replaceFile(folder + "/other.hex", smallestImage);
         }
         StationSettings settings(root.filePath("settings.ini"));
         settings.setFirmwareFolder(remembered);
