@@ -47,13 +47,13 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent)
     , m_console(m_state)
     , m_shellLauncher(m_console)
-    , m_firmwareFolder(m_state, dependencies.folderChooser ? std::move(dependencies.folderChooser)
-                                                           : systemFolderChooser(this))
+    , m_firmwareFolder(dependencies.folderChooser ? std::move(dependencies.folderChooser)
+                                                  : systemFolderChooser(this))
     , m_toolInstaller(m_state, m_console, m_shellLauncher, std::move(dependencies.installerSettings),
                       dependencies.timeLimits.toolInstallation)
     , m_coreInstaller(m_state, m_console, m_shellLauncher, dependencies.timeLimits.coreInstallation)
     , m_station(m_state, m_console, stationDependencies(dependencies))
-    , m_rememberedFirmware(m_state, m_firmwareFolder, m_station.settings())
+    , m_rememberedFirmware(m_firmwareFolder, m_station.settings())
     , m_rows(m_station.jobs())
     , m_fileActions(m_console,
                     dependencies.saveFileChooser ? std::move(dependencies.saveFileChooser)
@@ -78,6 +78,20 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
          {&WindowState::isCheckingInstallationChanged, &WindowState::arduinoCliInstalledChanged})
         connect(&m_state, signal, this, &ContentView::showScreen);
     WindowAlerts::attach(*this);
+
+    // The folder and its images, as the folder reports them.
+    connect(&m_firmwareFolder, &FirmwareFolder::folderChosen, this,
+            [this](const QString& folder) { m_state.setHexDirectory(folder); });
+    connect(&m_firmwareFolder, &FirmwareFolder::listed, this,
+            [this](const QStringList& files, const std::optional<QString>& chosen) {
+                m_state.setHexFiles(files);
+                m_state.setSelectedHexFile(chosen);
+            });
+    connect(&m_firmwareFolder, &FirmwareFolder::failed, this, &ContentView::raiseError);
+    connect(&m_rememberedFirmware, &RememberedFirmware::imageRestored, this,
+            [this](const QString& image) { m_state.setSelectedHexFile(image); });
+    connect(&m_state, &WindowState::selectedHexFileChanged, this,
+            [this] { m_rememberedFirmware.imageChosen(m_state.selectedHexFile()); });
 
     // What the station says, the window shows.
     for (const auto signal : {&Station::boardsChanged, &Station::detectingChanged, &Station::uploadingChanged,
@@ -112,8 +126,9 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     // What the operator changes in the state, the station is asked for.
     for (const auto signal : {&WindowState::tickedBoardIdsChanged, &WindowState::stationModeChanged})
         connect(&m_state, signal, this, &ContentView::forwardChoices);
-    for (const auto signal : {&WindowState::showCoreInstallAlertChanged, &WindowState::showArchitectureErrorChanged,
-                              &WindowState::isInstallingCoreChanged})
+    for (const auto signal :
+         {&WindowState::showCoreInstallAlertChanged, &WindowState::showArchitectureErrorChanged,
+          &WindowState::isInstallingCoreChanged})
         connect(&m_state, signal, this, [this] {
             m_station.setCoreWorkPending(m_state.showCoreInstallAlert() || m_state.showArchitectureError() ||
                                          m_state.isInstallingCore());
@@ -246,8 +261,8 @@ void ContentView::showTranscriptOf(const UploadJob* job)
     if (!m_readyColumn)
         return;
     if (job)
-        m_readyColumn->console().showTranscriptOf(job->transcript(),
-                                                  tr("Console Output: %1").arg(job->board().board.port), false);
+        m_readyColumn->console().showTranscriptOf(
+            job->transcript(), tr("Console Output: %1").arg(job->board().board.port), false);
     else
         m_readyColumn->console().showTranscriptOf(m_state, tr("Console Output"), true);
 }

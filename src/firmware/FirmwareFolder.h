@@ -2,17 +2,16 @@
 
 #include <QObject>
 #include <QString>
-
+#include <QStringList>
 #include <functional>
 #include <optional>
 
-class WindowState;
 namespace HexFolderListing {
 struct Result;
 }
 
 // Chooses the firmware folder and lists its .hex images. The listing runs off the GUI thread so a
-// huge folder never freezes the window; its result is applied back on the GUI thread.
+// huge folder never freezes the window; what it found is reported back on the GUI thread.
 class FirmwareFolder : public QObject
 {
     Q_OBJECT
@@ -21,19 +20,30 @@ public:
     // Shows a folder chooser with `message`; the chosen folder, or nothing when cancelled.
     using FolderChooser = std::function<std::optional<QString>(const QString& message)>;
 
-    FirmwareFolder(WindowState& state, FolderChooser chooser, QObject* parent = nullptr);
+    explicit FirmwareFolder(FolderChooser chooser, QObject* parent = nullptr);
 
+    // Asks the operator for a folder, then opens it; nothing when the chooser is cancelled.
     void selectHexDirectory();
+    // The folder is the chosen one from now on, and its images are listed.
+    void openFolder(const QString& folder);
+    // Lists the images of `folder` again, without choosing it.
     void loadHexFiles(const QString& folder);
 
 Q_SIGNALS:
-    // Emitted on the GUI thread once a listing has been applied to the state (or failed).
+    // A folder was chosen (by the operator or for them); its listing follows.
+    void folderChosen(const QString& folder);
+    // The images of the latest listing, and the one to choose from them: the only image, else none, even
+    // when the image chosen before is still listed.
+    void listed(const QStringList& hexFiles, const std::optional<QString>& chosenImage);
+    // The latest listing could not be read: the error alert's message. What was listed before stays, so
+    // the operator can still upload what was chosen.
+    void failed(const QString& message);
+    // After listed() or failed(), once per listing that counts.
     void hexFilesLoaded();
 
 private:
-    void applyListing(const HexFolderListing::Result& result);
+    void report(const HexFolderListing::Result& result);
 
-    WindowState& m_state;
     FolderChooser m_chooser;
     // Identifies the latest listing asked for; an older one that finishes later is dropped.
     quint64 m_latestListing = 0;

@@ -1,4 +1,3 @@
-#include "core/WindowState.h"
 #include "firmware/FirmwareFolder.h"
 
 #include <QDir>
@@ -39,13 +38,21 @@ class FirmwareFolderTest : public QObject
 {
     Q_OBJECT
 
-    WindowState m_state;
+    // What a window following the folder's reports would show.
+    struct Shown
+    {
+        std::optional<QString> folder;
+        QStringList files;
+        std::optional<QString> image;
+        QString error;
+    };
+    Shown m_shown;
     std::optional<QString> m_nextChoice;
     QString m_chooserMessage;
-    FirmwareFolder m_folder{m_state, [this](const QString& message) {
-                                m_chooserMessage = message;
-                                return m_nextChoice;
-                            }};
+    FirmwareFolder m_folder{[this](const QString& message) {
+        m_chooserMessage = message;
+        return m_nextChoice;
+    }};
 
     // Chooses `folder` through the chooser and waits until its listing has been applied.
     void choose(const QString& folder)
@@ -57,14 +64,20 @@ class FirmwareFolderTest : public QObject
     }
 
 private Q_SLOTS:
-    void init()
+    void initTestCase()
     {
-        m_state.setHexDirectory(std::nullopt);
-        m_state.setHexFiles({});
-        m_state.setSelectedHexFile(std::nullopt);
-        m_state.setShowError(false);
-        m_state.setErrorMessage(QString());
+        connect(&m_folder, &FirmwareFolder::folderChosen, this,
+                [this](const QString& folder) { m_shown.folder = folder; });
+        connect(&m_folder, &FirmwareFolder::listed, this,
+                [this](const QStringList& files, const std::optional<QString>& chosen) {
+                    m_shown.files = files;
+                    m_shown.image = chosen;
+                });
+        connect(&m_folder, &FirmwareFolder::failed, this,
+                [this](const QString& message) { m_shown.error = message; });
     }
+
+    void init() { m_shown = {}; }
 
     void listsDirectHexEntriesInCodePointOrder_data()
     {
@@ -94,10 +107,10 @@ private Q_SLOTS:
         populate(dir.path(), entries);
 
         choose(dir.path());
-        QCOMPARE(m_state.hexDirectory(), std::optional<QString>(dir.path()));
-        QCOMPARE(m_state.hexFiles(), inFolder(dir.path(), listed));
-        QVERIFY(!m_state.selectedHexFile());
-        QVERIFY(!m_state.showError());
+        QCOMPARE(m_shown.folder, std::optional<QString>(dir.path()));
+        QCOMPARE(m_shown.files, inFolder(dir.path(), listed));
+        QVERIFY(!m_shown.image);
+        QVERIFY(m_shown.error.isEmpty());
         QCOMPARE(m_chooserMessage, QStringLiteral("Select the directory containing .hex files"));
     }
 
@@ -106,34 +119,33 @@ private Q_SLOTS:
         const QTemporaryDir single;
         populate(single.path(), {"notes.txt", "blink.hex"});
         choose(single.path());
-        QCOMPARE(m_state.selectedHexFile(),
-                 std::optional<QString>(single.path() + QStringLiteral("/blink.hex")));
+        QCOMPARE(m_shown.image, std::optional<QString>(single.path() + QStringLiteral("/blink.hex")));
 
         // Two images: the earlier choice is dropped, also when the same folder is chosen again.
         const QTemporaryDir two;
         populate(two.path(), {"a.hex", "b.hex"});
         choose(two.path());
-        QVERIFY(!m_state.selectedHexFile());
-        m_state.setSelectedHexFile(two.path() + QStringLiteral("/b.hex"));
+        QVERIFY(!m_shown.image);
+        m_shown.image = two.path() + QStringLiteral("/b.hex");
         choose(two.path());
-        QVERIFY(!m_state.selectedHexFile());
-        QCOMPARE(m_state.hexFiles().size(), 2);
+        QVERIFY(!m_shown.image);
+        QCOMPARE(m_shown.files.size(), 2);
     }
 
     void cancellingChangesNothing()
     {
-        m_state.setHexDirectory(QStringLiteral("/firmware"));
-        m_state.setHexFiles({QStringLiteral("/firmware/a.hex"), QStringLiteral("/firmware/b.hex")});
-        m_state.setSelectedHexFile(QStringLiteral("/firmware/b.hex"));
+        m_shown.folder = QStringLiteral("/firmware");
+        m_shown.files = {QStringLiteral("/firmware/a.hex"), QStringLiteral("/firmware/b.hex")};
+        m_shown.image = QStringLiteral("/firmware/b.hex");
         QSignalSpy loaded(&m_folder, &FirmwareFolder::hexFilesLoaded);
 
         m_nextChoice = std::nullopt;
         m_folder.selectHexDirectory();
         QTest::qWait(200);
         QCOMPARE(loaded.count(), 0);
-        QCOMPARE(m_state.hexDirectory(), std::optional<QString>(QStringLiteral("/firmware")));
-        QCOMPARE(m_state.hexFiles().size(), 2);
-        QCOMPARE(m_state.selectedHexFile(), std::optional<QString>(QStringLiteral("/firmware/b.hex")));
+        QCOMPARE(m_shown.folder, std::optional<QString>(QStringLiteral("/firmware")));
+        QCOMPARE(m_shown.files.size(), 2);
+        QCOMPARE(m_shown.image, std::optional<QString>(QStringLiteral("/firmware/b.hex")));
     }
 
     void unreadableFolderKeepsThePreviousList_data()
@@ -161,12 +173,10 @@ private Q_SLOTS:
             chosen = scratch.path() + u'/' + entry;
         }
         choose(chosen);
-        QCOMPARE(m_state.errorMessage(), "Failed to read directory: " + reason);
-        QVERIFY(m_state.showError());
-        QCOMPARE(m_state.hexDirectory(), std::optional<QString>(chosen));
-        QCOMPARE(m_state.hexFiles(), QStringList{previous.path() + QStringLiteral("/keep.hex")});
-        QCOMPARE(m_state.selectedHexFile(),
-                 std::optional<QString>(previous.path() + QStringLiteral("/keep.hex")));
+        QCOMPARE(m_shown.error, "Failed to read directory: " + reason);
+        QCOMPARE(m_shown.folder, std::optional<QString>(chosen));
+        QCOMPARE(m_shown.files, QStringList{previous.path() + QStringLiteral("/keep.hex")});
+        QCOMPARE(m_shown.image, std::optional<QString>(previous.path() + QStringLiteral("/keep.hex")));
     }
 
     void onlyTheLatestListingIsApplied()
@@ -183,13 +193,13 @@ private Q_SLOTS:
         m_folder.loadHexFiles(large.path());
         m_folder.loadHexFiles(small.path());
         // The listing runs on a worker: nothing is applied before the event loop runs.
-        QVERIFY(m_state.hexFiles().isEmpty());
+        QVERIFY(m_shown.files.isEmpty());
 
         QVERIFY(loaded.wait(20000));
         QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
         QTest::qWait(100); // lets a late finish of the older listing arrive, if it would
         QCOMPARE(loaded.count(), 1);
-        QCOMPARE(m_state.hexFiles(), QStringList{small.path() + QStringLiteral("/latest.hex")});
+        QCOMPARE(m_shown.files, QStringList{small.path() + QStringLiteral("/latest.hex")});
     }
 };
 

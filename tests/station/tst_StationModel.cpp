@@ -5,7 +5,6 @@
 #include "StandInImage.h"
 #include "StationFixture.h"
 #include "Transcript.h"
-#include "core/WindowState.h"
 #include "firmware/FirmwareFolder.h"
 #include "station/RememberedFirmware.h"
 #include "station/UploadJobTableModel.h"
@@ -103,8 +102,9 @@ private Q_SLOTS:
     void aPortListedTwiceIsOneBoard()
     {
         const StandInDesk desk;
-        desk.write("listing", "Port Protocol Type Board Name\n" + acm0 + " serial Serial Port (USB) Arduino Mega\n" +
-                                  acm0 + " serial Serial Port (USB) Arduino Mega 2560\n");
+        desk.write("listing", "Port Protocol Type Board Name\n" + acm0 +
+                                  " serial Serial Port (USB) Arduino Mega\n" + acm0 +
+                                  " serial Serial Port (USB) Arduino Mega 2560\n");
         StationFixture fixture;
         fixture.station.setImage(imageIn(desk));
         fixture.station.detectBoards();
@@ -237,9 +237,10 @@ private Q_SLOTS:
     void boardsPluggedInDuringTheSingleUploadWaitForItsResultAndAlert()
     {
         const StandInDesk desk;
-        desk.setUpload("if [ \"$port\" = /dev/ttyACM0 ]; then sleep 1; "
-                       "echo \"Error during Upload: Platform 'arduino:avr' not found: platform arduino:avr is "
-                       "not installed\" >&2; exit 1; fi; echo done >&2");
+        desk.setUpload(
+            "if [ \"$port\" = /dev/ttyACM0 ]; then sleep 1; "
+            "echo \"Error during Upload: Platform 'arduino:avr' not found: platform arduino:avr is "
+            "not installed\" >&2; exit 1; fi; echo done >&2");
         StationFixture fixture;
         launchWith(fixture, desk, {acm0});
         fixture.station.setImage(imageIn(desk));
@@ -520,22 +521,28 @@ private Q_SLOTS:
         settings.setFirmwareFolder(remembered);
         settings.setImageFileName("blink.hex");
 
-        WindowState state;
-        FirmwareFolder folder(state, [&](const QString&) { return std::optional<QString>(browsed); });
+        FirmwareFolder folder([&](const QString&) { return std::optional<QString>(browsed); });
+        std::optional<QString> shownFolder;
+        std::optional<QString> chosenImage;
+        QObject::connect(
+            &folder, &FirmwareFolder::listed, &folder,
+            [&](const QStringList&, const std::optional<QString>& chosen) { chosenImage = chosen; });
         QSignalSpy listed(&folder, &FirmwareFolder::hexFilesLoaded);
         // The operator browses the moment the remembered folder is being listed.
-        bool browsedAway = false;
-        QObject::connect(&state, &WindowState::hexDirectoryChanged, &state, [&] {
-            if (!browsedAway && state.hexDirectory() == remembered) {
-                browsedAway = true;
-                folder.selectHexDirectory();
-            }
+        QObject::connect(&folder, &FirmwareFolder::folderChosen, &folder, [&](const QString& chosen) {
+            shownFolder = chosen;
+            if (chosen == remembered)
+                QMetaObject::invokeMethod(
+                    &folder, [&] { folder.selectHexDirectory(); }, Qt::QueuedConnection);
         });
-        const RememberedFirmware restore(state, folder, settings);
+        RememberedFirmware restore(folder, settings);
+        QObject::connect(&restore, &RememberedFirmware::imageRestored, &restore,
+                         [&](const QString& image) { chosenImage = image; });
         QTRY_VERIFY_WITH_TIMEOUT(listed.count() >= 1, waitMs);
         QTest::qWait(200);
-        QCOMPARE(state.hexDirectory(), std::optional<QString>(browsed));
-        QCOMPARE(state.selectedHexFile(), std::nullopt);
+        QCOMPARE(shownFolder, std::optional<QString>(browsed));
+        QCOMPARE(chosenImage, std::nullopt);
+        QCOMPARE(settings.firmwareFolder(), browsed);
     }
 
     void theRememberedImageRule_data()
