@@ -137,14 +137,14 @@ QPushButton* buttonOf(MainWindow& window, const QString& text)
 double throughWindow(MainWindow& window, int count, const QString& image, double& cpuSeconds)
 {
     WindowState& state = window.contentView().state();
-    if (!waitFor([&] { return !state.isCheckingInstallation() && state.detectedBoards().size() == count; },
-                 30000))
+    Station& station = window.contentView().station();
+    if (!waitFor([&] { return !state.isCheckingInstallation() && station.boards().size() == count; }, 30000))
         return -1;
     state.setSelectedHexFile(image);
     QList<QUuid> ticked;
-    for (const ArduinoBoard& board : state.detectedBoards())
+    for (const ArduinoBoard& board : station.boards())
         ticked.append(board.id);
-    state.setTickedBoardIds(ticked);
+    station.tickBoards(ticked);
     const QString text =
         count == 1 ? QStringLiteral("3. Upload Firmware") : QStringLiteral("Upload to %1 boards").arg(count);
     QPushButton* upload = nullptr;

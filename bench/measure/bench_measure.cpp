@@ -83,15 +83,16 @@ QPushButton* uploadButton(MainWindow& window)
 Measured uploadThroughWindow(BenchHome& home, MainWindow& window, const QString& image)
 {
     WindowState& state = window.contentView().state();
+    Station& station = window.contentView().station();
     QElapsedTimer ready;
     ready.start();
     // The board is the one the window lists: the station only uploads to boards it knows.
-    while ((state.isCheckingInstallation() || state.detectedBoards().isEmpty()) && ready.elapsed() < 10000)
+    while ((state.isCheckingInstallation() || station.boards().isEmpty()) && ready.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     state.setSelectedHexFile(image);
-    if (state.detectedBoards().isEmpty())
+    if (station.boards().isEmpty())
         return {};
-    state.setTickedBoardIds({state.detectedBoards().first().id});
+    station.tickBoards({station.boards().first().id});
     QCoreApplication::processEvents();
     QPushButton* button = uploadButton(window);
     if (!button || !button->isEnabled())

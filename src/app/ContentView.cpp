@@ -54,6 +54,7 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     , m_coreInstaller(m_state, m_console, m_shellLauncher, dependencies.timeLimits.coreInstallation)
     , m_station(m_state, m_console, stationDependencies(dependencies))
     , m_rememberedFirmware(m_firmwareFolder, m_station.settings())
+    , m_boards(m_station)
     , m_rows(m_station.jobs())
     , m_fileActions(m_console,
                     dependencies.saveFileChooser ? std::move(dependencies.saveFileChooser)
@@ -123,9 +124,6 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
             showTranscriptOf(nullptr);
     });
 
-    // What the operator changes in the state, the station is asked for.
-    for (const auto signal : {&WindowState::tickedBoardIdsChanged, &WindowState::stationModeChanged})
-        connect(&m_state, signal, this, &ContentView::forwardChoices);
     for (const auto signal :
          {&WindowState::showCoreInstallAlertChanged, &WindowState::showArchitectureErrorChanged,
           &WindowState::isInstallingCoreChanged})
@@ -151,17 +149,6 @@ ContentView::~ContentView() = default;
 
 void ContentView::showStation()
 {
-    m_showingStation = true;
-    // Where a board sits on the fixture goes before its name in the list.
-    QList<ArduinoBoard> boards = m_station.boards();
-    for (ArduinoBoard& board : boards) {
-        const std::optional<WatchedBoard> watched = m_station.board(board.id);
-        const QString slot = watched ? m_station.slotLabel(watched->identity) : QString();
-        if (!slot.isEmpty())
-            board.name = tr("%1 · %2").arg(slot, board.name);
-    }
-    m_state.setDetectedBoards(boards);
-    m_state.setTickedBoardIds(m_station.tickedBoardIds());
     m_state.setIsDetecting(m_station.isDetecting());
     m_state.setNoBoardFound(m_station.saysNoBoardFound());
     m_state.setRunningUploadCount(m_station.jobs().runningCount());
@@ -169,7 +156,6 @@ void ContentView::showStation()
     m_state.setStationMode(m_station.stationMode());
     m_state.setStationCounts(m_station.stationDone(), m_station.stationFailed(),
                              m_station.stationImageCountsText());
-    m_showingStation = false;
 }
 
 void ContentView::showSingleUpload()
@@ -197,15 +183,6 @@ void ContentView::showSingleUpload()
         break;
     }
     m_state.setUploadStatus(status);
-}
-
-void ContentView::forwardChoices()
-{
-    if (m_showingStation)
-        return;
-    if (m_state.tickedBoardIds() != m_station.tickedBoardIds())
-        m_station.tickBoards(m_state.tickedBoardIds());
-    m_station.setStationMode(m_state.stationMode());
 }
 
 void ContentView::showAlerts(const AlertPolicy::Alerts& alerts)
@@ -316,11 +293,12 @@ QWidget* ContentView::makeScreen(Screen screen)
     case Screen::Ready:
         break;
     }
-    auto* ready = new ReadyColumn(m_state, m_rows, this);
+    auto* ready = new ReadyColumn(m_state, m_boards, m_rows, this);
     const WorkflowPanel& workflow = ready->workflow();
     connect(&workflow, &WorkflowPanel::browseRequested, this, &ContentView::selectHexDirectory);
     connect(&workflow, &WorkflowPanel::detectRequested, this, &ContentView::detectBoards);
     connect(&workflow, &WorkflowPanel::uploadRequested, this, &ContentView::uploadFirmware);
+    connect(&workflow, &WorkflowPanel::stationModeRequested, &m_station, &Station::setStationMode);
     connect(&workflow, &WorkflowPanel::cancelDetectionRequested, this, &ContentView::cancelDetection);
     connect(&workflow, &WorkflowPanel::cancelUploadRequested, this, [this] {
         cancelUpload();

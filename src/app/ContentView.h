@@ -8,6 +8,7 @@
 #include "exec/TimeLimitSettings.h"
 #include "firmware/FirmwareFolder.h"
 #include "firmware/ImageInspection.h"
+#include "station/BoardListModel.h"
 #include "station/RememberedFirmware.h"
 #include "station/Station.h"
 #include "station/UploadJobTableModel.h"
@@ -120,7 +121,6 @@ private:
     void showSingleUpload();
     void showAlerts(const AlertPolicy::Alerts& alerts);
     void raiseError(const QString& message);
-    void forwardChoices();
     void inspectSelectedImage();
     // The transcript the console shows.
     const QString& shownTranscript() const;
@@ -136,11 +136,10 @@ private:
     ImageInspection m_imageInspection;
     Station m_station;
     RememberedFirmware m_rememberedFirmware;
+    BoardListModel m_boards;
     UploadJobTableModel m_rows;
     WindowFileActions m_fileActions;
     SlotNameAsker m_askSlotName;
-    // While the station's state is being copied in, the state's own signals are not requests.
-    bool m_showingStation = false;
     // The upload whose transcript the console shows; null for the window's own.
     QPointer<const UploadJob> m_shownJob;
     QPointer<ReadyColumn> m_readyColumn;

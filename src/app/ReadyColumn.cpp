@@ -8,7 +8,8 @@
 #include <QBoxLayout>
 #include <QResizeEvent>
 
-ReadyColumn::ReadyColumn(WindowState& state, UploadJobTableModel& rows, QWidget* parent)
+ReadyColumn::ReadyColumn(WindowState& state, QAbstractItemModel& boards, UploadJobTableModel& rows,
+                         QWidget* parent)
     : QScrollArea(parent)
 {
     // At the smallest window size the column is taller than the room below the heading: it
@@ -20,7 +21,7 @@ ReadyColumn::ReadyColumn(WindowState& state, UploadJobTableModel& rows, QWidget*
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* column = new QWidget(this);
-    m_workflow = new WorkflowPanel(state, column);
+    m_workflow = new WorkflowPanel(state, boards, column);
     m_jobTable = new UploadJobTable(rows, column);
     m_console = new ConsolePanel(state, column);
 

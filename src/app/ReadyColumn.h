@@ -5,6 +5,7 @@
 
 class ConsolePanel;
 class UploadJobTable;
+class QAbstractItemModel;
 class UploadJobTableModel;
 class WindowState;
 class WorkflowPanel;
@@ -17,7 +18,8 @@ class ReadyColumn : public QScrollArea
     Q_OBJECT
 
 public:
-    ReadyColumn(WindowState& state, UploadJobTableModel& rows, QWidget* parent = nullptr);
+    ReadyColumn(WindowState& state, QAbstractItemModel& boards, UploadJobTableModel& rows,
+                QWidget* parent = nullptr);
 
     WorkflowPanel& workflow() const { return *m_workflow; }
     UploadJobTable& jobTable() const { return *m_jobTable; }

@@ -30,52 +30,6 @@ void WindowState::setSelectedHexFile(const std::optional<QString>& value)
     assign(this, m_selectedHexFile, value, &WindowState::selectedHexFileChanged);
 }
 
-void WindowState::setDetectedBoards(const QList<ArduinoBoard>& value)
-{
-    if (m_detectedBoards == value)
-        return;
-    m_detectedBoards = value;
-    Q_EMIT detectedBoardsChanged();
-    // Keeps the ticks of the boards still listed, and the selected board's record up to date (the same
-    // board may be described anew, under its id, with another name).
-    setTickedBoardIds(m_tickedBoardIds);
-}
-
-void WindowState::setSelectedBoard(const std::optional<ArduinoBoard>& value)
-{
-    if (value)
-        assign(this, m_tickedBoardIds, QList<QUuid>{value->id}, &WindowState::tickedBoardIdsChanged);
-    else if (m_tickedBoardIds.size() == 1)
-        assign(this, m_tickedBoardIds, QList<QUuid>{}, &WindowState::tickedBoardIdsChanged);
-    assign(this, m_selectedBoard, value, &WindowState::selectedBoardChanged);
-}
-
-void WindowState::setTickedBoardIds(const QList<QUuid>& value)
-{
-    QList<QUuid> ticked;
-    std::optional<ArduinoBoard> selected;
-    for (const ArduinoBoard& board : m_detectedBoards) {
-        if (value.contains(board.id) && !ticked.contains(board.id)) {
-            ticked.append(board.id);
-            selected = board;
-        }
-    }
-    if (ticked.size() != 1)
-        selected.reset();
-    assign(this, m_tickedBoardIds, ticked, &WindowState::tickedBoardIdsChanged);
-    assign(this, m_selectedBoard, selected, &WindowState::selectedBoardChanged);
-}
-
-QList<ArduinoBoard> WindowState::tickedBoards() const
-{
-    QList<ArduinoBoard> ticked;
-    for (const ArduinoBoard& board : m_detectedBoards) {
-        if (m_tickedBoardIds.contains(board.id))
-            ticked.append(board);
-    }
-    return ticked;
-}
-
 void WindowState::setIsDetecting(bool value)
 {
     assign(this, m_isDetecting, value, &WindowState::isDetectingChanged);

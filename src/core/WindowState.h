@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/ArduinoBoard.h"
 #include "core/ConsoleTranscript.h"
 #include "core/HexImageReport.h"
 #include "core/UploadProgress.h"
@@ -9,7 +8,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QUuid>
 #include <optional>
 
 // What the main window draws: plain fields, each announced by a change signal so the widgets can
@@ -25,12 +23,6 @@ public:
     const std::optional<QString>& hexDirectory() const { return m_hexDirectory; }
     const QStringList& hexFiles() const { return m_hexFiles; }
     const std::optional<QString>& selectedHexFile() const { return m_selectedHexFile; }
-    const QList<ArduinoBoard>& detectedBoards() const { return m_detectedBoards; }
-    const std::optional<ArduinoBoard>& selectedBoard() const { return m_selectedBoard; }
-    // The ids of the boards ticked in the board list, in the list's order. The selected board is the
-    // ticked one while exactly one is ticked, and none otherwise; setting either keeps the other so.
-    const QList<QUuid>& tickedBoardIds() const { return m_tickedBoardIds; }
-    QList<ArduinoBoard> tickedBoards() const;
     bool isDetecting() const { return m_isDetecting; }
     bool isUploading() const { return m_isUploading; }
     bool showError() const { return m_showError; }
@@ -73,11 +65,6 @@ public:
     void setHexDirectory(const std::optional<QString>& value);
     void setHexFiles(const QStringList& value);
     void setSelectedHexFile(const std::optional<QString>& value);
-    // Boards no longer listed are no longer ticked (nor selected); one listed anew under its id stays so.
-    void setDetectedBoards(const QList<ArduinoBoard>& value);
-    void setSelectedBoard(const std::optional<ArduinoBoard>& value);
-    // Ids not listed are left out.
-    void setTickedBoardIds(const QList<QUuid>& value);
     void setIsDetecting(bool value);
     void setIsUploading(bool value);
     void setShowError(bool value);
@@ -101,9 +88,6 @@ Q_SIGNALS:
     void hexDirectoryChanged();
     void hexFilesChanged();
     void selectedHexFileChanged();
-    void detectedBoardsChanged();
-    void selectedBoardChanged();
-    void tickedBoardIdsChanged();
     void isDetectingChanged();
     void isUploadingChanged();
     void showErrorChanged();
@@ -127,9 +111,6 @@ private:
     std::optional<QString> m_hexDirectory{};
     QStringList m_hexFiles{};
     std::optional<QString> m_selectedHexFile{};
-    QList<ArduinoBoard> m_detectedBoards{};
-    std::optional<ArduinoBoard> m_selectedBoard{};
-    QList<QUuid> m_tickedBoardIds{};
     bool m_isDetecting{false};
     bool m_isUploading{false};
     bool m_showError{false};

@@ -8,6 +8,7 @@
 #include "ui/SecondaryText.h"
 #include "ui/UploadProgressBar.h"
 
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -15,7 +16,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QUuid>
@@ -61,9 +62,10 @@ QWidget* makePickerRow(const QString& label, QComboBox* picker, QWidget* parent)
 
 } // namespace
 
-WorkflowPanel::WorkflowPanel(WindowState& state, QWidget* parent)
+WorkflowPanel::WorkflowPanel(WindowState& state, QAbstractItemModel& boards, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
+    , m_boards(boards)
 {
     m_uploadButton = new FilledButton(QString(), this);
     m_uploadButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -117,36 +119,33 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QWidget* parent)
     connect(m_uploadButton, &QPushButton::clicked, this, &WorkflowPanel::uploadRequested);
     connect(m_cancelDetectionButton, &QPushButton::clicked, this, &WorkflowPanel::cancelDetectionRequested);
     connect(m_cancelUploadButton, &QPushButton::clicked, this, &WorkflowPanel::cancelUploadRequested);
-    connect(m_stationMode, &QCheckBox::toggled, &m_state, &WindowState::setStationMode);
+    connect(m_stationMode, &QCheckBox::toggled, this, [this](bool on) {
+        Q_EMIT stationModeRequested(on);
+        // The box shows what the station did, not only what was clicked.
+        showStationMode();
+    });
 
     // The pickers write the selection back; rows carry the file path or the board's id.
     connect(m_filePicker, &QComboBox::currentIndexChanged, this, [this](int row) {
         const QString path = m_filePicker->itemData(row).toString();
         m_state.setSelectedHexFile(path.isEmpty() ? std::nullopt : std::optional<QString>(path));
     });
-    connect(m_boardList, &QListWidget::itemChanged, this, &WorkflowPanel::tickFromList);
-    connect(m_selectAll, &QCheckBox::clicked, this, [this] {
-        // Anything short of every board ticks them all; all of them, none.
-        QList<QUuid> ids;
-        if (m_state.tickedBoardIds().size() < m_state.detectedBoards().size()) {
-            for (const ArduinoBoard& board : m_state.detectedBoards())
-                ids.append(board.id);
-        }
-        m_state.setTickedBoardIds(ids);
-        // The box took a state of its own when clicked; it shows the ticks' again.
-        showTickedBoards();
-    });
+    connect(m_selectAll, &QCheckBox::clicked, this, &WorkflowPanel::tickAll);
 
     connect(&m_state, &WindowState::hexDirectoryChanged, this, &WorkflowPanel::showFolder);
     connect(&m_state, &WindowState::hexDirectoryChanged, this, &WorkflowPanel::showFiles);
     connect(&m_state, &WindowState::hexFilesChanged, this, &WorkflowPanel::showFiles);
     connect(&m_state, &WindowState::selectedHexFileChanged, this, &WorkflowPanel::showSelectedFile);
-    connect(&m_state, &WindowState::detectedBoardsChanged, this, &WorkflowPanel::showBoards);
-    connect(&m_state, &WindowState::tickedBoardIdsChanged, this, &WorkflowPanel::showTickedBoards);
+    connect(&m_boards, &QAbstractItemModel::modelReset, this, &WorkflowPanel::showBoards);
+    connect(&m_boards, &QAbstractItemModel::rowsInserted, this, &WorkflowPanel::showBoards);
+    connect(&m_boards, &QAbstractItemModel::rowsRemoved, this, &WorkflowPanel::showBoards);
+    connect(&m_boards, &QAbstractItemModel::dataChanged, this, [this] {
+        showTickedBoards();
+        showBusyState();
+    });
     for (const auto signal :
          {&WindowState::isDetectingChanged, &WindowState::isUploadingChanged,
           &WindowState::isInstallingCoreChanged, &WindowState::selectedHexFileChanged,
-          &WindowState::selectedBoardChanged, &WindowState::tickedBoardIdsChanged,
           &WindowState::selectedImageReportChanged, &WindowState::runningUploadCountChanged})
         connect(&m_state, signal, this, &WorkflowPanel::showBusyState);
     for (const auto signal : {&WindowState::selectedImageReportChanged,
@@ -170,9 +169,9 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QWidget* parent)
 
 QList<QWidget*> WorkflowPanel::focusOrder() const
 {
-    return {m_browseButton, m_filePicker,   m_detectButton,       m_cancelDetectionButton,
-            m_selectAll,    m_boardList,    m_uploadButton,       m_cancelUploadButton,
-            m_stationMode};
+    return {m_browseButton,          m_filePicker,         m_detectButton,
+            m_cancelDetectionButton, m_selectAll,          m_boardList,
+            m_uploadButton,          m_cancelUploadButton, m_stationMode};
 }
 
 bool WorkflowPanel::canChooseFirmware(const WindowState& state)
@@ -193,18 +192,16 @@ void WorkflowPanel::showStationMode()
     m_stationCounts->setVisible(m_state.stationMode());
 }
 
-bool WorkflowPanel::canUpload(const WindowState& state)
+bool WorkflowPanel::canUpload(const WindowState& state, int tickedBoards)
 {
     const bool refused = state.selectedImageReport() && !state.selectedImageReport()->isAccepted();
-    const bool boardChosen = state.selectedBoard().has_value() || !state.tickedBoards().isEmpty();
-    return state.selectedHexFile().has_value() && boardChosen && !refused && !state.isUploading() &&
+    return state.selectedHexFile().has_value() && tickedBoards > 0 && !refused && !state.isUploading() &&
            !state.isInstallingCore();
 }
 
-QString WorkflowPanel::uploadText(const WindowState& state)
+QString WorkflowPanel::uploadText(int tickedBoards)
 {
-    const qsizetype ticked = state.tickedBoards().size();
-    return ticked > 1 ? tr("Upload to %n boards", nullptr, int(ticked)) : tr("3. Upload Firmware");
+    return tickedBoards > 1 ? tr("Upload to %n boards", nullptr, tickedBoards) : tr("3. Upload Firmware");
 }
 
 QWidget* WorkflowPanel::makeFirmwareStep()
@@ -263,7 +260,8 @@ QWidget* WorkflowPanel::makeBoardStep()
     captionRow->addWidget(caption);
     captionRow->addStretch();
     captionRow->addWidget(m_selectAll);
-    m_boardList = new QListWidget(m_boardRow);
+    m_boardList = new QListView(m_boardRow);
+    m_boardList->setModel(&m_boards);
     m_boardList->setAccessibleName(tr("Boards:"));
     m_boardList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // A long port gives way at its start: ports that share a folder differ at their end (ttyACM0,
@@ -276,11 +274,11 @@ QWidget* WorkflowPanel::makeBoardStep()
     m_boardList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_boardList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         // The row under the pointer; from the menu key, Qt asks at the current row.
-        const QListWidgetItem* row = m_boardList->itemAt(at);
-        if (!row)
-            row = m_boardList->currentItem();
-        if (row)
-            Q_EMIT boardMenuRequested(row->data(Qt::UserRole).toUuid(),
+        QModelIndex row = m_boardList->indexAt(at);
+        if (!row.isValid())
+            row = m_boardList->currentIndex();
+        if (row.isValid())
+            Q_EMIT boardMenuRequested(row.data(Qt::UserRole).toUuid(),
                                       m_boardList->viewport()->mapToGlobal(at));
     });
     boardColumn->addLayout(captionRow);
@@ -333,29 +331,17 @@ void WorkflowPanel::showSelectedFile()
 
 void WorkflowPanel::showBoards()
 {
-    const QList<ArduinoBoard>& boards = m_state.detectedBoards();
-    {
-        const QSignalBlocker quiet(m_boardList);
-        m_boardList->clear();
-        for (const ArduinoBoard& board : boards) {
-            const QString text = tr("%1 - %2").arg(board.port, board.name);
-            auto* row = new QListWidgetItem(text, m_boardList);
-            row->setData(Qt::UserRole, board.id);
-            row->setToolTip(text);
-            row->setData(Qt::AccessibleTextRole, text);
-            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            row->setCheckState(Qt::Unchecked);
-        }
-    }
+    const int boards = m_boards.rowCount();
     fitBoardList();
-    const bool shown = !boards.isEmpty();
-    m_boardCount->setText(tr("%n board(s) found", nullptr, int(boards.size())));
+    const bool shown = boards > 0;
+    m_boardCount->setText(tr("%n board(s) found", nullptr, boards));
     m_boardCount->setVisible(shown);
     m_boardDivider->setVisible(shown || m_state.noBoardFound());
     m_boardRow->setVisible(shown);
     m_noBoardText->setVisible(!shown && m_state.noBoardFound());
-    m_selectAll->setVisible(boards.size() > 1);
+    m_selectAll->setVisible(boards > 1);
     showTickedBoards();
+    showBusyState();
 }
 
 void WorkflowPanel::fitBoardList()
@@ -363,39 +349,38 @@ void WorkflowPanel::fitBoardList()
     // Up to eight boards show whole, each row readable, without a scroll bar of their own (the column
     // scrolls when the window is short); more scroll in the list.
     constexpr int rowsAlwaysShown = 8;
-    const int count = m_boardList->count();
+    const int count = m_boards.rowCount();
     const int rowHeight = count == 0 ? 0 : m_boardList->sizeHintForRow(0);
     // The frame, and the pixel the style leaves under the last row.
     const int frame = 2 * m_boardList->frameWidth() + 2;
     m_boardList->setFixedHeight(std::clamp(count, 1, rowsAlwaysShown) * rowHeight + frame);
 }
 
-void WorkflowPanel::showTickedBoards()
+int WorkflowPanel::tickedCount() const
 {
-    const QList<QUuid>& ticked = m_state.tickedBoardIds();
-    {
-        const QSignalBlocker quiet(m_boardList);
-        for (int index = 0; index < m_boardList->count(); ++index) {
-            QListWidgetItem* row = m_boardList->item(index);
-            row->setCheckState(ticked.contains(row->data(Qt::UserRole).toUuid()) ? Qt::Checked
-                                                                                 : Qt::Unchecked);
-        }
-    }
-    const qsizetype listed = m_state.detectedBoards().size();
-    m_selectAll->setCheckState(ticked.isEmpty()          ? Qt::Unchecked
-                               : ticked.size() == listed ? Qt::Checked
-                                                         : Qt::PartiallyChecked);
+    int ticked = 0;
+    for (int row = 0; row < m_boards.rowCount(); ++row)
+        ticked += m_boards.index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked ? 1 : 0;
+    return ticked;
 }
 
-void WorkflowPanel::tickFromList()
+void WorkflowPanel::showTickedBoards()
 {
-    QList<QUuid> ticked;
-    for (int index = 0; index < m_boardList->count(); ++index) {
-        const QListWidgetItem* row = m_boardList->item(index);
-        if (row->checkState() == Qt::Checked)
-            ticked.append(row->data(Qt::UserRole).toUuid());
-    }
-    m_state.setTickedBoardIds(ticked);
+    const int ticked = tickedCount();
+    const int listed = m_boards.rowCount();
+    m_selectAll->setCheckState(ticked == 0        ? Qt::Unchecked
+                               : ticked == listed ? Qt::Checked
+                                                  : Qt::PartiallyChecked);
+}
+
+void WorkflowPanel::tickAll()
+{
+    // Anything short of every board ticks them all; all of them, none.
+    const Qt::CheckState wanted = tickedCount() < m_boards.rowCount() ? Qt::Checked : Qt::Unchecked;
+    for (int row = 0; row < m_boards.rowCount(); ++row)
+        m_boards.setData(m_boards.index(row, 0), wanted, Qt::CheckStateRole);
+    // The box took a state of its own when clicked; it shows the ticks' again.
+    showTickedBoards();
 }
 
 void WorkflowPanel::showBusyState()
@@ -414,7 +399,7 @@ void WorkflowPanel::showBusyState()
     else if (uploading)
         m_uploadButton->setText(tr("Uploading..."));
     else
-        m_uploadButton->setText(uploadText(m_state));
+        m_uploadButton->setText(uploadText(tickedCount()));
     m_uploadSpinner->setRunning(uploading || installingCore);
     m_cancelUploadButton->setVisible(uploading || installingCore);
     const bool several = m_state.runningUploadCount() > 1 && !installingCore;
@@ -422,7 +407,7 @@ void WorkflowPanel::showBusyState()
     m_cancelUploadButton->setAccessibleName(installingCore ? tr("Cancel AVR core installation")
                                             : several      ? tr("Cancel all uploads")
                                                            : tr("Cancel upload"));
-    m_uploadButton->setEnabled(canUpload(m_state));
+    m_uploadButton->setEnabled(canUpload(m_state, tickedCount()));
     m_uploadButton->updateGeometry();
     m_browseButton->setEnabled(canChooseFirmware(m_state));
     m_filePicker->setEnabled(canChooseFirmware(m_state));

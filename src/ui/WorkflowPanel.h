@@ -12,24 +12,26 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
-class QListWidget;
+class QAbstractItemModel;
+class QListView;
 class QPushButton;
 class WindowState;
 
 // The operator's three steps: choose the firmware, detect and tick boards, upload. It shows the state
-// and writes only the selections (the image, the ticked boards); the buttons ask for the operations.
+// and the boards (a checkable list model, whose ticks it writes), writes the chosen image, and the
+// buttons ask for the operations.
 class WorkflowPanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit WorkflowPanel(WindowState& state, QWidget* parent = nullptr);
+    WorkflowPanel(WindowState& state, QAbstractItemModel& boards, QWidget* parent = nullptr);
 
-    // True when the upload may start: an image and at least one board chosen, the image not refused
+    // True when the upload may start: an image and at least one board ticked, the image not refused
     // by its check, no upload or core install running.
-    static bool canUpload(const WindowState& state);
+    static bool canUpload(const WindowState& state, int tickedBoards);
     // What the upload button says when it is not busy: "3. Upload Firmware", or "Upload to N boards".
-    static QString uploadText(const WindowState& state);
+    static QString uploadText(int tickedBoards);
     // The folder and the image can be changed: not while an upload or an installation runs, as the
     // other steps cannot.
     static bool canChooseFirmware(const WindowState& state);
@@ -44,6 +46,8 @@ Q_SIGNALS:
     // "Cancel" beside the busy button: the detection, or the upload or core installation.
     void cancelDetectionRequested();
     void cancelUploadRequested();
+    // The operator switched station mode on or off.
+    void stationModeRequested(bool on);
     // The operator asked for the menu of a listed board (the mouse's right button or the menu key).
     void boardMenuRequested(const QUuid& boardId, const QPoint& globalPosition);
 
@@ -56,13 +60,15 @@ private:
     void showBoards();
     void fitBoardList();
     void showTickedBoards();
-    void tickFromList();
+    void tickAll();
+    int tickedCount() const;
     void showBusyState();
     void showImageReport();
     void showUploadProgress();
     void showStationMode();
 
     WindowState& m_state;
+    QAbstractItemModel& m_boards;
     ElidedLabel* m_folderText{};
     QPushButton* m_browseButton{};
     QFrame* m_fileDivider{};
@@ -76,7 +82,7 @@ private:
     QLabel* m_boardCount{};
     QFrame* m_boardDivider{};
     QWidget* m_boardRow{};
-    QListWidget* m_boardList{};
+    QListView* m_boardList{};
     QLabel* m_noBoardText{};
     QCheckBox* m_selectAll{};
     FilledButton* m_uploadButton{};

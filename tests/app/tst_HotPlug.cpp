@@ -72,7 +72,7 @@ private Q_SLOTS:
 
         // The operator chooses the second; the first goes and comes back; the choice stays.
         driver.chooseBoard("/dev/ttyACM1 - Arduino Mega or Mega 2560");
-        const QUuid chosen = driver.state().selectedBoard()->id;
+        const QUuid chosen = driver.soleTickedBoard()->id;
         desk.send(Desk::removed("/dev/ttyACM0"));
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows(), QStringList{"/dev/ttyACM1 - Arduino Mega or Mega 2560"},
                                   waitMs);
@@ -83,14 +83,14 @@ private Q_SLOTS:
 
         // Another board on the chosen board's port (the removal was missed) is not the chosen board.
         desk.send(Desk::megaAdded("/dev/ttyACM1", "C3"));
-        QTRY_VERIFY_WITH_TIMEOUT(driver.state().selectedBoard() == std::nullopt, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.soleTickedBoard() == std::nullopt, waitMs);
         QCOMPARE(driver.boardRows().size(), 2);
-        QVERIFY(driver.state().detectedBoards().last().id != chosen);
+        QVERIFY(driver.listedBoards().last().id != chosen);
 
         // Unplugging everything empties the list.
         desk.send(Desk::removed("/dev/ttyACM0"));
         desk.send(Desk::removed("/dev/ttyACM1"));
-        QTRY_VERIFY_WITH_TIMEOUT(driver.state().detectedBoards().isEmpty(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.listedBoards().isEmpty(), waitMs);
         QVERIFY(!driver.showsText("0 boards found"));
         // The events themselves say nothing in the console.
         QCOMPARE(driver.state().consoleOutput(), consoleBefore);
@@ -104,8 +104,8 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         desk.send(Desk::megaAdded("/dev/ttyACM0", "A1"));
-        QTRY_COMPARE_WITH_TIMEOUT(driver.state().detectedBoards().size(), 1, waitMs);
-        const QUuid watched = driver.state().detectedBoards().first().id;
+        QTRY_COMPARE_WITH_TIMEOUT(driver.listedBoards().size(), 1, waitMs);
+        const QUuid watched = driver.listedBoards().first().id;
 
         // The listing names the watched board (by its port) and one more the watch has not reported.
         desk.write("listing",
@@ -116,8 +116,8 @@ private Q_SLOTS:
         QTest::mouseClick(driver.button("Detect Boards"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(driver.state().consoleOutput().contains("Found 2 USB serial board(s)"),
                                  waitMs);
-        QCOMPARE(driver.state().detectedBoards().size(), 2);
-        QCOMPARE(driver.state().detectedBoards().first().id, watched);
+        QCOMPARE(driver.listedBoards().size(), 2);
+        QCOMPARE(driver.listedBoards().first().id, watched);
         QCOMPARE(driver.boardRows().first(), QStringLiteral("/dev/ttyACM0 - Arduino Mega or Mega 2560"));
         QVERIFY(driver.boardRows().at(1).startsWith("/dev/ttyUSB3 - "));
         // A detection is a fresh choice: with two boards found, none is ticked.
@@ -128,12 +128,12 @@ private Q_SLOTS:
         desk.write("listing", "");
         QTest::mouseClick(driver.button("Detect Boards"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isDetecting(), waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(driver.state().detectedBoards().size(), 1, waitMs);
-        QCOMPARE(driver.state().detectedBoards().first().id, watched);
+        QTRY_COMPARE_WITH_TIMEOUT(driver.listedBoards().size(), 1, waitMs);
+        QCOMPARE(driver.listedBoards().first().id, watched);
 
         // Pulled out, the watched board goes.
         desk.send(Desk::removed("/dev/ttyACM0"));
-        QTRY_VERIFY_WITH_TIMEOUT(driver.state().detectedBoards().isEmpty(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.listedBoards().isEmpty(), waitMs);
     }
 
     void whatTheWatchSaysBesidesEventsGoesToTheConsole()
@@ -146,7 +146,7 @@ private Q_SLOTS:
         const qsizetype before = driver.state().consoleOutput().size();
         desk.send("{\"eventType\":\"add\",\"port\":");
         desk.send(Desk::megaAdded("/dev/ttyACM0", "A1"));
-        QTRY_COMPARE_WITH_TIMEOUT(driver.state().detectedBoards().size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(driver.listedBoards().size(), 1, waitMs);
         const QString added = maskTimestamps(driver.state().consoleOutput().sliced(before));
         QVERIFY2(
             added.startsWith("[T] arduino-cli board list --watch printed a line that is not a board event ("),

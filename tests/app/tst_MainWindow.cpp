@@ -21,7 +21,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -246,14 +246,19 @@ private Q_SLOTS:
         // At the smallest size, with both pickers shown, the column scrolls instead of squeezing
         // its controls.
         driver.state().setHexFiles({"/fw/a.hex", "/fw/b.hex"});
-        driver.state().setDetectedBoards({ArduinoBoard::make("/dev/cu.usbmodem1", "Mega")});
+        QTest::mouseClick(driver.button("Detect Boards"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 2, waitMs);
         driver.window().resize(600, 600);
         QApplication::processEvents();
+        // The detection's last relayout may still be queued.
+        QTRY_VERIFY_WITH_TIMEOUT(driver.button("Browse...")->height() >=
+                                     driver.button("Browse...")->minimumSizeHint().height(),
+                                 waitMs);
         for (const char* text : {"Browse...", "Detect Boards", "3. Upload Firmware", "Copy"}) {
             QPushButton* button = driver.button(text);
             QVERIFY2(button->height() >= button->minimumSizeHint().height(), text);
         }
-        QVERIFY(driver.visible<QListWidget>()->height() >= driver.visible<QListWidget>()->sizeHintForRow(0));
+        QVERIFY(driver.visible<QListView>()->height() >= driver.visible<QListView>()->sizeHintForRow(0));
         QCOMPARE(driver.transcript("Console Output")->height(), 200);
     }
 

@@ -97,7 +97,7 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(first.boardRows().size(), 3, waitMs);
             first.chooseBoard("/dev/ttyACM0 - Arduino Mega or Mega 2560");
             first.tickBoard("/dev/ttyACM2 - Arduino Mega or Mega 2560");
-            QCOMPARE(first.state().tickedBoards().size(), 2);
+            QCOMPARE(first.chosenBoardRows().size(), 2);
             QTest::mouseClick(checkBox(first, "Upload automatically when a board is plugged in"),
                               Qt::LeftButton);
         }

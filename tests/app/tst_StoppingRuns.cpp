@@ -96,7 +96,7 @@ class StoppingRunsTest : public QObject
         QTest::mouseClick(driver.button("Browse..."), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(driver.state().selectedHexFile().has_value(), waitMs);
         QTest::mouseClick(driver.button("Detect Boards"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(driver.state().selectedBoard().has_value(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.soleTickedBoard().has_value(), waitMs);
         driver.state().setConsoleOutput(QString());
     }
 
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QTest::keyClick(&driver.window(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isDetecting(), waitMs);
         QVERIFY(driver.state().consoleOutput().endsWith(QStringLiteral("Board detection cancelled\n")));
-        QVERIFY(driver.state().detectedBoards().isEmpty());
+        QVERIFY(driver.listedBoards().isEmpty());
         QVERIFY(!driver.state().showError());
         QVERIFY(driver.button("Detect Boards")->isEnabled());
     }

@@ -97,7 +97,7 @@ class UploadRecordWindowTest : public QObject
     {
         driver.show();
         QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(driver.state().selectedBoard().has_value(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.soleTickedBoard().has_value(), waitMs);
         QTest::mouseClick(driver.button("Browse..."), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(driver.state().selectedHexFile().has_value(), waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(driver.button("3. Upload Firmware")->isEnabled(), waitMs);

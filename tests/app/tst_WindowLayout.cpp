@@ -14,12 +14,12 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSettings>
 #include <QSet>
+#include <QSettings>
 #include <QStyle>
 #include <QTest>
 
@@ -51,9 +51,9 @@ QStringList expectedRows(int count)
     return rows;
 }
 
-QListWidget* boardList(WindowDriver& driver)
+QListView* boardList(WindowDriver& driver)
 {
-    for (QListWidget* list : driver.window().findChildren<QListWidget*>()) {
+    for (QListView* list : driver.window().findChildren<QListView*>()) {
         if (list->accessibleName() == QStringLiteral("Boards:") && list->isVisibleTo(&driver.window()))
             return list;
     }
@@ -128,11 +128,11 @@ class WindowLayoutTest : public QObject
     }
 
     // Every row of the list lies whole inside what the list shows.
-    static int wholeRows(QListWidget& list)
+    static int wholeRows(QListView& list)
     {
         int whole = 0;
-        for (int row = 0; row < list.count(); ++row)
-            whole += list.viewport()->rect().contains(list.visualItemRect(list.item(row)));
+        for (int row = 0; row < list.model()->rowCount(); ++row)
+            whole += list.viewport()->rect().contains(list.visualRect(list.model()->index(row, 0)));
         return whole;
     }
 
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QTRY_VERIFY(driver.showsText(count == 1 ? QStringLiteral("1 board found")
                                                 : QStringLiteral("%1 boards found").arg(count)));
 
-        QListWidget* list = boardList(driver);
+        QListView* list = boardList(driver);
         QVERIFY(list);
         QTest::qWait(50);
         QVERIFY(!list->horizontalScrollBar()->isVisible());
@@ -179,7 +179,8 @@ private Q_SLOTS:
         const QRect inColumn(list->mapTo(column->viewport(), QPoint(0, 0)), list->size());
         QVERIFY2(column->viewport()->rect().contains(inColumn), "the list shows whole in the window");
         QVERIFY(!column->horizontalScrollBar()->isVisible());
-        driver.saveScreenshot(QStringLiteral("layout-%1x%2-%3-boards").arg(size.width()).arg(size.height()).arg(count));
+        driver.saveScreenshot(
+            QStringLiteral("layout-%1x%2-%3-boards").arg(size.width()).arg(size.height()).arg(count));
 
         if (count == 1)
             return;
@@ -197,7 +198,8 @@ private Q_SLOTS:
             QVERIFY2(portWidth >= table->sizeHintForIndex(port).width(), qPrintable(portOf(number)));
             QVERIFY(table->cancelButton(portOf(number)));
         }
-        driver.saveScreenshot(QStringLiteral("layout-%1x%2-%3-rows").arg(size.width()).arg(size.height()).arg(count));
+        driver.saveScreenshot(
+            QStringLiteral("layout-%1x%2-%3-rows").arg(size.width()).arg(size.height()).arg(count));
         driver.window().contentView().cancelAll();
         QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
         QVERIFY(table->cancelButtons().isEmpty());
@@ -222,12 +224,12 @@ private Q_SLOTS:
                 QStringLiteral("SN%1").arg(number)));
         }
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 4, waitMs);
-        QListWidget* list = boardList(driver);
+        QListView* list = boardList(driver);
         QVERIFY(list);
         QTest::qWait(50);
         QSet<QString> shown;
-        for (int row = 0; row < list->count(); ++row) {
-            const QString text = list->item(row)->text();
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QString text = list->model()->index(row, 0).data().toString();
             const int room = list->viewport()->width() -
                              list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list);
             QVERIFY2(list->fontMetrics().horizontalAdvance(text) > room, "the row is too long to show whole");
@@ -273,7 +275,8 @@ private Q_SLOTS:
             }
             // Seen again without the focus, each looks different.
             for (const auto& [widget, image] : focused) {
-                QPushButton* elsewhere = driver.button(widget == driver.button("Copy") ? "Save Transcript..." : "Copy");
+                QPushButton* elsewhere =
+                    driver.button(widget == driver.button("Copy") ? "Save Transcript..." : "Copy");
                 elsewhere->setFocus(Qt::TabFocusReason);
                 if (widget->grab().toImage() == image)
                     return names << QStringLiteral("no focus shown on ") + focusName(widget);
@@ -281,22 +284,27 @@ private Q_SLOTS:
             return names;
         };
 
-        QCOMPARE(walk().join(" | "), (QStringList{"Browse...", "Firmware file:", "Detect Boards", "Select all", "Boards:",
-                                      "3. Upload Firmware", "Upload automatically when a board is plugged in",
-                                      "Save Transcript...", "Copy", "Console Output"}).join(" | "));
+        QCOMPARE(walk().join(" | "), (QStringList{"Browse...", "Firmware file:", "Detect Boards",
+                                                  "Select all", "Boards:", "3. Upload Firmware",
+                                                  "Upload automatically when a board is plugged in",
+                                                  "Save Transcript...", "Copy", "Console Output"})
+                                         .join(" | "));
 
         // While two boards upload: the rows with their Cancels come between the steps and the console.
         driver.tickBoard(rowOf(10));
         QTest::mouseClick(driver.button("Upload to 2 boards"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(driver.visible<UploadJobTable>() ? driver.visible<UploadJobTable>()->cancelButtons().size() : 0,
-                                  2, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            driver.visible<UploadJobTable>() ? driver.visible<UploadJobTable>()->cancelButtons().size() : 0,
+            2, waitMs);
         QVERIFY(!driver.button("Browse...")->isEnabled());
         QVERIFY(!driver.picker("Firmware file:")->isEnabled());
-        QCOMPARE(walk().join(" | "), (QStringList{"Select all", "Boards:", "Cancel all uploads",
-                                      "Upload automatically when a board is plugged in", "Uploads",
-                                      "Cancel upload to /dev/ttyACM2", "Cancel upload to /dev/ttyACM10",
-                                      // The row the focus landed on shows its transcript: the way back.
-                                      "Window Console", "Save Transcript...", "Copy", "Console Output"}).join(" | "));
+        QCOMPARE(walk().join(" | "),
+                 (QStringList{"Select all", "Boards:", "Cancel all uploads",
+                              "Upload automatically when a board is plugged in", "Uploads",
+                              "Cancel upload to /dev/ttyACM2", "Cancel upload to /dev/ttyACM10",
+                              // The row the focus landed on shows its transcript: the way back.
+                              "Window Console", "Save Transcript...", "Copy", "Console Output"})
+                     .join(" | "));
         driver.window().contentView().cancelAll();
         QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
         QVERIFY(driver.button("Browse...")->isEnabled());
@@ -312,7 +320,8 @@ private Q_SLOTS:
         launchReady(driver, desk);
         if (QTest::currentTestFailed())
             return;
-        const QString noBoard = QStringLiteral("No USB serial board found. Plug one in, or press Detect Boards.");
+        const QString noBoard =
+            QStringLiteral("No USB serial board found. Plug one in, or press Detect Boards.");
         // The watch has reported that nothing is there.
         QTRY_VERIFY_WITH_TIMEOUT(driver.showsText(noBoard), waitMs);
         QVERIFY(!driver.showsText(QStringLiteral("No .hex files in this folder")));
@@ -342,10 +351,11 @@ private Q_SLOTS:
         dependencies.uploadRecordFolder = desk.desk.home().scratchPath() + QStringLiteral("/records");
         {
             MainWindow first(dependencies);
-            QCOMPARE(first.size(), MainWindow::defaultSize().boundedTo(first.screen()->availableGeometry().size() -
-                                                                        QSize(0, 40))
+            QCOMPARE(first.size(), MainWindow::defaultSize()
+                                       .boundedTo(first.screen()->availableGeometry().size() - QSize(0, 40))
                                        .expandedTo(QSize(600, 600)));
-            QVERIFY(MainWindow::defaultSize().width() <= 1366 && MainWindow::defaultSize().height() <= 768 - 60);
+            QVERIFY(MainWindow::defaultSize().width() <= 1366 &&
+                    MainWindow::defaultSize().height() <= 768 - 60);
             first.show();
             QVERIFY(QTest::qWaitForWindowExposed(&first));
             // Within the test screen, so that nothing has to move it back onto the screen.
@@ -382,7 +392,9 @@ private Q_SLOTS:
                  QStringLiteral("arduino-cli version: not installed"));
         QCOMPARE(AboutDialog::details(std::nullopt, ToolVersion::Presence::Installed).split(u'\n').last(),
                  QStringLiteral("arduino-cli version: unknown"));
-        QCOMPARE(AboutDialog::details(QStringLiteral("1.1.1"), ToolVersion::Presence::Installed).split(u'\n').last(),
+        QCOMPARE(AboutDialog::details(QStringLiteral("1.1.1"), ToolVersion::Presence::Installed)
+                     .split(u'\n')
+                     .last(),
                  QStringLiteral("arduino-cli version: 1.1.1"));
 
         const Desk desk;

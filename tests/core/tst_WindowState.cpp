@@ -16,21 +16,21 @@ private Q_SLOTS:
         QVERIFY(!state.hexDirectory());
         QVERIFY(state.hexFiles().isEmpty());
         QVERIFY(!state.selectedHexFile());
-        QVERIFY(state.detectedBoards().isEmpty());
-        QVERIFY(!state.selectedBoard());
         QVERIFY(state.consoleOutput().isEmpty());
         QVERIFY(state.errorMessage().isEmpty());
         QVERIFY(state.isCheckingInstallation());
-        for (const bool flag : {state.isDetecting(), state.isUploading(), state.showError(),
-                                state.arduinoCliInstalled(), state.isInstalling(), state.showCoreInstallAlert(),
-                                state.isInstallingCore(), state.showArchitectureError()})
+        for (const bool flag :
+             {state.isDetecting(), state.isUploading(), state.showError(), state.arduinoCliInstalled(),
+              state.isInstalling(), state.showCoreInstallAlert(), state.isInstallingCore(),
+              state.showArchitectureError()})
             QVERIFY(!flag);
     }
 
     void boardsFromTheSameLineDifferByIdOnly()
     {
         const ArduinoBoard first = ArduinoBoard::make(QStringLiteral("/dev/ttyACM0"), QStringLiteral("Mega"));
-        const ArduinoBoard second = ArduinoBoard::make(QStringLiteral("/dev/ttyACM0"), QStringLiteral("Mega"));
+        const ArduinoBoard second =
+            ArduinoBoard::make(QStringLiteral("/dev/ttyACM0"), QStringLiteral("Mega"));
         QVERIFY(!first.id.isNull());
         QVERIFY(first != second);
         QCOMPARE(first, first);
@@ -47,51 +47,16 @@ private Q_SLOTS:
     {
         WindowState state;
         QSignalSpy uploading(&state, &WindowState::isUploadingChanged);
-        QSignalSpy selected(&state, &WindowState::selectedBoardChanged);
+        QSignalSpy folder(&state, &WindowState::hexDirectoryChanged);
 
         state.setIsUploading(true);
         state.setIsUploading(true);
         QCOMPARE(uploading.count(), 1);
 
-        const ArduinoBoard board = ArduinoBoard::make(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("Clone"));
-        state.setSelectedBoard(board);
-        state.setSelectedBoard(board);
-        state.setSelectedBoard(std::nullopt);
-        QCOMPARE(selected.count(), 2);
-    }
-
-    void tickedBoardsAndTheSelectedBoardAgree()
-    {
-        WindowState state;
-        const ArduinoBoard first = ArduinoBoard::make(QStringLiteral("/dev/ttyACM0"), QStringLiteral("Mega"));
-        const ArduinoBoard second = ArduinoBoard::make(QStringLiteral("/dev/ttyACM1"), QStringLiteral("Mega"));
-        const ArduinoBoard unlisted = ArduinoBoard::make(QStringLiteral("/dev/ttyACM9"), QStringLiteral("Mega"));
-        state.setDetectedBoards({first, second});
-
-        // One ticked board is the selected board; two are no single choice; unlisted ids are left out.
-        state.setTickedBoardIds({second.id, unlisted.id});
-        QCOMPARE(state.selectedBoard(), std::optional(second));
-        state.setTickedBoardIds({second.id, first.id});
-        QCOMPARE(state.tickedBoardIds(), (QList<QUuid>{first.id, second.id}));
-        QCOMPARE(state.tickedBoards(), (QList<ArduinoBoard>{first, second}));
-        QCOMPARE(state.selectedBoard(), std::nullopt);
-
-        // Selecting ticks that board alone; selecting none unticks it.
-        state.setSelectedBoard(first);
-        QCOMPARE(state.tickedBoardIds(), QList<QUuid>{first.id});
-        state.setSelectedBoard(std::nullopt);
-        QVERIFY(state.tickedBoardIds().isEmpty());
-
-        // A board described anew under its id stays ticked and selected, in its new description; a
-        // board no longer listed is neither.
-        state.setSelectedBoard(first);
-        ArduinoBoard renamed = first;
-        renamed.name = QStringLiteral("Arduino Mega or Mega 2560");
-        state.setDetectedBoards({renamed, second});
-        QCOMPARE(state.selectedBoard(), std::optional(renamed));
-        state.setDetectedBoards({second});
-        QVERIFY(state.tickedBoardIds().isEmpty());
-        QCOMPARE(state.selectedBoard(), std::nullopt);
+        state.setHexDirectory(QStringLiteral("/firmware"));
+        state.setHexDirectory(QStringLiteral("/firmware"));
+        state.setHexDirectory(std::nullopt);
+        QCOMPARE(folder.count(), 2);
     }
 
     void consoleAppendsAndReplacementsAreAnnouncedApart()

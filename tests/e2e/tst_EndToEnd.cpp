@@ -72,9 +72,9 @@ class EndToEndTest : public QObject
 
         click(window.button(QStringLiteral("Detect Boards")));
         QTRY_VERIFY_WITH_TIMEOUT(!state.isDetecting(), 10000);
-        QCOMPARE(state.detectedBoards().size(), 1);
-        QVERIFY(state.selectedBoard().has_value());
-        QCOMPARE(state.selectedBoard()->port, home.boardPort());
+        QCOMPARE(window.listedBoards().size(), 1);
+        QVERIFY(window.soleTickedBoard().has_value());
+        QCOMPARE(window.soleTickedBoard()->port, home.boardPort());
         QVERIFY(shownConsole(window).contains(QStringLiteral("Found 1 USB serial board(s)")));
     }
 

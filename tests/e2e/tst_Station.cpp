@@ -138,7 +138,7 @@ private Q_SLOTS:
         const QString firstRow = megaRow(home, 1);
         home.unplugBoard(1);
         QTRY_VERIFY_WITH_TIMEOUT(window->boardRows().isEmpty(), waitMs);
-        QVERIFY(!window->state().selectedBoard());
+        QVERIFY(!window->soleTickedBoard());
         QVERIFY(home.plugInBoard(1));
         QTRY_COMPARE_WITH_TIMEOUT(window->boardRows(), QStringList{firstRow}, waitMs);
         QVERIFY(!window->state().consoleOutput().contains(QStringLiteral("board list --watch")));

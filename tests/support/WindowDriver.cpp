@@ -12,7 +12,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -162,44 +162,65 @@ QStringList WindowDriver::rows(QComboBox* picker)
     return rows;
 }
 
-QListWidget* WindowDriver::boardList()
+QListView* WindowDriver::boardList()
 {
-    for (QListWidget* list : m_window.findChildren<QListWidget*>()) {
+    for (QListView* list : m_window.findChildren<QListView*>()) {
         if (list->accessibleName() == QStringLiteral("Boards:") && list->isVisibleTo(&m_window))
             return list;
     }
     return nullptr;
 }
 
+std::optional<ArduinoBoard> WindowDriver::soleTickedBoard()
+{
+    const Station& station = m_window.contentView().station();
+    QList<ArduinoBoard> ticked;
+    for (const ArduinoBoard& board : station.boards()) {
+        if (station.tickedBoardIds().contains(board.id))
+            ticked.append(board);
+    }
+    return ticked.size() == 1 ? std::optional<ArduinoBoard>(ticked.first()) : std::nullopt;
+}
+
 QStringList WindowDriver::boardRows()
 {
     QStringList shown;
-    QListWidget* list = boardList();
-    for (int row = 0; list && row < list->count(); ++row)
-        shown << list->item(row)->text();
+    QListView* list = boardList();
+    for (int row = 0; list && row < list->model()->rowCount(); ++row)
+        shown << list->model()->index(row, 0).data().toString();
     return shown;
 }
 
 QStringList WindowDriver::chosenBoardRows()
 {
     QStringList chosen;
-    QListWidget* list = boardList();
-    for (int row = 0; list && row < list->count(); ++row) {
-        if (list->item(row)->checkState() == Qt::Checked)
-            chosen << list->item(row)->text();
+    QListView* list = boardList();
+    for (int row = 0; list && row < list->model()->rowCount(); ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        if (index.data(Qt::CheckStateRole).toInt() == Qt::Checked)
+            chosen << index.data().toString();
     }
     return chosen;
 }
 
+QModelIndex WindowDriver::boardRow(const QString& row)
+{
+    QListView* list = boardList();
+    if (!list)
+        return {};
+    const QModelIndexList found =
+        list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, row, 1, Qt::MatchExactly);
+    return found.isEmpty() ? QModelIndex() : found.first();
+}
+
 void WindowDriver::tickBoard(const QString& row)
 {
-    QListWidget* list = boardList();
-    const QList<QListWidgetItem*> found =
-        list ? list->findItems(row, Qt::MatchExactly) : QList<QListWidgetItem*>();
-    if (found.isEmpty())
+    const QModelIndex index = boardRow(row);
+    if (!index.isValid())
         qFatal("no board row %s", qPrintable(row));
+    QListView* list = boardList();
     list->setFocus();
-    list->setCurrentItem(found.first());
+    list->setCurrentIndex(index);
     QTest::keyClick(list->viewport(), Qt::Key_Space);
 }
 
@@ -243,10 +264,8 @@ QMenu* popUpMenu(QAbstractItemView& view, const QModelIndex& index, bool fromKey
 
 QMenu* WindowDriver::openBoardMenu(const QString& row, bool fromKeyboard)
 {
-    QListWidget* list = boardList();
-    const QList<QListWidgetItem*> found =
-        list ? list->findItems(row, Qt::MatchExactly) : QList<QListWidgetItem*>();
-    return found.isEmpty() ? nullptr : popUpMenu(*list, list->indexFromItem(found.first()), fromKeyboard);
+    const QModelIndex index = boardRow(row);
+    return index.isValid() ? popUpMenu(*boardList(), index, fromKeyboard) : nullptr;
 }
 
 QMenu* WindowDriver::openUploadRowMenu(const QString& port, bool fromKeyboard)

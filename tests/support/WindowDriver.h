@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 
 #include <QList>
+#include <QModelIndex>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -10,7 +11,7 @@
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
-class QListWidget;
+class QListView;
 class QMenu;
 class QMessageBox;
 class QPushButton;
@@ -27,6 +28,9 @@ public:
 
     MainWindow& window() { return m_window; }
     WindowState& state() { return m_window.contentView().state(); }
+    // The boards the station lists, in the list's order; and the one ticked, while exactly one is.
+    QList<ArduinoBoard> listedBoards() { return m_window.contentView().station().boards(); }
+    std::optional<ArduinoBoard> soleTickedBoard();
 
     void show();
 
@@ -86,7 +90,9 @@ public:
 private:
     static QString scratchTemplate();
     ContentView::Dependencies withDefaults(ContentView::Dependencies dependencies);
-    QListWidget* boardList();
+    QListView* boardList();
+    // The board list's row that reads `row`; invalid when none does.
+    QModelIndex boardRow(const QString& row);
 
     QTemporaryDir m_scratch;
     QList<QUrl> m_openedUrls;

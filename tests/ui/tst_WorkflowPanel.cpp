@@ -1,3 +1,4 @@
+#include "core/ArduinoBoard.h"
 #include "core/Translations.h"
 #include "core/WindowState.h"
 #include "ui/ElidedLabel.h"
@@ -8,9 +9,10 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 
 namespace {
@@ -21,22 +23,30 @@ QColor fillOf(QWidget& button)
     return image.pixelColor(4, image.height() / 2);
 }
 
-QStringList rowsOf(const QListWidget& list)
+QStringList rowsOf(const QListView& list)
 {
     QStringList rows;
-    for (int row = 0; row < list.count(); ++row)
-        rows << list.item(row)->text();
+    for (int row = 0; row < list.model()->rowCount(); ++row)
+        rows << list.model()->index(row, 0).data().toString();
     return rows;
 }
 
-QStringList tickedRowsOf(const QListWidget& list)
+QStringList tickedRowsOf(const QListView& list)
 {
     QStringList rows;
-    for (int row = 0; row < list.count(); ++row) {
-        if (list.item(row)->checkState() == Qt::Checked)
-            rows << list.item(row)->text();
+    for (int row = 0; row < list.model()->rowCount(); ++row) {
+        const QModelIndex index = list.model()->index(row, 0);
+        if (index.data(Qt::CheckStateRole).toInt() == Qt::Checked)
+            rows << index.data().toString();
     }
     return rows;
+}
+
+// Ticks or unticks a row of the list as the view does when the operator clicks its box.
+void setTicked(QListView& list, int row, bool ticked)
+{
+    list.model()->setData(list.model()->index(row, 0), ticked ? Qt::Checked : Qt::Unchecked,
+                          Qt::CheckStateRole);
 }
 
 QStringList rowsOf(const QComboBox& picker)
@@ -56,7 +66,9 @@ class WorkflowPanelTest : public QObject
     struct Fixture
     {
         WindowState state;
-        WorkflowPanel panel{state};
+        // The boards as the station's list gives them: one checkable row each, its id beside it.
+        QStandardItemModel boards;
+        WorkflowPanel panel{state, boards};
 
         Fixture()
         {
@@ -101,7 +113,35 @@ class WorkflowPanelTest : public QObject
             }
             qFatal("no picker %s", qPrintable(label));
         }
-        QListWidget& boardList() { return *panel.findChild<QListWidget*>(); }
+        QListView& boardList()
+        {
+            for (QListView* candidate : panel.findChildren<QListView*>()) {
+                if (candidate->accessibleName() == QStringLiteral("Boards:"))
+                    return *candidate;
+            }
+            qFatal("no board list");
+        }
+        // Lists these boards, the ticked ones ticked.
+        void setBoards(const QList<ArduinoBoard>& listed, const QList<ArduinoBoard>& ticked = {})
+        {
+            boards.clear();
+            for (const ArduinoBoard& board : listed) {
+                auto* row = new QStandardItem(QStringLiteral("%1 - %2").arg(board.port, board.name));
+                row->setData(board.id, Qt::UserRole);
+                row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+                row->setCheckState(ticked.contains(board) ? Qt::Checked : Qt::Unchecked);
+                boards.appendRow(row);
+            }
+        }
+        QList<QUuid> tickedIds() const
+        {
+            QList<QUuid> ids;
+            for (int row = 0; row < boards.rowCount(); ++row) {
+                if (boards.item(row)->checkState() == Qt::Checked)
+                    ids << boards.item(row)->data(Qt::UserRole).toUuid();
+            }
+            return ids;
+        }
         QCheckBox& selectAll()
         {
             for (QCheckBox* candidate : panel.findChildren<QCheckBox*>()) {
@@ -222,41 +262,40 @@ private Q_SLOTS:
     {
         Fixture f;
         const QList<ArduinoBoard> boards = twoBoards();
-        f.state.setDetectedBoards(boards);
+        f.setBoards(boards);
         QVERIFY(f.visibleLabel("2 boards found"));
-        QListWidget& list = f.boardList();
+        QListView& list = f.boardList();
         QVERIFY(f.shows(list));
         QCOMPARE(rowsOf(list), QStringList({"/dev/cu.usbmodem1101 - Arduino Mega 2560",
                                             "/dev/cu.usbserial-10 - USB Serial"}));
         QCOMPARE(tickedRowsOf(list), QStringList());
 
-        // Ticking a row ticks its board; one ticked board is the selected board, two are not.
-        list.item(1)->setCheckState(Qt::Checked);
-        QCOMPARE(f.state.tickedBoardIds(), QList<QUuid>{boards.at(1).id});
-        QCOMPARE(f.state.selectedBoard(), std::optional<ArduinoBoard>(boards.at(1)));
-        list.item(0)->setCheckState(Qt::Checked);
-        QCOMPARE(f.state.tickedBoards(), boards);
-        QCOMPARE(f.state.selectedBoard(), std::nullopt);
-        list.item(0)->setCheckState(Qt::Unchecked);
-        list.item(1)->setCheckState(Qt::Unchecked);
-        QVERIFY(f.state.tickedBoardIds().isEmpty());
+        // Ticking a row ticks its board, one or both.
+        setTicked(list, 1, true);
+        QCOMPARE(f.tickedIds(), QList<QUuid>{boards.at(1).id});
+        setTicked(list, 0, true);
+        QCOMPARE(f.tickedIds(), (QList<QUuid>{boards.at(0).id, boards.at(1).id}));
+        setTicked(list, 0, false);
+        setTicked(list, 1, false);
+        QVERIFY(f.tickedIds().isEmpty());
 
-        // One board, selected by the detection: the singular, already ticked, nothing to select all of.
+        // One board, ticked by the detection: the singular, already ticked, nothing to select all of.
         const ArduinoBoard only = ArduinoBoard::make("/dev/cu.usbmodem9", "Mega");
-        f.state.setDetectedBoards({only});
-        f.state.setSelectedBoard(only);
+        f.setBoards({only}, {only});
         QVERIFY(f.visibleLabel("1 board found"));
         QCOMPARE(tickedRowsOf(list), QStringList{"/dev/cu.usbmodem9 - Mega"});
         QVERIFY(!f.shows(f.selectAll()));
 
-        // Two records from the same line are told apart by their id.
+        // The menu of a row is asked for with its board's id.
         const ArduinoBoard twin = ArduinoBoard::make("/dev/cu.usbmodem9", "Mega");
-        f.state.setDetectedBoards({only, twin});
-        f.state.setSelectedBoard(twin);
-        QCOMPARE(list.item(0)->checkState(), Qt::Unchecked);
-        QCOMPARE(list.item(1)->checkState(), Qt::Checked);
+        f.setBoards({only, twin}, {twin});
+        QCOMPARE(tickedRowsOf(list), QStringList{"/dev/cu.usbmodem9 - Mega"});
+        QSignalSpy menu(&f.panel, &WorkflowPanel::boardMenuRequested);
+        Q_EMIT list.customContextMenuRequested(list.visualRect(list.model()->index(1, 0)).center());
+        QCOMPARE(menu.count(), 1);
+        QCOMPARE(menu.first().first().toUuid(), twin.id);
 
-        f.state.setDetectedBoards({});
+        f.setBoards({});
         QVERIFY(!f.shows(list));
         QVERIFY(!f.visibleLabel("0 boards found"));
     }
@@ -269,25 +308,25 @@ private Q_SLOTS:
                                          ArduinoBoard::make("/dev/ttyACM2", "Mega")};
         f.state.setHexFiles({"/fw/a.hex"});
         f.state.setSelectedHexFile(QStringLiteral("/fw/a.hex"));
-        f.state.setDetectedBoards(boards);
+        f.setBoards(boards);
         QCheckBox& all = f.selectAll();
         QVERIFY(f.shows(all));
         QCOMPARE(all.checkState(), Qt::Unchecked);
 
         QTest::mouseClick(&all, Qt::LeftButton);
-        QCOMPARE(f.state.tickedBoards(), boards);
+        QCOMPARE(f.tickedIds().size(), 3);
         QCOMPARE(all.checkState(), Qt::Checked);
         QCOMPARE(f.uploadButton().text(), QStringLiteral("Upload to 3 boards"));
         QVERIFY(f.uploadButton().isEnabled());
 
-        f.boardList().item(0)->setCheckState(Qt::Unchecked);
+        setTicked(f.boardList(), 0, false);
         QCOMPARE(all.checkState(), Qt::PartiallyChecked);
         QCOMPARE(f.uploadButton().text(), QStringLiteral("Upload to 2 boards"));
         // Some ticked: "Select all" ticks them all; all ticked: none.
         QTest::mouseClick(&all, Qt::LeftButton);
-        QCOMPARE(f.state.tickedBoardIds().size(), 3);
+        QCOMPARE(f.tickedIds().size(), 3);
         QTest::mouseClick(&all, Qt::LeftButton);
-        QVERIFY(f.state.tickedBoardIds().isEmpty());
+        QVERIFY(f.tickedIds().isEmpty());
         QCOMPARE(all.checkState(), Qt::Unchecked);
         QCOMPARE(f.uploadButton().text(), QStringLiteral("3. Upload Firmware"));
         QVERIFY(!f.uploadButton().isEnabled());
@@ -355,9 +394,7 @@ private Q_SLOTS:
         f.state.setHexFiles({"/fw/a.hex"});
         if (file)
             f.state.setSelectedHexFile(QStringLiteral("/fw/a.hex"));
-        f.state.setDetectedBoards({mega});
-        if (board)
-            f.state.setSelectedBoard(mega);
+        f.setBoards({mega}, board ? QList<ArduinoBoard>{mega} : QList<ArduinoBoard>{});
         f.state.setIsDetecting(detecting);
         f.state.setIsUploading(uploading);
         f.state.setIsInstallingCore(installingCore);
@@ -398,8 +435,7 @@ private Q_SLOTS:
         const ArduinoBoard mega = ArduinoBoard::make("/dev/cu.usbmodem1", "Mega");
         f.state.setHexFiles({"/fw/a.hex"});
         f.state.setSelectedHexFile(QStringLiteral("/fw/a.hex"));
-        f.state.setDetectedBoards({mega});
-        f.state.setSelectedBoard(mega);
+        f.setBoards({mega}, {mega});
         QSignalSpy browse(&f.panel, &WorkflowPanel::browseRequested);
         QSignalSpy detect(&f.panel, &WorkflowPanel::detectRequested);
         QSignalSpy upload(&f.panel, &WorkflowPanel::uploadRequested);
