@@ -134,8 +134,8 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     // The chosen image is read and checked as soon as it is chosen, so a bad one is refused
     // before anyone reaches for the upload button.
     connect(&m_state, &WindowState::selectedHexFileChanged, this, &ContentView::inspectSelectedImage);
-    connect(&m_imageInspection, &ImageInspection::inspected, this, [this](const InspectedImage& image) {
-        m_state.setSelectedImageReport(image.report);
+    connect(&m_station, &Station::imageRead, this, [this](const HexImageReport& report) {
+        m_state.setSelectedImageReport(report);
         m_state.setIsInspectingImage(false);
     });
 
@@ -206,10 +206,6 @@ void ContentView::raiseError(const QString& message)
 void ContentView::useChangedImage()
 {
     m_station.useChangedImage();
-    if (const std::optional<QString>& image = m_state.selectedHexFile()) {
-        m_state.setIsInspectingImage(true);
-        m_imageInspection.inspect(*image);
-    }
 }
 
 void ContentView::nameSlot(const SlotNaming& naming)
@@ -224,12 +220,9 @@ void ContentView::inspectSelectedImage()
 {
     m_state.setSelectedImageReport(std::nullopt);
     const std::optional<QString>& image = m_state.selectedHexFile();
-    m_station.setImage(image);
+    // The station's guard reads the image once; imageRead() brings its check.
     m_state.setIsInspectingImage(image.has_value());
-    if (image)
-        m_imageInspection.inspect(*image);
-    else
-        m_imageInspection.clear();
+    m_station.setImage(image);
 }
 
 void ContentView::showTranscriptOf(const UploadJob* job)

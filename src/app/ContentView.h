@@ -7,7 +7,6 @@
 #include "core/WindowState.h"
 #include "exec/TimeLimitSettings.h"
 #include "firmware/FirmwareFolder.h"
-#include "firmware/ImageInspection.h"
 #include "station/BoardListModel.h"
 #include "station/RememberedFirmware.h"
 #include "station/Station.h"
@@ -133,7 +132,6 @@ private:
     FirmwareFolder m_firmwareFolder;
     ToolInstaller m_toolInstaller;
     CoreInstaller m_coreInstaller;
-    ImageInspection m_imageInspection;
     Station m_station;
     RememberedFirmware m_rememberedFirmware;
     BoardListModel m_boards;

@@ -19,9 +19,10 @@ ImageGuard::ImageGuard(QObject* parent)
 ImageGuard::Fingerprint ImageGuard::fingerprintOf(const QString& path)
 {
     const QFileInfo info(path);
-    if (!info.isFile())
-        return {};
-    Fingerprint found{true, info.size(), info.lastModified(), {}};
+    // A file that is not there is still reported, so that whoever shows it can say why it cannot be used.
+    Fingerprint found;
+    if (info.isFile())
+        found = {true, info.size(), info.lastModified(), {}};
     found.report = ImageInspection::readAndCheck(path).report;
     return found;
 }
@@ -87,6 +88,8 @@ void ImageGuard::apply(quint64 generation, const Fingerprint& found)
     const bool first = !m_seen.has_value();
     const bool news = first || found != *m_seen;
     m_seen = found;
+    if (first)
+        Q_EMIT firstRead(found);
     if (!found.exists) {
         if (!m_vanished) {
             m_vanished = true;

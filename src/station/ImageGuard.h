@@ -51,6 +51,9 @@ public:
     static Fingerprint fingerprintOf(const QString& path);
 
 Q_SIGNALS:
+    // What the file was when first read after guard(): the image is read once when it is chosen, and
+    // this is that reading.
+    void firstRead(const ImageGuard::Fingerprint& found);
     // The file now differs from the accepted one (emitted again for each further change).
     void changed();
     // The file is gone.

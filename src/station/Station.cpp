@@ -27,6 +27,8 @@ Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, Dependencie
     , m_rememberedStationMode(m_settings->stationMode())
 {
     m_tracker.setUsbSlots(UsbSlots(dependencies.sysRoot));
+    connect(&m_guard, &ImageGuard::firstRead, this,
+            [this](const ImageGuard::Fingerprint& found) { Q_EMIT imageRead(found.report); });
     connect(&m_guard, &ImageGuard::changed, this, &Station::imageFileChanged);
     connect(&m_guard, &ImageGuard::vanished, this, &Station::imageFileVanished);
     connect(&m_guard, &ImageGuard::changeWithdrawn, this, [this] {
@@ -57,10 +59,11 @@ Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, Dependencie
     connect(&m_jobs, &UploadJobList::jobFinished, this, &Station::rowEnded);
     connect(&m_jobs, &UploadJobList::roundFinished, this, &Station::roundEnded);
 
-    connect(&m_versionReader, &ToolVersionReader::finished, this, [this](const std::optional<QString>& version) {
-        m_recorder.setToolVersion(version);
-        Q_EMIT toolVersionRead(version);
-    });
+    connect(&m_versionReader, &ToolVersionReader::finished, this,
+            [this](const std::optional<QString>& version) {
+                m_recorder.setToolVersion(version);
+                Q_EMIT toolVersionRead(version);
+            });
 }
 
 Station::~Station() = default;
@@ -500,6 +503,7 @@ void Station::useChangedImage()
         tr("Using the changed image %1: %2 bytes, SHA-256 %3")
             .arg(QFileInfo(*m_image).fileName(), QLocale().toString(report.sizeBytes), report.shortSha256()));
     Q_EMIT imageChangeAccepted();
+    Q_EMIT imageRead(report);
     releaseBoardsHeldForImage();
 }
 

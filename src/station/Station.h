@@ -157,6 +157,8 @@ Q_SIGNALS:
     // A failure that is not an upload's (a detection, the record): the error alert's message.
     void errorRaised(const QString& message);
     void toolVersionRead(const std::optional<QString>& version);
+    // The chosen image as read and checked when it was chosen, or when its change was accepted.
+    void imageRead(const HexImageReport& report);
     // The chosen image changed on disk (see imageGuard()), or the change was accepted.
     void imageChangedOnDisk();
     void imageChangeAccepted();
