@@ -197,10 +197,7 @@ void ContentView::showAlerts(const AlertPolicy::Alerts& alerts)
 
 void ContentView::raiseError(const QString& message)
 {
-    // An alert already up says both.
-    m_state.setErrorMessage(m_state.showError() ? m_state.errorMessage() + QStringLiteral("\n\n") + message
-                                                : message);
-    m_state.setShowError(true);
+    m_state.raiseError(message);
 }
 
 void ContentView::useChangedImage()

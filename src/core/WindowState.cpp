@@ -45,6 +45,12 @@ void WindowState::setShowError(bool value)
     assign(this, m_showError, value, &WindowState::showErrorChanged);
 }
 
+void WindowState::raiseError(const QString& message)
+{
+    setErrorMessage(m_showError ? m_errorMessage + QStringLiteral("\n\n") + message : message);
+    setShowError(true);
+}
+
 void WindowState::setErrorMessage(const QString& value)
 {
     assign(this, m_errorMessage, value, &WindowState::errorMessageChanged);

@@ -68,6 +68,9 @@ public:
     void setIsDetecting(bool value);
     void setIsUploading(bool value);
     void setShowError(bool value);
+    // Shows `message` in the error alert. An error raised while the alert is shown joins it, the latest
+    // last, so nothing the operator has not seen yet is lost.
+    void raiseError(const QString& message);
     void setErrorMessage(const QString& value);
     void setArduinoCliInstalled(bool value);
     void setIsCheckingInstallation(bool value);

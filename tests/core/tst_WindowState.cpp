@@ -59,6 +59,22 @@ private Q_SLOTS:
         QCOMPARE(folder.count(), 2);
     }
 
+    void anErrorRaisedWhileTheAlertIsShownJoinsIt()
+    {
+        WindowState state;
+        state.raiseError(QStringLiteral("first"));
+        QVERIFY(state.showError());
+        QCOMPARE(state.errorMessage(), QStringLiteral("first"));
+        state.raiseError(QStringLiteral("second"));
+        state.raiseError(QStringLiteral("third"));
+        QCOMPARE(state.errorMessage(), QStringLiteral("first\n\nsecond\n\nthird"));
+
+        // Once the operator has closed it, the next error stands alone.
+        state.setShowError(false);
+        state.raiseError(QStringLiteral("fourth"));
+        QCOMPARE(state.errorMessage(), QStringLiteral("fourth"));
+    }
+
     void consoleAppendsAndReplacementsAreAnnouncedApart()
     {
         WindowState state;
