@@ -160,29 +160,10 @@ void ContentView::showStation()
 
 void ContentView::showSingleUpload()
 {
-    using Status = WindowState::UploadStatus;
     const UploadJob* single = m_station.singleUpload();
     m_state.setUploadProgress(single ? single->progress() : UploadProgress{});
-    Status status = Status::Idle;
-    switch (single ? single->result() : UploadJob::Result::Waiting) {
-    case UploadJob::Result::Waiting:
-        status = single ? Status::Running : Status::Idle;
-        break;
-    case UploadJob::Result::Running:
-        status = Status::Running;
-        break;
-    case UploadJob::Result::Done:
-        status = Status::Succeeded;
-        break;
-    case UploadJob::Result::Cancelled:
-        status = Status::Cancelled;
-        break;
-    case UploadJob::Result::Failed:
-    case UploadJob::Result::TimedOut:
-        status = Status::Failed;
-        break;
-    }
-    m_state.setUploadStatus(status);
+    m_state.setUploadStatus(single ? WindowState::UploadStatus{!single->hasEnded(), single->outcome()}
+                                   : WindowState::UploadStatus{});
 }
 
 void ContentView::showAlerts(const AlertPolicy::Alerts& alerts)

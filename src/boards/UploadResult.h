@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/UploadOutcome.h"
 #include "core/UploadProgress.h"
 
 #include <QDateTime>
@@ -18,15 +19,6 @@ struct UploadRequest
     // The image as an earlier attempt of the same upload read it, so a retry flashes those bytes and not
     // whatever the file holds by then; null: the file is read now.
     std::shared_ptr<const InspectedImage> readImage;
-};
-
-// How an upload ended.
-enum class UploadOutcome
-{
-    Done,
-    Failed,
-    Cancelled,
-    TimedOut,
 };
 
 // Everything known of one finished upload: how it ended and why, the image as it was flashed, and

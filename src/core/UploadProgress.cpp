@@ -60,20 +60,20 @@ int UploadProgress::overallPercent() const
     return 0;
 }
 
-QString UploadProgress::endedText(Ending ending) const
+QString UploadProgress::endedText(UploadOutcome outcome) const
 {
-    if (ending == Ending::Done)
+    if (outcome == UploadOutcome::Done)
         return tr("Done");
     const char* pattern = nullptr;
-    switch (ending) {
-    case Ending::Done:
-    case Ending::Failed:
+    switch (outcome) {
+    case UploadOutcome::Done:
+    case UploadOutcome::Failed:
         pattern = QT_TRANSLATE_NOOP("UploadProgress", "Failed %1");
         break;
-    case Ending::Cancelled:
+    case UploadOutcome::Cancelled:
         pattern = QT_TRANSLATE_NOOP("UploadProgress", "Cancelled %1");
         break;
-    case Ending::TimedOut:
+    case UploadOutcome::TimedOut:
         pattern = QT_TRANSLATE_NOOP("UploadProgress", "Timed out %1");
         break;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UploadOutcome.h"
+
 #include <QString>
 
 // Where an upload stands, as avrdude's progress bars tell it: a value the parser produces and the
@@ -36,16 +38,8 @@ struct UploadProgress
     // second. Reading the signature and erasing come before any writing.
     int overallPercent() const;
 
-    // How an upload that is over ended, for the words of its row.
-    enum class Ending
-    {
-        Done,
-        Failed,
-        Cancelled,
-        TimedOut,
-    };
     // What a row says once its upload is over: the last phase reached with its percent ("Failed while
     // writing, 63 %", "Cancelled while verifying, 40 %", "Timed out while waiting for the board"), or
     // "Done". Never a text that looks as if the upload still ran.
-    QString endedText(Ending ending) const;
+    QString endedText(UploadOutcome outcome) const;
 };

@@ -106,7 +106,7 @@ void WindowState::setUploadProgress(const UploadProgress& value)
     assign(this, m_uploadProgress, value, &WindowState::uploadProgressChanged);
 }
 
-void WindowState::setUploadStatus(UploadStatus value)
+void WindowState::setUploadStatus(const UploadStatus& value)
 {
     assign(this, m_uploadStatus, value, &WindowState::uploadStatusChanged);
 }

@@ -2,6 +2,7 @@
 
 #include "core/ConsoleTranscript.h"
 #include "core/HexImageReport.h"
+#include "core/UploadOutcome.h"
 #include "core/UploadProgress.h"
 
 #include <QList>
@@ -35,13 +36,14 @@ public:
     bool showArchitectureError() const { return m_showArchitectureError; }
 
     // Beyond the sixteen fields: the chosen image's check, and how the current or last upload goes.
-    enum class UploadStatus
+    // The single upload's: whether it runs, else how it ended.
+    struct UploadStatus
     {
-        Idle,
-        Running,
-        Succeeded,
-        Failed,
-        Cancelled,
+        bool running = false;
+        // How the last upload ended, while none runs; none before the first.
+        std::optional<UploadOutcome> outcome;
+
+        bool operator==(const UploadStatus&) const = default;
     };
     // The check of the chosen image; absent while none is chosen or it is being read.
     const std::optional<HexImageReport>& selectedImageReport() const { return m_selectedImageReport; }
@@ -51,7 +53,7 @@ public:
     // A folder is chosen and holds no image: step 1 says so where the picker would be.
     bool folderHasNoImages() const { return m_hexDirectory.has_value() && m_hexFiles.isEmpty(); }
     const UploadProgress& uploadProgress() const { return m_uploadProgress; }
-    UploadStatus uploadStatus() const { return m_uploadStatus; }
+    const UploadStatus& uploadStatus() const { return m_uploadStatus; }
     // How many uploads run side by side in the rows of several boards (none for the single upload).
     int runningUploadCount() const { return m_runningUploadCount; }
     // Station mode: every USB serial board plugged in gets the chosen image. The counts are of its
@@ -82,7 +84,7 @@ public:
     void setIsInspectingImage(bool value);
     void setNoBoardFound(bool value);
     void setUploadProgress(const UploadProgress& value);
-    void setUploadStatus(UploadStatus value);
+    void setUploadStatus(const UploadStatus& value);
     void setRunningUploadCount(int value);
     void setStationMode(bool value);
     void setStationCounts(int done, int failed, const QString& perImage = QString());
@@ -128,7 +130,7 @@ private:
     bool m_isInspectingImage{false};
     bool m_noBoardFound{false};
     UploadProgress m_uploadProgress{};
-    UploadStatus m_uploadStatus{UploadStatus::Idle};
+    UploadStatus m_uploadStatus{};
     int m_runningUploadCount{0};
     bool m_stationMode{false};
     int m_stationDoneCount{0};

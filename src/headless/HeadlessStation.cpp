@@ -47,21 +47,6 @@ QString phaseName(UploadProgress::Phase phase)
     return QString();
 }
 
-QString resultName(UploadOutcome outcome)
-{
-    switch (outcome) {
-    case UploadOutcome::Done:
-        return QStringLiteral("Done");
-    case UploadOutcome::Cancelled:
-        return QStringLiteral("Cancelled");
-    case UploadOutcome::TimedOut:
-        return QStringLiteral("Timed out");
-    case UploadOutcome::Failed:
-        break;
-    }
-    return QStringLiteral("Failed");
-}
-
 } // namespace
 
 HeadlessStation::HeadlessStation(StationOptions options, Dependencies dependencies, QObject* parent)
@@ -238,89 +223,68 @@ void HeadlessStation::useChangedImage()
     tell(told);
 }
 
-void HeadlessStation::jobAdded(UploadJob* job)
+void HeadlessStation::jobAdded(const UploadJob* job)
 {
-    m_told.insert(job, {});
-    // The job tries again by itself: each attempt is told as it starts and as it ends.
-    connect(job, &UploadJob::changed, this, [this, job] { jobChanged(job); });
+    // The job tries again by itself (--retries): each attempt is told as it starts, moves on and ends.
+    connect(job, &UploadJob::attemptStarted, this, [this, job](int attempt) { tellStarted(*job, attempt); });
+    connect(job, &UploadJob::phaseChanged, this,
+            [this, job](UploadProgress::Phase phase) { tellPhase(*job, phase); });
+    connect(job, &UploadJob::attemptEnded, this,
+            [this, job](int attempt, const UploadResult& result, bool retrying) {
+                tellEnded(*job, attempt, result, retrying);
+            });
 }
 
-void HeadlessStation::jobChanged(const UploadJob* job)
+void HeadlessStation::tellStarted(const UploadJob& job, int attempt)
 {
-    const auto told = m_told.find(job);
-    if (told == m_told.end() || !job->isRunning())
-        return;
-    if (job->isWaitingToRetry()) {
-        if (told->ended < job->attempt())
-            tellEnded(*job, *told);
-        return;
-    }
-    if (told->started < job->attempt())
-        tellStarted(*job, *told);
-    const QString phase = phaseName(job->progress().phase);
-    if (phase.isEmpty() || phase == told->phase)
-        return;
-    told->phase = phase;
-    StationEvent shown = event(StationEvent::Kind::Phase);
-    shown.port = job->board().board.port;
-    shown.phase = phase;
-    tell(shown);
-}
-
-void HeadlessStation::tellStarted(const UploadJob& job, Told& told)
-{
-    told.started = job.attempt();
-    told.phase.clear();
     StationEvent started = event(StationEvent::Kind::UploadStarted);
     started.port = job.board().board.port;
     started.serialNumber = job.board().identity.serialNumber;
     started.image = m_imageName;
-    started.attempt = job.attempt();
+    started.attempt = attempt;
     tell(started);
 }
 
-void HeadlessStation::tellEnded(const UploadJob& job, Told& told)
+void HeadlessStation::tellPhase(const UploadJob& job, UploadProgress::Phase phase)
 {
-    told.ended = job.attempt();
+    const QString name = phaseName(phase);
+    if (name.isEmpty())
+        return;
+    StationEvent shown = event(StationEvent::Kind::Phase);
+    shown.port = job.board().board.port;
+    shown.phase = name;
+    tell(shown);
+}
+
+void HeadlessStation::tellEnded(const UploadJob& job, int attempt, const UploadResult& result, bool retrying)
+{
     // The attempt's own result and duration, as its record line has them.
-    const UploadResult& uploaded = job.uploadResult();
     StationEvent ended = event(StationEvent::Kind::UploadEnded);
     ended.port = job.board().board.port;
     ended.serialNumber = job.board().identity.serialNumber;
     ended.image = m_imageName;
-    ended.attempt = job.attempt();
-    ended.retrying = job.isWaitingToRetry();
-    ended.result = resultName(uploaded.outcome);
-    ended.durationMs = uploaded.durationMs;
-    if (uploaded.failed())
-        ended.reason = UploadFailureReason::wholeReason(uploaded.error);
+    ended.attempt = attempt;
+    ended.retrying = retrying;
+    ended.outcome = result.outcome;
+    ended.durationMs = result.durationMs;
+    if (result.failed())
+        ended.reason = UploadFailureReason::wholeReason(result.error);
     tell(ended);
 }
 
-void HeadlessStation::jobFinished(UploadJob* job)
+void HeadlessStation::jobFinished(const UploadJob* job)
 {
-    Told told = m_told.take(job);
-    if (told.started < job->attempt())
-        tellStarted(*job, told);
-    // A job stopped while it waited to try again (cancelled, unplugged) has told its last attempt already;
-    // how it ended is counted below.
-    if (told.ended < job->attempt())
-        tellEnded(*job, told);
-
-    // One count per board: its job's result, after however many attempts.
-    const UploadResult& uploaded = job->uploadResult();
-    switch (job->result()) {
-    case UploadJob::Result::Done:
+    // One count per board: how its job ended, after however many attempts. A job stopped while it waited
+    // to try again has told its last attempt already.
+    const std::optional<UploadOutcome> outcome = job->outcome();
+    if (outcome == UploadOutcome::Done)
         ++m_done;
-        break;
-    case UploadJob::Result::Cancelled:
+    else if (outcome == UploadOutcome::Cancelled)
         ++m_cancelled;
-        break;
-    default:
+    else
         ++m_failed;
-        break;
-    }
-    const bool coreMissing = uploaded.outcome == UploadOutcome::Failed &&
+    const UploadResult& uploaded = job->uploadResult();
+    const bool coreMissing = outcome == UploadOutcome::Failed &&
                              UploadCommand::classify(uploaded.error) == UploadCommand::Failure::CoreMissing;
     if (coreMissing && !m_ending) {
         problem(tr("The Arduino AVR core is not installed. Nothing was installed: "

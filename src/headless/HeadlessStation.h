@@ -7,7 +7,6 @@
 #include "headless/StationEvent.h"
 #include "station/Station.h"
 
-#include <QHash>
 #include <QObject>
 #include <QTemporaryDir>
 #include <chrono>
@@ -64,25 +63,17 @@ Q_SIGNALS:
     void ended(int exitCode);
 
 private:
-    // What has been told of one job: the last attempt started and ended, and the phase shown.
-    struct Told
-    {
-        int started = 0;
-        int ended = 0;
-        QString phase;
-    };
-
     StationEvent event(StationEvent::Kind kind) const;
     void tell(StationEvent event);
     void problem(const QString& sentence);
     void firstListingSettled();
     void watchEnded(const QString& reason);
     void imageChangedOnDisk();
-    void jobAdded(UploadJob* job);
-    void jobChanged(const UploadJob* job);
-    void tellStarted(const UploadJob& job, Told& told);
-    void tellEnded(const UploadJob& job, Told& told);
-    void jobFinished(UploadJob* job);
+    void jobAdded(const UploadJob* job);
+    void tellStarted(const UploadJob& job, int attempt);
+    void tellPhase(const UploadJob& job, UploadProgress::Phase phase);
+    void tellEnded(const UploadJob& job, int attempt, const UploadResult& result, bool retrying);
+    void jobFinished(const UploadJob* job);
     void endWhenQuiet();
     void finish(int exitCode);
 
@@ -93,8 +84,6 @@ private:
     ConsoleTranscript m_transcript;
     ConsoleLog m_console{m_transcript};
     Station m_station;
-    // The jobs running; each tries its board again itself (--retries).
-    QHash<const UploadJob*, Told> m_told;
     int m_done = 0;
     int m_failed = 0;
     int m_cancelled = 0;

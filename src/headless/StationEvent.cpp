@@ -27,7 +27,23 @@ QString boardName(const StationEvent& event)
 
 bool StationEvent::isFailure() const
 {
-    return kind == Kind::Problem || (kind == Kind::UploadEnded && result != QStringLiteral("Done"));
+    return kind == Kind::Problem || (kind == Kind::UploadEnded && outcome != UploadOutcome::Done);
+}
+
+QString StationEvent::outcomeName(UploadOutcome outcome)
+{
+    // Programs read these words: they are never translated.
+    switch (outcome) {
+    case UploadOutcome::Done:
+        return QStringLiteral("Done");
+    case UploadOutcome::Cancelled:
+        return QStringLiteral("Cancelled");
+    case UploadOutcome::TimedOut:
+        return QStringLiteral("Timed out");
+    case UploadOutcome::Failed:
+        break;
+    }
+    return QStringLiteral("Failed");
 }
 
 QString StationEvent::kindName(Kind kind)
@@ -72,6 +88,7 @@ QString StationEvent::textLine() const
     case Kind::Phase:
         return tr("%1: %2").arg(port, phase);
     case Kind::UploadEnded: {
+        const QString result = outcome ? outcomeName(*outcome) : QString();
         const QString ended =
             reason.isEmpty() ? tr("%1: %2 after %3 s").arg(port, result, seconds(durationMs))
                              : tr("%1: %2 after %3 s: %4").arg(port, result, seconds(durationMs), reason);
@@ -100,7 +117,8 @@ QByteArray StationEvent::jsonLine() const
     put("serialNumber", serialNumber);
     put("image", image);
     put("phase", phase);
-    put("result", result);
+    if (outcome)
+        put("result", outcomeName(*outcome));
     put("reason", reason);
     put("sha256", sha256);
     switch (kind) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/UploadOutcome.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
+#include <optional>
 
 // One thing that happened at the station without a window, printed as one line for people or as one
 // JSON object for programs. The JSON fields are listed in the README; a field a kind does not use is
@@ -33,8 +36,8 @@ struct StationEvent
     bool retrying = false;
     // "Writing", "Verifying", ...
     QString phase;
-    // "Done", "Failed", "Cancelled", "Timed out"
-    QString result;
+    // UploadEnded: how the attempt ended.
+    std::optional<UploadOutcome> outcome;
     // Why an upload failed, or the problem's sentence.
     QString reason;
     qint64 durationMs = 0;
@@ -56,5 +59,8 @@ struct StationEvent
     // The name of `kind` in JSON: "ready", "plugged", "unplugged", "started", "phase", "ended",
     // "confirmed", "problem", "summary".
     static QString kindName(Kind kind);
+    // How the line for people and JSON's "result" word an outcome: "Done", "Failed", "Cancelled",
+    // "Timed out".
+    static QString outcomeName(UploadOutcome outcome);
 };
 Q_DECLARE_METATYPE(StationEvent)

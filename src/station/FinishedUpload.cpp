@@ -2,21 +2,6 @@
 
 namespace FinishedUpload {
 
-UploadRecord::Outcome outcomeOf(UploadOutcome outcome)
-{
-    switch (outcome) {
-    case UploadOutcome::Done:
-        return UploadRecord::Outcome::Done;
-    case UploadOutcome::Cancelled:
-        return UploadRecord::Outcome::Cancelled;
-    case UploadOutcome::TimedOut:
-        return UploadRecord::Outcome::TimedOut;
-    case UploadOutcome::Failed:
-        break;
-    }
-    return UploadRecord::Outcome::Failed;
-}
-
 UploadRecord recordOf(const UploadResult& upload, const WatchedBoard& board,
                       const QDateTime& endedAt)
 {
@@ -30,7 +15,7 @@ UploadRecord recordOf(const UploadResult& upload, const WatchedBoard& board,
     record.pid = board.pid;
     record.serialNumber = board.identity.serialNumber;
     record.boardName = board.board.name;
-    record.outcome = outcomeOf(upload.outcome);
+    record.outcome = upload.outcome;
     record.exitCode = upload.exitCode;
     record.durationSeconds = double(upload.durationMs) / 1000.0;
     return record;

@@ -13,7 +13,4 @@ namespace FinishedUpload {
 UploadRecord recordOf(const UploadResult& upload, const WatchedBoard& board,
                       const QDateTime& endedAt);
 
-// The record's outcome for how the upload ended.
-UploadRecord::Outcome outcomeOf(UploadOutcome outcome);
-
 } // namespace FinishedUpload

@@ -276,8 +276,8 @@ void Station::rowEnded(UploadJob* job)
     if (session == m_stationJobs.cend())
         return;
     // Cancelled is neither done nor failed.
-    if (job->result() != UploadJob::Result::Cancelled && *session == m_stationMode.session()) {
-        m_stationMode.count(*session, job->result() == UploadJob::Result::Done);
+    if (job->outcome() != UploadOutcome::Cancelled && *session == m_stationMode.session()) {
+        m_stationMode.count(*session, job->outcome() == UploadOutcome::Done);
         countForImage(*job);
     }
     m_stationJobs.erase(session);
@@ -315,7 +315,7 @@ void Station::countForImage(const UploadJob& job)
         m_imageCounts.append({result.sha256, result.imageFileName, 0, 0});
         count = m_imageCounts.end() - 1;
     }
-    if (job.result() == UploadJob::Result::Done)
+    if (job.outcome() == UploadOutcome::Done)
         ++count->done;
     else
         ++count->failed;

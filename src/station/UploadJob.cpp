@@ -24,14 +24,14 @@ UploadJob::UploadJob(const WatchedBoard& board, const QString& imagePath, const 
     , m_console(consoleOf(console, m_ownTranscript, m_ownLog))
     , m_upload(m_console.log, limits, std::move(ports))
 {
-    connect(&m_upload, &FirmwareUpload::progressChanged, this, &UploadJob::changed);
+    connect(&m_upload, &FirmwareUpload::progressChanged, this, &UploadJob::followProgress);
     m_upload.setFinisher([this](const UploadResult& result, std::function<void()> report) {
         if (m_finisher)
             m_finisher(result, std::move(report));
         else
             report();
     });
-    connect(&m_upload, &FirmwareUpload::finished, this, &UploadJob::attemptEnded);
+    connect(&m_upload, &FirmwareUpload::finished, this, &UploadJob::endAttempt);
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(std::chrono::seconds(2));
     connect(&m_retryTimer, &QTimer::timeout, this, &UploadJob::startAttempt);
@@ -49,17 +49,31 @@ void UploadJob::start()
 void UploadJob::startAttempt()
 {
     ++m_attempt;
+    m_phase = UploadProgress::Phase::NotStarted;
     // A job that may be tried again says which attempt each part of its transcript belongs to.
     if (m_retries > 0)
         m_console.log.appendToConsole(tr("\n=== Attempt %1 of %2 ===").arg(m_attempt).arg(attempts()));
+    // Told before the upload writes its first line, as its start is.
+    Q_EMIT attemptStarted(m_attempt);
     // A retry flashes what the first attempt read: a file rewritten meanwhile waits to be accepted.
     m_upload.start({m_imagePath, m_board.board.port, m_upload.readImage()});
     Q_EMIT changed();
 }
 
-void UploadJob::attemptEnded()
+void UploadJob::followProgress()
 {
-    const UploadRetry::Kind kind = UploadRetry::kindOf(m_upload.result());
+    // avrdude's phases only move on within an attempt, so a phase differing from the last is a later one.
+    if (const UploadProgress::Phase phase = m_upload.progress().phase; phase != m_phase) {
+        m_phase = phase;
+        Q_EMIT phaseChanged(phase);
+    }
+    Q_EMIT changed();
+}
+
+void UploadJob::endAttempt()
+{
+    const UploadResult& result = m_upload.result();
+    const UploadRetry::Kind kind = UploadRetry::kindOf(result);
     const bool triesLeft =
         m_attempt < attempts() && (kind == UploadRetry::Kind::Link ||
                                    (kind == UploadRetry::Kind::Verification && !m_verificationRetried));
@@ -68,8 +82,9 @@ void UploadJob::attemptEnded()
         m_console.log.appendToConsole(tr("%1 in %2 s: %3")
                                           .arg(tr("Retry %1 of %2").arg(m_attempt).arg(m_retries))
                                           .arg(m_retryTimer.intervalAsDuration().count() / 1000.0)
-                                          .arg(UploadFailureReason::shortReason(m_upload.result().error)));
+                                          .arg(UploadFailureReason::shortReason(result.error)));
         m_retryTimer.start();
+        Q_EMIT attemptEnded(m_attempt, result, true);
         Q_EMIT changed();
         return;
     }
@@ -77,6 +92,7 @@ void UploadJob::attemptEnded()
     m_upload.releaseReadImage();
     m_elapsedAtEnd = m_clock.elapsed();
     m_ended = true;
+    Q_EMIT attemptEnded(m_attempt, result, false);
     Q_EMIT changed();
     Q_EMIT finished();
 }
@@ -128,39 +144,24 @@ QString UploadJob::retryText() const
     return tr("Retry %1 of %2").arg(m_attempt - (m_retryTimer.isActive() ? 0 : 1)).arg(m_retries);
 }
 
-UploadJob::Result UploadJob::result() const
+std::optional<UploadOutcome> UploadJob::outcome() const
 {
-    if (!m_started)
-        return Result::Waiting;
-    if (!m_ended)
-        return Result::Running;
-    switch (uploadResult().outcome) {
-    case UploadOutcome::Done:
-        return Result::Done;
-    case UploadOutcome::Cancelled:
-        return Result::Cancelled;
-    case UploadOutcome::TimedOut:
-        return Result::TimedOut;
-    case UploadOutcome::Failed:
-        break;
-    }
-    return Result::Failed;
+    return m_ended ? std::optional(uploadResult().outcome) : std::nullopt;
 }
 
 QString UploadJob::resultText() const
 {
-    switch (result()) {
-    case Result::Waiting:
-        return QString();
-    case Result::Running:
+    const std::optional<UploadOutcome> ended = outcome();
+    if (!ended)
         return isRetrying() ? retryText() : QString();
-    case Result::Done:
+    switch (*ended) {
+    case UploadOutcome::Done:
         return tr("Done");
-    case Result::Cancelled:
+    case UploadOutcome::Cancelled:
         return tr("Cancelled");
-    case Result::TimedOut:
+    case UploadOutcome::TimedOut:
         return tr("Timed out");
-    case Result::Failed:
+    case UploadOutcome::Failed:
         break;
     }
     return tr("Failed: %1").arg(UploadFailureReason::shortReason(uploadResult().error));
@@ -168,35 +169,21 @@ QString UploadJob::resultText() const
 
 QString UploadJob::wholeResultText() const
 {
-    switch (result()) {
-    case Result::TimedOut:
+    if (outcome() == UploadOutcome::TimedOut)
         return uploadResult().error.isEmpty() ? tr("Timed out")
-                                                 : tr("Timed out: %1").arg(uploadResult().error);
-    case Result::Failed:
+                                              : tr("Timed out: %1").arg(uploadResult().error);
+    if (outcome() == UploadOutcome::Failed)
         return tr("Failed: %1").arg(UploadFailureReason::wholeReason(uploadResult().error));
-    default:
-        return resultText();
-    }
+    return resultText();
 }
 
 QString UploadJob::progressText() const
 {
-    using Ending = UploadProgress::Ending;
-    switch (result()) {
-    case Result::Waiting:
+    if (!m_started)
         return tr("Waiting");
-    case Result::Running:
-        return m_retryTimer.isActive() ? retryText() : m_upload.progress().text();
-    case Result::Done:
-        return m_upload.progress().endedText(Ending::Done);
-    case Result::Failed:
-        return m_upload.progress().endedText(Ending::Failed);
-    case Result::Cancelled:
-        return m_upload.progress().endedText(Ending::Cancelled);
-    case Result::TimedOut:
-        return m_upload.progress().endedText(Ending::TimedOut);
-    }
-    return QString();
+    if (const std::optional<UploadOutcome> ended = outcome())
+        return m_upload.progress().endedText(*ended);
+    return m_retryTimer.isActive() ? retryText() : m_upload.progress().text();
 }
 
 qint64 UploadJob::elapsedMs() const

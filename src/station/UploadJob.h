@@ -17,21 +17,13 @@ class PortSystem;
 
 // One upload of the station: one image onto one board, with its progress, its transcript and one result.
 // A job among several has a transcript of its own; the single upload writes into the window's console.
+// It tells each step as it takes it: an attempt starts, reaches its phases and ends, then the job ends,
+// so whoever follows it (a row, the command line) never has to work out what happened from its state.
 class UploadJob : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class Result
-    {
-        Waiting, // not started yet
-        Running,
-        Done,
-        Failed,
-        Cancelled,
-        TimedOut,
-    };
-
     // Where the job writes: a transcript and the log that writes into it.
     struct Console
     {
@@ -74,10 +66,12 @@ public:
     // Between a failed attempt and the next one only: that attempt has ended and another follows.
     bool isWaitingToRetry() const { return m_retryTimer.isActive(); }
 
-    Result result() const;
+    bool hasStarted() const { return m_started; }
     bool isRunning() const { return m_started && !m_ended; }
     // Once it has been reported in its transcript.
     bool hasEnded() const { return m_ended; }
+    // How it ended; none until it has.
+    std::optional<UploadOutcome> outcome() const;
     // "Done", "Failed: <short reason>", "Cancelled", "Timed out"; "Retry 1 of 2" while a retry waits or
     // runs; empty while the first attempt runs.
     QString resultText() const;
@@ -91,14 +85,23 @@ public:
     qint64 elapsedMs() const;
 
 Q_SIGNALS:
-    // Progress, status or result changed.
+    // An attempt began: 1, then 2... as a failure is tried again.
+    void attemptStarted(int attempt);
+    // The attempt running reached a later phase; each phase once per attempt.
+    void phaseChanged(UploadProgress::Phase phase);
+    // An attempt ended as `result` says, its record line written; `retrying`: another one follows once
+    // the retry delay is over.
+    void attemptEnded(int attempt, const UploadResult& result, bool retrying);
+    // Progress, status or result changed, for whoever shows them.
     void changed();
-    // The upload has ended and been reported.
+    // The job has ended and been reported: after its last attempt, or stopped while it waited to try
+    // again (with no attempt of its own to end).
     void finished();
 
 private:
     void startAttempt();
-    void attemptEnded();
+    void followProgress();
+    void endAttempt();
     void endBetweenAttempts(UploadOutcome outcome, const QString& error);
     QString retryText() const;
 
@@ -116,6 +119,8 @@ private:
     bool m_ended = false;
     int m_retries = 0;
     int m_attempt = 0;
+    // The phase the attempt running was last told to have reached.
+    UploadProgress::Phase m_phase = UploadProgress::Phase::NotStarted;
     bool m_verificationRetried = false;
     QTimer m_retryTimer;
     // How the job ended when it was cancelled or unplugged while waiting to try again.

@@ -65,20 +65,20 @@ void UploadJobList::cancelAll()
 
 void UploadJobList::noteFinished(UploadJob* job, bool startedByOperator)
 {
-    switch (job->result()) {
-    case UploadJob::Result::Done:
+    const std::optional<UploadOutcome> outcome = job->outcome();
+    if (!outcome)
+        return;
+    switch (*outcome) {
+    case UploadOutcome::Done:
         ++m_round.done;
         break;
-    case UploadJob::Result::Cancelled:
+    case UploadOutcome::Cancelled:
         ++m_round.cancelled;
         break;
-    case UploadJob::Result::Failed:
-    case UploadJob::Result::TimedOut:
+    case UploadOutcome::Failed:
+    case UploadOutcome::TimedOut:
         ++m_round.failed;
         break;
-    case UploadJob::Result::Waiting:
-    case UploadJob::Result::Running:
-        return;
     }
     m_round.startedByOperator = m_round.startedByOperator || startedByOperator;
     m_round.ended.append({job->board().board.port, job->uploadResult(), job->wholeResultText(), startedByOperator});

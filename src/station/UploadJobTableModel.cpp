@@ -48,8 +48,10 @@ QVariant UploadJobTableModel::data(const QModelIndex& index, int role) const
     if (!job)
         return {};
     switch (role) {
-    case ResultRole:
-        return int(job->result());
+    case OutcomeRole:
+        if (const std::optional<UploadOutcome> outcome = job->outcome())
+            return QVariant::fromValue(*outcome);
+        return {};
     case RunningRole:
         return !job->hasEnded();
     case Qt::TextAlignmentRole:

@@ -33,8 +33,8 @@ public:
     };
     enum Role
     {
-        // The row's UploadJob::Result, as an int.
-        ResultRole = Qt::UserRole,
+        // How the row's upload ended, an UploadOutcome; none while it has not.
+        OutcomeRole = Qt::UserRole,
         // Whether the row's upload still runs.
         RunningRole,
     };

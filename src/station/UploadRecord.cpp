@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -10,15 +11,16 @@ namespace {
 
 struct OutcomeName
 {
-    UploadRecord::Outcome outcome;
+    UploadOutcome outcome;
     QStringView name;
 };
 
+// The record's own words, which the file keeps whatever the language of the window.
 constexpr std::array<OutcomeName, 4> outcomeNames{{
-    {UploadRecord::Outcome::Done, u"done"},
-    {UploadRecord::Outcome::Failed, u"failed"},
-    {UploadRecord::Outcome::Cancelled, u"cancelled"},
-    {UploadRecord::Outcome::TimedOut, u"timed out"},
+    {UploadOutcome::Done, u"done"},
+    {UploadOutcome::Failed, u"failed"},
+    {UploadOutcome::Cancelled, u"cancelled"},
+    {UploadOutcome::TimedOut, u"timed out"},
 }};
 
 QJsonValue textOrNull(const QString& text)
@@ -36,13 +38,16 @@ QByteArray compactValue(const QJsonValue& value)
 
 } // namespace
 
-QString UploadRecord::outcomeName(Outcome outcome)
+QString UploadRecord::outcomeName(UploadOutcome outcome)
 {
-    for (const auto& [value, name] : outcomeNames) {
-        if (value == outcome)
-            return name.toString();
-    }
-    return QString();
+    const auto named = std::ranges::find(outcomeNames, outcome, &OutcomeName::outcome);
+    return named == outcomeNames.end() ? QString() : named->name.toString();
+}
+
+std::optional<UploadOutcome> UploadRecord::outcomeNamed(QStringView name)
+{
+    const auto named = std::ranges::find(outcomeNames, name, &OutcomeName::name);
+    return named == outcomeNames.end() ? std::nullopt : std::optional(named->outcome);
 }
 
 QString UploadRecord::isoTimeWithOffset(const QDateTime& time)
@@ -136,15 +141,10 @@ std::optional<UploadRecord> UploadRecord::fromJsonLine(QByteArrayView line)
     record.time = QDateTime::fromString(object.value(u"time").toString(), Qt::ISODate);
     if (!record.time.isValid())
         return std::nullopt;
-    bool knownOutcome = false;
-    for (const auto& [value, name] : outcomeNames) {
-        if (object.value(u"outcome").toString() == name) {
-            record.outcome = value;
-            knownOutcome = true;
-        }
-    }
-    if (!knownOutcome)
+    const std::optional<UploadOutcome> outcome = outcomeNamed(object.value(u"outcome").toString());
+    if (!outcome)
         return std::nullopt;
+    record.outcome = *outcome;
     record.imageFileName = object.value(u"image").toString();
     record.imageSize = object.value(u"size").toInteger();
     record.imageSha256 = object.value(u"sha256").toString();

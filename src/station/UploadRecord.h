@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UploadOutcome.h"
+
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
@@ -11,14 +13,6 @@
 // as null, so the file reads well both in a terminal and in a script.
 struct UploadRecord
 {
-    enum class Outcome
-    {
-        Done,
-        Failed,
-        Cancelled,
-        TimedOut,
-    };
-
     QDateTime time; // when the upload ended; written in ISO 8601 with its offset from UTC
     QString imageFileName;
     qint64 imageSize = 0;
@@ -28,7 +22,7 @@ struct UploadRecord
     QString pid;
     QString serialNumber; // empty when unknown
     QString boardName;
-    Outcome outcome = Outcome::Failed;
+    UploadOutcome outcome = UploadOutcome::Failed;
     std::optional<int> exitCode; // absent when the tool did not exit by itself (never started, killed)
     double durationSeconds = 0;
     QString toolVersion; // arduino-cli's VersionString; empty when unknown
@@ -42,7 +36,10 @@ struct UploadRecord
     // Reads a line written by toJsonLine(); empty when it is not one.
     static std::optional<UploadRecord> fromJsonLine(QByteArrayView line);
 
-    static QString outcomeName(Outcome outcome);
+    // How a line spells an outcome ("done", "failed", "cancelled", "timed out"), and back: none for a
+    // name no line is written with.
+    static QString outcomeName(UploadOutcome outcome);
+    static std::optional<UploadOutcome> outcomeNamed(QStringView name);
     // "2026-12-16T15:07:42+01:00": seconds, and the offset always spelled out (never "Z").
     static QString isoTimeWithOffset(const QDateTime& time);
 

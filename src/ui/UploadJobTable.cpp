@@ -1,5 +1,6 @@
 #include "ui/UploadJobTable.h"
 
+#include "core/UploadOutcome.h"
 #include "station/UploadJob.h"
 #include "ui/StateColors.h"
 
@@ -36,15 +37,18 @@ protected:
             index.column() == UploadJobTableModel::PortColumn ? Qt::ElideLeft : Qt::ElideRight;
         if (index.column() != UploadJobTableModel::ResultColumn)
             return;
-        switch (UploadJob::Result(index.data(UploadJobTableModel::ResultRole).toInt())) {
-        case UploadJob::Result::Done:
+        const QVariant outcome = index.data(UploadJobTableModel::OutcomeRole);
+        if (!outcome.isValid())
+            return;
+        switch (outcome.value<UploadOutcome>()) {
+        case UploadOutcome::Done:
             option->palette.setColor(QPalette::Text, StateColors::success());
             break;
-        case UploadJob::Result::Failed:
-        case UploadJob::Result::TimedOut:
+        case UploadOutcome::Failed:
+        case UploadOutcome::TimedOut:
             option->palette.setColor(QPalette::Text, StateColors::failure());
             break;
-        default:
+        case UploadOutcome::Cancelled:
             break;
         }
     }

@@ -426,27 +426,23 @@ void WorkflowPanel::showImageReport()
 
 void WorkflowPanel::showUploadProgress()
 {
-    using Status = WindowState::UploadStatus;
-    switch (m_state.uploadStatus()) {
-    case Status::Idle:
-    case Status::Cancelled:
+    const WindowState::UploadStatus& status = m_state.uploadStatus();
+    if (!status.running && (!status.outcome || status.outcome == UploadOutcome::Cancelled)) {
         m_progressBar->reset();
         m_progressBar->hide();
         return;
-    case Status::Running:
+    }
+    if (status.running) {
         if (m_progressBar->look() != UploadProgressBar::Look::Waiting &&
             m_progressBar->look() != UploadProgressBar::Look::Running)
             m_progressBar->start();
         m_progressBar->setProgress(m_state.uploadProgress());
-        break;
-    case Status::Succeeded:
-    case Status::Failed:
+    } else {
         // A panel made after the upload ended still shows how it ended.
         if (m_progressBar->look() == UploadProgressBar::Look::Idle)
             m_progressBar->start();
         m_progressBar->setProgress(m_state.uploadProgress());
-        m_progressBar->finish(m_state.uploadStatus() == Status::Succeeded);
-        break;
+        m_progressBar->finish(status.outcome == UploadOutcome::Done);
     }
     m_progressBar->show();
 }

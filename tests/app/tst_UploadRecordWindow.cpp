@@ -129,12 +129,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("banner");
         QTest::addColumn<int>("outcome");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("done") << uploadSucceeds
-                              << "=== Upload Complete ===" << int(UploadRecord::Outcome::Done) << 0;
+        QTest::newRow("done") << uploadSucceeds << "=== Upload Complete ===" << int(UploadOutcome::Done) << 0;
         QTest::newRow("failed")
             << "echo 'avrdude: stk500v2_getsync(): timeout communicating with programmer' >&2; "
                "exit 1"
-            << "=== Upload Failed ===" << int(UploadRecord::Outcome::Failed) << 1;
+            << "=== Upload Failed ===" << int(UploadOutcome::Failed) << 1;
     }
 
     void everyUploadIsRecordedBeforeItIsReported()

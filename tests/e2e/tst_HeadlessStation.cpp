@@ -142,7 +142,7 @@ private Q_SLOTS:
         const QList<UploadRecord> written = records(home);
         QCOMPARE(written.size(), 2);
         for (const UploadRecord& record : written) {
-            QCOMPARE(record.outcome, UploadRecord::Outcome::Done);
+            QCOMPARE(record.outcome, UploadOutcome::Done);
             QCOMPARE(record.imageFileName, QStringLiteral("bench-bravo.hex"));
         }
         expectGreeting(home, 1, QStringLiteral("bravo"));
@@ -224,8 +224,8 @@ private Q_SLOTS:
 
         const QList<UploadRecord> written = records(home);
         QCOMPARE(written.size(), 2);
-        QCOMPARE(written.at(0).outcome, UploadRecord::Outcome::Done);
-        QCOMPARE(written.at(1).outcome, UploadRecord::Outcome::Cancelled);
+        QCOMPARE(written.at(0).outcome, UploadOutcome::Done);
+        QCOMPARE(written.at(1).outcome, UploadOutcome::Cancelled);
 
         // The fields the README lists, on the events that carry them.
         const QString port = home.boardPort(1);
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QVERIFY2(leftBehind.isEmpty(), qPrintable(leftBehind.join(u'\n')));
         const QList<UploadRecord> written = records(home);
         QCOMPARE(written.size(), 2);
-        QCOMPARE(written.at(1).outcome, UploadRecord::Outcome::Done);
+        QCOMPARE(written.at(1).outcome, UploadOutcome::Done);
         QCOMPARE(written.at(1).imageSha256, bravoSha);
         QVERIFY(written.at(0).imageSha256 != bravoSha);
     }

@@ -192,7 +192,7 @@ private Q_SLOTS:
         QCOMPARE(written.size(), 4);
         QStringList serialNumbers;
         for (const UploadRecord& record : written) {
-            QCOMPARE(record.outcome, UploadRecord::Outcome::Done);
+            QCOMPARE(record.outcome, UploadOutcome::Done);
             QCOMPARE(record.imageFileName, QStringLiteral("bench-charlie.hex"));
             QCOMPARE(record.imageSha256, sha256Of(folder + QStringLiteral("/bench-charlie.hex")));
             QCOMPARE(record.exitCode, std::optional<int>(0));
@@ -234,7 +234,7 @@ private Q_SLOTS:
                  QStringLiteral("Upload failed: the board was unplugged during the upload"));
         const QList<UploadRecord> written = records(home);
         QCOMPARE(written.size(), 1);
-        QCOMPARE(written.first().outcome, UploadRecord::Outcome::Failed);
+        QCOMPARE(written.first().outcome, UploadOutcome::Failed);
     }
 
     void aBoardUnpluggedMidUploadFailsAlone()
@@ -266,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(written.size(), 3);
         int failed = 0;
         for (const UploadRecord& record : written)
-            failed += record.outcome == UploadRecord::Outcome::Failed && record.port == pulled;
+            failed += record.outcome == UploadOutcome::Failed && record.port == pulled;
         QCOMPARE(failed, 1);
         expectGreeting(home, 1, QStringLiteral("delta"));
         expectGreeting(home, 3, QStringLiteral("delta"));

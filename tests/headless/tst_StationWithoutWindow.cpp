@@ -74,7 +74,9 @@ struct Run
         for (const StationEvent& event : eventsOf(StationEvent::Kind::UploadEnded, port))
             ends << QStringLiteral("%1 %2%3")
                         .arg(event.attempt)
-                        .arg(event.result, event.retrying ? QStringLiteral(", trying again") : QString());
+                        .arg(event.outcome ? StationEvent::outcomeName(*event.outcome)
+                                           : QStringLiteral("(none)"),
+                             event.retrying ? QStringLiteral(", trying again") : QString());
         return ends;
     }
 
@@ -182,7 +184,7 @@ private Q_SLOTS:
             << R"({"attempt":2,"event":"started","image":"blink.hex","port":"/dev/ttyACM1"})" << false;
         StationEvent failed = made(StationEvent::Kind::UploadEnded);
         failed.port = acm0;
-        failed.result = QStringLiteral("Failed");
+        failed.outcome = UploadOutcome::Failed;
         failed.reason = QStringLiteral("the board did not answer");
         failed.attempt = 1;
         failed.durationMs = 12345;
@@ -205,12 +207,25 @@ private Q_SLOTS:
             << R"({"bytes":26,"event":"confirmed","image":"blink.hex","sha256":"3f2a1b0c9d8e7777777777777777777777777777777777777777777777777777"})"
             << false;
         StationEvent done = failed;
-        done.result = QStringLiteral("Done");
+        done.outcome = UploadOutcome::Done;
         done.reason.clear();
         QTest::newRow("done")
             << done << "/dev/ttyACM0: Done after 12.3 s"
             << R"({"attempt":1,"event":"ended","port":"/dev/ttyACM0","result":"Done","seconds":12.345})"
             << false;
+        StationEvent cancelled = done;
+        cancelled.outcome = UploadOutcome::Cancelled;
+        QTest::newRow("cancelled")
+            << cancelled << "/dev/ttyACM0: Cancelled after 12.3 s"
+            << R"({"attempt":1,"event":"ended","port":"/dev/ttyACM0","result":"Cancelled","seconds":12.345})"
+            << true;
+        StationEvent timedOut = failed;
+        timedOut.outcome = UploadOutcome::TimedOut;
+        timedOut.reason = QStringLiteral("arduino-cli printed nothing for 30 s");
+        QTest::newRow("timed out")
+            << timedOut << "/dev/ttyACM0: Timed out after 12.3 s: arduino-cli printed nothing for 30 s"
+            << R"({"attempt":1,"event":"ended","port":"/dev/ttyACM0","reason":"arduino-cli printed nothing for 30 s","result":"Timed out","seconds":12.345})"
+            << true;
         StationEvent summary = made(StationEvent::Kind::Summary);
         summary.done = 3;
         summary.cancelled = 1;

@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     record.imageSha256 = QString(64, u'a');
     record.port = QStringLiteral("/dev/ttyACM0");
     record.boardName = writer + QString(3000, u'x');
-    record.outcome = UploadRecord::Outcome::Done;
+    record.outcome = UploadOutcome::Done;
     record.exitCode = 0;
     for (int index = 0; index < count; ++index) {
         record.imageFileName = QStringLiteral("%1-%2.hex").arg(writer).arg(index);

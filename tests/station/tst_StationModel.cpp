@@ -185,9 +185,9 @@ private Q_SLOTS:
         desk.send(StandInDesk::removed(acm1));
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
         const UploadJob* pulled = fixture.station.jobs().jobs().at(1);
-        QCOMPARE(pulled->result(), UploadJob::Result::Failed);
+        QCOMPARE(pulled->outcome(), UploadOutcome::Failed);
         QCOMPARE(pulled->resultText(), QStringLiteral("Failed: the board was unplugged during the upload"));
-        QCOMPARE(fixture.station.jobs().jobs().at(0)->result(), UploadJob::Result::Done);
+        QCOMPARE(fixture.station.jobs().jobs().at(0)->outcome(), UploadOutcome::Done);
     }
 
     void uploadToBoardsStartsRowsForExactlyTheGivenBoards()
@@ -211,7 +211,7 @@ private Q_SLOTS:
         QCOMPARE(ports, (QStringList{acm0, acm1}));
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
         for (const UploadJob* job : fixture.station.jobs().jobs())
-            QCOMPARE(job->result(), UploadJob::Result::Done);
+            QCOMPARE(job->outcome(), UploadOutcome::Done);
         QFile record(fixture.station.recorder().filePath());
         QVERIFY(record.open(QIODevice::ReadOnly));
         QCOMPARE(record.readAll().count('\n'), 2);
@@ -272,7 +272,7 @@ private Q_SLOTS:
         const qsizetype ended = transcript.indexOf("=== Upload Failed ===");
         const qsizetype started = transcript.indexOf("Station mode: uploading blink.hex to /dev/ttyACM1");
         QVERIFY2(ended >= 0 && started > ended, qPrintable(transcript));
-        QCOMPARE(fixture.station.jobs().jobs().first()->result(), UploadJob::Result::Done);
+        QCOMPARE(fixture.station.jobs().jobs().first()->outcome(), UploadOutcome::Done);
         QCOMPARE(fixture.station.stationDone(), 1);
     }
 
@@ -287,17 +287,15 @@ private Q_SLOTS:
                                                     "Platform 'arduino:avr' not found: platform "
                                                     "arduino:avr is not installed\" >&2; exit 1");
         QTest::newRow("not in sync, then through: one retry")
-            << 2 << notInSyncOnce << QByteArray(smallestImage) << int(UploadJob::Result::Done)
+            << 2 << notInSyncOnce << QByteArray(smallestImage) << int(UploadOutcome::Done)
             << QList<int>{1, 2};
         QTest::newRow("no retries set: the failure stands")
-            << 0 << notInSyncOnce << QByteArray(smallestImage) << int(UploadJob::Result::Failed)
-            << QList<int>{1};
+            << 0 << notInSyncOnce << QByteArray(smallestImage) << int(UploadOutcome::Failed) << QList<int>{1};
         QTest::newRow("the core is not installed: never retried")
-            << 3 << notInstalled << QByteArray(smallestImage) << int(UploadJob::Result::Failed)
-            << QList<int>{1};
+            << 3 << notInstalled << QByteArray(smallestImage) << int(UploadOutcome::Failed) << QList<int>{1};
         QTest::newRow("a refused image: never retried")
-            << 3 << notInSyncOnce << QByteArray(":0100000000FE\n:00000001FF\n")
-            << int(UploadJob::Result::Failed) << QList<int>{1};
+            << 3 << notInSyncOnce << QByteArray(":0100000000FE\n:00000001FF\n") << int(UploadOutcome::Failed)
+            << QList<int>{1};
     }
 
     void automaticRetry()
@@ -326,7 +324,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
 
         const UploadJob* job = fixture.station.jobs().jobs().first();
-        QCOMPARE(int(job->result()), result);
+        QCOMPARE(job->outcome(), UploadOutcome(result));
         const QList<QJsonObject> lines = fixture.recordLines();
         QCOMPARE(lines.size(), attempts.size());
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -368,7 +366,7 @@ private Q_SLOTS:
         QVERIFY(fixture.station.isUploading());
         fixture.station.cancelUploads();
         QVERIFY(!fixture.station.isUploading());
-        QCOMPARE(job->result(), UploadJob::Result::Cancelled);
+        QCOMPARE(job->outcome(), UploadOutcome::Cancelled);
         QVERIFY(maskTimestamps(job->transcript().consoleOutput()).endsWith("=== Upload Cancelled ===\n"));
         QCOMPARE(fixture.recordLines().size(), 1);
     }
@@ -390,7 +388,7 @@ private Q_SLOTS:
         // A build rewrites the image while the retry waits: the retry still flashes the first bytes.
         replaceFile(image, ":0100000001FE\n:00000001FF\n");
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
-        QCOMPARE(job->result(), UploadJob::Result::Done);
+        QCOMPARE(job->outcome(), UploadOutcome::Done);
         const auto flashed = [&desk](int attempt) {
             QFile file(desk.home().path() + QStringLiteral("/flashed-%1").arg(attempt));
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(not flashed)");

@@ -19,7 +19,7 @@ UploadRecord sampleRecord()
     record.pid = QStringLiteral("0x0042");
     record.serialNumber = QStringLiteral("85735313932351F0C1A1");
     record.boardName = QStringLiteral("Arduino Mega or Mega 2560");
-    record.outcome = UploadRecord::Outcome::Done;
+    record.outcome = UploadOutcome::Done;
     record.exitCode = 0;
     record.durationSeconds = 12.3456;
     record.toolVersion = QStringLiteral("1.5.1");
@@ -61,7 +61,7 @@ private Q_SLOTS:
         record.toolVersion.clear();
         record.slot.clear();
         record.slotName.clear();
-        record.outcome = UploadRecord::Outcome::Cancelled;
+        record.outcome = UploadOutcome::Cancelled;
         const QByteArray line = record.toJsonLine();
         QVERIFY(line.endsWith('\n'));
         QCOMPARE(line.count('\n'), 1);
@@ -77,11 +77,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("outcome");
         QTest::addColumn<int>("exitCode"); // -1: none
         QTest::addColumn<int>("offsetSeconds");
-        QTest::newRow("done, east of UTC") << int(UploadRecord::Outcome::Done) << 0 << 3600;
-        QTest::newRow("failed with a status, UTC") << int(UploadRecord::Outcome::Failed) << 1 << 0;
+        QTest::newRow("done, east of UTC") << int(UploadOutcome::Done) << 0 << 3600;
+        QTest::newRow("failed with a status, UTC") << int(UploadOutcome::Failed) << 1 << 0;
         QTest::newRow("timed out, west of UTC, half hours")
-            << int(UploadRecord::Outcome::TimedOut) << -1 << -(3 * 3600 + 1800);
-        QTest::newRow("cancelled") << int(UploadRecord::Outcome::Cancelled) << -1 << 19800;
+            << int(UploadOutcome::TimedOut) << -1 << -(3 * 3600 + 1800);
+        QTest::newRow("cancelled") << int(UploadOutcome::Cancelled) << -1 << 19800;
     }
 
     void roundTrip()
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         QFETCH(int, offsetSeconds);
         UploadRecord record = sampleRecord();
-        record.outcome = UploadRecord::Outcome(outcome);
+        record.outcome = UploadOutcome(outcome);
         record.exitCode = exitCode < 0 ? std::nullopt : std::optional(exitCode);
         record.time = QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5), QTimeZone(offsetSeconds));
         record.durationSeconds = 0.75;

@@ -21,7 +21,7 @@ class UploadRecordCsvTest : public QObject
         record.imageSha256 = QStringLiteral("ab12");
         record.port = QStringLiteral("/dev/ttyACM0");
         record.boardName = QStringLiteral("Mega\nclone");
-        record.outcome = UploadRecord::Outcome::Failed;
+        record.outcome = UploadOutcome::Failed;
         record.exitCode = 1;
         record.durationSeconds = 3.25;
         record.toolVersion = QStringLiteral("1.2.3");

@@ -16,7 +16,7 @@ UploadRecord recordFor(const QString& image)
     record.imageSize = 100;
     record.imageSha256 = QString(64, u'0');
     record.port = QStringLiteral("/dev/ttyACM0");
-    record.outcome = UploadRecord::Outcome::Done;
+    record.outcome = UploadOutcome::Done;
     record.exitCode = 0;
     record.durationSeconds = 1.5;
     return record;
