@@ -1,5 +1,6 @@
 #include "app/ContentView.h"
 
+#include "app/InstallerStatus.h"
 #include "app/ReadyColumn.h"
 #include "app/SlotMenus.h"
 #include "app/SystemFolderChooser.h"
@@ -49,9 +50,9 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     , m_shellLauncher(m_console)
     , m_firmwareFolder(dependencies.folderChooser ? std::move(dependencies.folderChooser)
                                                   : systemFolderChooser(this))
-    , m_toolInstaller(m_state, m_console, m_shellLauncher, std::move(dependencies.installerSettings),
+    , m_toolInstaller(m_console, m_shellLauncher, std::move(dependencies.installerSettings),
                       dependencies.timeLimits.toolInstallation)
-    , m_coreInstaller(m_state, m_console, m_shellLauncher, dependencies.timeLimits.coreInstallation)
+    , m_coreInstaller(m_console, m_shellLauncher, dependencies.timeLimits.coreInstallation)
     , m_station(m_state, m_console, stationDependencies(dependencies))
     , m_rememberedFirmware(m_firmwareFolder, m_station.settings())
     , m_boards(m_station)
@@ -102,6 +103,8 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     connect(&m_station, &Station::alertsRaised, this, &ContentView::showAlerts);
     connect(&m_station, &Station::errorRaised, this, &ContentView::raiseError);
     connect(&m_fileActions, &WindowFileActions::failed, this, &ContentView::raiseError);
+    InstallerStatus::attach(m_toolInstaller, m_coreInstaller, m_state, *this,
+                            [this](const QString& message) { raiseError(message); });
     connect(&m_station, &Station::toolVersionRead, this, &ContentView::arduinoCliVersionRead);
     const auto labelSlots = [this] {
         m_rows.setSlotLabel([this](const BoardIdentity& identity) { return m_station.slotLabel(identity); });

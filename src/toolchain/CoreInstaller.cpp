@@ -1,46 +1,27 @@
 #include "toolchain/CoreInstaller.h"
 
 #include "core/ConsoleLog.h"
-#include "core/WindowState.h"
 #include "exec/ShellQuoting.h"
 #include "exec/TimeLimitText.h"
 #include "exec/ToolLocation.h"
 #include "toolchain/ShellLauncher.h"
 
-CoreInstaller::CoreInstaller(WindowState& state, ConsoleLog& console, const ShellLauncher& shell,
-                             RunLimits limits)
-    : m_state(state)
+CoreInstaller::CoreInstaller(ConsoleLog& console, const ShellLauncher& shell, RunLimits limits,
+                             QObject* parent)
+    : QObject(parent)
     , m_console(console)
-    , m_shell(shell)
-    , m_limits(limits)
+    , m_steps(shell, limits, [this](const RunOutcome& outcome) { endChain(outcome); })
 {}
 
-void CoreInstaller::runStep(const QString& arguments, ExitContinuation onExit,
-                            StartFailureContinuation onStartFailure)
+void CoreInstaller::runStep(const QString& arguments, InstallStepRunner::ExitContinuation onExit,
+                            InstallStepRunner::StartFailureContinuation onStartFailure)
 {
-    m_run = m_shell.start(toolCommand(arguments), m_limits);
-    QObject::connect(m_run.get(), &ProcessRun::finished, m_run.get(),
-                     [this, onExit = std::move(onExit),
-                      onStartFailure = std::move(onStartFailure)](const RunOutcome& outcome) {
-                         const std::unique_ptr<ProcessRun> finished = std::move(m_run);
-                         switch (outcome.kind) {
-                         case RunOutcome::Kind::Cancelled:
-                         case RunOutcome::Kind::TimedOut:
-                             endChain(outcome);
-                             return;
-                         case RunOutcome::Kind::FailedToStart:
-                             onStartFailure(outcome.reason);
-                             return;
-                         default:
-                             onExit(outcome.status());
-                         }
-                     });
+    m_steps.run(toolCommand(arguments), std::move(onExit), std::move(onStartFailure));
 }
 
 void CoreInstaller::cancel()
 {
-    if (m_run)
-        m_run->cancel();
+    m_steps.cancel();
 }
 
 void CoreInstaller::endChain(const RunOutcome& outcome)
@@ -48,13 +29,14 @@ void CoreInstaller::endChain(const RunOutcome& outcome)
     m_console.appendToConsole(QString());
     if (outcome.kind == RunOutcome::Kind::Cancelled) {
         m_console.appendToConsole(tr("✗ AVR Core installation cancelled"));
-    } else {
-        m_console.appendToConsole(tr("✗ AVR Core installation timed out"));
-        raiseError(tr("Installing the AVR core was stopped: arduino-cli %1. "
-                      "Check the network connection and try again.")
-                       .arg(timeLimitText(outcome, m_limits)));
+        finish(Outcome::Cancelled);
+        return;
     }
-    m_state.setIsInstallingCore(false);
+    m_console.appendToConsole(tr("✗ AVR Core installation timed out"));
+    Q_EMIT failed(tr("Installing the AVR core was stopped: arduino-cli %1. "
+                     "Check the network connection and try again.")
+                      .arg(timeLimitText(outcome, m_steps.limits())));
+    finish(Outcome::TimedOut);
 }
 
 QString CoreInstaller::toolCommand(const QString& arguments)
@@ -64,7 +46,12 @@ QString CoreInstaller::toolCommand(const QString& arguments)
 
 void CoreInstaller::installAvrCore()
 {
-    m_state.setIsInstallingCore(true);
+    setInstalling(true);
+    startInstall();
+}
+
+void CoreInstaller::startInstall()
+{
     m_console.appendToConsole(tr("\n=== Installing Arduino AVR Core ==="));
     m_console.appendToConsole(tr("Updating package index..."));
     m_console.appendToConsole(QString());
@@ -96,24 +83,25 @@ void CoreInstaller::runCoreInstall()
             m_console.appendToConsole(QString());
             if (status != 0) {
                 m_console.appendToConsole(tr("✗ AVR Core installation failed"));
-                raiseError(tr("Failed to install AVR core. Please try again or install manually using:\n"
-                              "arduino-cli core install arduino:avr"));
-            } else {
-                m_console.appendToConsole(tr("✓ AVR Core installation complete!"));
-                m_console.appendToConsole(tr("You can now upload firmware to Arduino boards."));
+                Q_EMIT failed(tr("Failed to install AVR core. Please try again or install manually using:\n"
+                                 "arduino-cli core install arduino:avr"));
+                finish(Outcome::Failed);
+                return;
             }
-            m_state.setIsInstallingCore(false);
+            m_console.appendToConsole(tr("✓ AVR Core installation complete!"));
+            m_console.appendToConsole(tr("You can now upload firmware to Arduino boards."));
+            finish(Outcome::Installed);
         },
         [this](const QString& description) {
             m_console.appendToConsole(tr("Error installing AVR core: ") + description);
-            raiseError(tr("Installation failed: ") + description);
-            m_state.setIsInstallingCore(false);
+            Q_EMIT failed(tr("Installation failed: ") + description);
+            finish(Outcome::Failed);
         });
 }
 
 void CoreInstaller::reinstallAvrCore()
 {
-    m_state.setIsInstallingCore(true);
+    setInstalling(true);
     m_console.appendToConsole(tr("\n=== Reinstalling Arduino AVR Core ==="));
     m_console.appendToConsole(tr("Uninstalling old version..."));
     m_console.appendToConsole(QString());
@@ -125,17 +113,25 @@ void CoreInstaller::reinstallAvrCore()
             m_console.appendToConsole(QString());
             m_console.appendToConsole(tr("Old version uninstalled"));
             m_console.appendToConsole(QString());
-            installAvrCore();
+            startInstall();
         },
         [this](const QString& description) {
             m_console.appendToConsole(tr("Error uninstalling: ") + description);
             m_console.appendToConsole(tr("Trying fresh installation anyway..."));
-            installAvrCore();
+            startInstall();
         });
 }
 
-void CoreInstaller::raiseError(const QString& message)
+void CoreInstaller::finish(Outcome outcome)
 {
-    m_state.setErrorMessage(message);
-    m_state.setShowError(true);
+    setInstalling(false);
+    Q_EMIT finished(outcome);
+}
+
+void CoreInstaller::setInstalling(bool installing)
+{
+    if (installing == m_installing)
+        return;
+    m_installing = installing;
+    Q_EMIT installingChanged(installing);
 }

@@ -2,7 +2,6 @@
 
 #include "core/ConsoleLog.h"
 #include "core/InBackground.h"
-#include "core/WindowState.h"
 #include "exec/ShellQuoting.h"
 #include "exec/TimeLimitText.h"
 #include "exec/ToolLocation.h"
@@ -19,42 +18,18 @@ namespace {
 constexpr int recheckDelayMs = 1000;
 } // namespace
 
-ToolInstaller::ToolInstaller(WindowState& state, ConsoleLog& console, const ShellLauncher& shell,
-                             InstallerSettings settings, RunLimits limits, QObject* parent)
+ToolInstaller::ToolInstaller(ConsoleLog& console, const ShellLauncher& shell, InstallerSettings settings,
+                             RunLimits limits, QObject* parent)
     : QObject(parent)
-    , m_state(state)
     , m_console(console)
-    , m_shell(shell)
     , m_settings(std::move(settings))
-    , m_limits(limits)
+    , m_steps(shell, limits, [this](const RunOutcome& outcome) { endInstallationEarly(outcome); })
 {}
-
-void ToolInstaller::runStep(const QString& commandLine, ExitContinuation onExit)
-{
-    m_run = m_shell.start(commandLine, m_limits);
-    connect(m_run.get(), &ProcessRun::finished, this,
-            [this, onExit = std::move(onExit)](const RunOutcome& outcome) {
-                const std::unique_ptr<ProcessRun> finished = std::move(m_run);
-                switch (outcome.kind) {
-                case RunOutcome::Kind::Cancelled:
-                case RunOutcome::Kind::TimedOut:
-                    endInstallationEarly(outcome);
-                    return;
-                case RunOutcome::Kind::FailedToStart:
-                    handleStartFailure(outcome.reason);
-                    return;
-                default:
-                    onExit(outcome.status());
-                }
-            });
-}
 
 void ToolInstaller::cancel()
 {
-    if (m_run) {
-        m_run->cancel();
+    if (m_steps.cancel())
         return;
-    }
     // Between the download and the script the checksum is being computed: nothing runs, so the
     // chain itself ends. Once the script succeeded there is nothing left to cancel.
     if (m_download)
@@ -68,24 +43,23 @@ void ToolInstaller::endInstallationEarly(const RunOutcome& outcome)
     m_console.appendToConsole(QString());
     if (outcome.kind == RunOutcome::Kind::Cancelled) {
         m_console.appendToConsole(tr("✗ Installation cancelled"));
-        m_state.setIsInstalling(false);
+        Q_EMIT installationEnded();
         return;
     }
     m_console.appendToConsole(tr("✗ Installation timed out"));
     endInstallationWithError(
-        tr("Installation failed: the installer %1").arg(timeLimitText(outcome, m_limits)));
+        tr("Installation failed: the installer %1").arg(timeLimitText(outcome, m_steps.limits())));
 }
 
 void ToolInstaller::checkArduinoCliInstallation()
 {
-    m_state.setIsCheckingInstallation(true);
+    Q_EMIT checkingStarted();
     const QString path = ToolLocation::arduinoCliPath();
     // The home folder may sit on a slow or hung mount: the window must not wait for it.
     inBackground(
         this, [path] { return QFileInfo::exists(path); },
         [this, path](bool present) {
-            m_state.setArduinoCliInstalled(present);
-            m_state.setIsCheckingInstallation(false);
+            Q_EMIT checked(present);
             if (present)
                 m_console.appendToConsole(tr("arduino-cli found at ") + path);
         });
@@ -93,8 +67,7 @@ void ToolInstaller::checkArduinoCliInstallation()
 
 void ToolInstaller::installArduinoCli()
 {
-    m_state.setIsInstalling(true);
-    m_state.setConsoleOutput(QString());
+    Q_EMIT installationStarted();
     m_console.appendToConsole(tr("Starting arduino-cli installation..."));
     m_console.appendToConsole(tr("This may take a minute..."));
     m_console.appendToConsole(QString());
@@ -105,9 +78,8 @@ void ToolInstaller::installArduinoCli()
         [this](const std::optional<QString>& reason) {
             if (reason) {
                 m_console.appendToConsole(tr("Error creating directory: ") + *reason);
-                m_state.setIsInstalling(false);
-                m_state.setErrorMessage(tr("Failed to create ~/bin directory"));
-                m_state.setShowError(true);
+                Q_EMIT failed(tr("Failed to create ~/bin directory"));
+                Q_EMIT installationEnded();
                 return;
             }
             m_console.appendToConsole(tr("Created ~/bin directory"));
@@ -130,7 +102,9 @@ void ToolInstaller::runInstallScript()
     const QString commandLine = QStringLiteral("curl --proto '=https' --tlsv1.2 -fsSL --show-error ") +
                                 shellQuoted(m_settings.installScriptUrl) + QStringLiteral(" -o ") +
                                 shellQuoted(scriptPath);
-    runStep(commandLine, [this, scriptPath](int status) { handleDownloadExit(status, scriptPath); });
+    m_steps.run(
+        commandLine, [this, scriptPath](int status) { handleDownloadExit(status, scriptPath); },
+        [this](const QString& description) { handleStartFailure(description); });
 }
 
 void ToolInstaller::handleDownloadExit(int status, const QString& scriptPath)
@@ -169,7 +143,9 @@ void ToolInstaller::startVerifiedScript(const QString& scriptPath)
     m_console.appendToConsole(tr("Running install script..."));
     const QString commandLine = QStringLiteral("cd ") + shellQuoted(ToolLocation::binFolderPath()) +
                                 QStringLiteral(" && BINDIR=. sh ") + shellQuoted(scriptPath);
-    runStep(commandLine, [this](int status) { handleScriptExit(status); });
+    m_steps.run(
+        commandLine, [this](int status) { handleScriptExit(status); },
+        [this](const QString& description) { handleStartFailure(description); });
 }
 
 void ToolInstaller::handleScriptExit(int status)
@@ -182,11 +158,11 @@ void ToolInstaller::handleScriptExit(int status)
     }
     m_console.appendToConsole(tr("✓ Installation complete!"));
     m_console.appendToConsole(tr("arduino-cli installed to ") + ToolLocation::arduinoCliPath());
-    // isInstalling stays up until the check has started, so the window goes straight from the
+    // The installation ends only once the check has started, so the window goes straight from the
     // progress display to the checking view.
     QTimer::singleShot(recheckDelayMs, this, [this] {
         checkArduinoCliInstallation();
-        m_state.setIsInstalling(false);
+        Q_EMIT installationEnded();
     });
 }
 
@@ -205,7 +181,6 @@ void ToolInstaller::failWithStatus(int status)
 void ToolInstaller::endInstallationWithError(const QString& message)
 {
     m_download.reset();
-    m_state.setErrorMessage(message);
-    m_state.setShowError(true);
-    m_state.setIsInstalling(false);
+    Q_EMIT failed(message);
+    Q_EMIT installationEnded();
 }

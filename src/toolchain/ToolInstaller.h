@@ -1,16 +1,16 @@
 #pragma once
 
 #include "exec/ProcessRun.h"
+#include "toolchain/InstallStepRunner.h"
 #include "toolchain/InstallerSettings.h"
 
 #include <QObject>
 #include <QTemporaryDir>
-#include <functional>
 #include <memory>
+#include <optional>
 
 class ConsoleLog;
 class ShellLauncher;
-class WindowState;
 
 // Tells whether arduino-cli is in ~/bin, and installs it there with the publisher's script.
 // The script is downloaded to a temporary folder and runs only once its checksum matches.
@@ -19,8 +19,8 @@ class ToolInstaller : public QObject
     Q_OBJECT
 
 public:
-    ToolInstaller(WindowState& state, ConsoleLog& console, const ShellLauncher& shell,
-                  InstallerSettings settings = {}, RunLimits limits = {}, QObject* parent = nullptr);
+    ToolInstaller(ConsoleLog& console, const ShellLauncher& shell, InstallerSettings settings = {},
+                  RunLimits limits = {}, QObject* parent = nullptr);
 
     void checkArduinoCliInstallation();
     void installArduinoCli();
@@ -28,11 +28,20 @@ public:
     // Stops the installation at whatever step it is; the temporary files go, the tool stays missing.
     void cancel();
 
-private:
-    using ExitContinuation = std::function<void(int status)>;
+Q_SIGNALS:
+    void checkingStarted();
+    // The check is over: whether the tool is there.
+    void checked(bool present);
+    // Comes before the installation's first console line: what the console showed before belongs to
+    // no installation.
+    void installationStarted();
+    // Once per installation, however it ended. A successful one ends once the check that judges it
+    // has started, so the check follows the installation without a gap.
+    void installationEnded();
+    // What the operator is told about a failed installation, before it ends.
+    void failed(const QString& message);
 
-    // Runs one shell step; a cancelled or timed-out step ends the installation instead.
-    void runStep(const QString& commandLine, ExitContinuation onExit);
+private:
     void endInstallationEarly(const RunOutcome& outcome);
     void handleDownloadExit(int status, const QString& scriptPath);
     void handleScriptDigest(const std::optional<QString>& actual, const QString& scriptPath);
@@ -42,12 +51,9 @@ private:
     void failWithStatus(int status);
     void endInstallationWithError(const QString& message);
 
-    WindowState& m_state;
     ConsoleLog& m_console;
-    const ShellLauncher& m_shell;
     InstallerSettings m_settings;
-    RunLimits m_limits;
-    std::unique_ptr<ProcessRun> m_run;
+    InstallStepRunner m_steps;
     // Counts installations, so a checksum result that arrives after a cancel is dropped.
     int m_attempt = 0;
     // The downloaded script's folder: lives from the download to the end of the chain.

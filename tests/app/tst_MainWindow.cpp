@@ -639,6 +639,35 @@ private Q_SLOTS:
         QVERIFY(!driver.state().showError());
         QVERIFY(driver.visible<ToolMissingScreen>());
     }
+
+    void anInstallerErrorJoinsTheErrorAlreadyShown()
+    {
+        FakeHome home;
+        const StandInDownload download(home, QStringLiteral("echo 'unsupported platform' >&2\nexit 1\n"));
+        WindowDriver driver(download.dependencies());
+        driver.show();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.visible<ToolMissingScreen>(), waitMs);
+        WindowState& state = driver.state();
+        state.setErrorMessage(QStringLiteral("Failed to read directory: gone"));
+        state.setShowError(true);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error"), waitMs);
+
+        // The alert is modal, so the installation is started behind it: it stands for one that was
+        // already under way when the alert came up.
+        driver.window().contentView().installArduinoCli();
+        QVERIFY(state.isInstalling());
+        QTRY_VERIFY_WITH_TIMEOUT(!state.isInstalling(), waitMs);
+
+        // The one alert says both, the latest last.
+        const QString both = QStringLiteral("Failed to read directory: gone\n\n"
+                                            "Installation failed with exit code 1");
+        QVERIFY(state.showError());
+        QCOMPARE(state.errorMessage(), both);
+        QCOMPARE(driver.alert("Error")->informativeText(), both);
+        driver.answer("Error", "OK");
+        QVERIFY(!driver.alert("Error"));
+        QVERIFY(driver.button("Install Arduino CLI"));
+    }
 };
 
 QTEST_MAIN(MainWindowTest)

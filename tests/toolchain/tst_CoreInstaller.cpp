@@ -1,12 +1,13 @@
-#include "FakeHome.h"
 #include "EnvironmentGuards.h"
+#include "FakeHome.h"
 #include "HostileNames.h"
 #include "Transcript.h"
 #include "core/ConsoleLog.h"
-#include "core/WindowState.h"
-#include "toolchain/ShellLauncher.h"
+#include "core/ConsoleTranscript.h"
 #include "toolchain/CoreInstaller.h"
+#include "toolchain/ShellLauncher.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -35,6 +36,52 @@ exit 99)")
         .arg(installStatus);
 }
 
+// What a core installer said, as its spies heard it.
+struct CoreInstallerSignals
+{
+    explicit CoreInstallerSignals(const CoreInstaller& installer)
+        : installingChanged(&installer, &CoreInstaller::installingChanged)
+        , failed(&installer, &CoreInstaller::failed)
+        , finished(&installer, &CoreInstaller::finished)
+    {}
+
+    bool installing() const
+    {
+        return !installingChanged.isEmpty() && installingChanged.last().first().toBool();
+    }
+    QList<bool> installingChanges() const
+    {
+        QList<bool> changes;
+        for (const QList<QVariant>& arguments : installingChanged)
+            changes.append(arguments.first().toBool());
+        return changes;
+    }
+    QStringList failures() const
+    {
+        QStringList messages;
+        for (const QList<QVariant>& arguments : failed)
+            messages.append(arguments.first().toString());
+        return messages;
+    }
+    QList<CoreInstaller::Outcome> outcomes() const
+    {
+        QList<CoreInstaller::Outcome> ends;
+        for (const QList<QVariant>& arguments : finished)
+            ends.append(arguments.first().value<CoreInstaller::Outcome>());
+        return ends;
+    }
+
+    QSignalSpy installingChanged;
+    QSignalSpy failed;
+    QSignalSpy finished;
+};
+
+// Each failure message the installer raised, in order; none when `message` is empty.
+QStringList alertOf(const QString& message)
+{
+    return message.isEmpty() ? QStringList() : QStringList{message};
+}
+
 } // namespace
 
 class CoreInstallerTest : public QObject
@@ -52,6 +99,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("installStatus");
         QTest::addColumn<QString>("transcript");
         QTest::addColumn<QString>("errorMessage"); // empty: no alert
+        QTest::addColumn<CoreInstaller::Outcome>("outcome");
 
         const QString installBanner = QStringLiteral("[T] \n=== Installing Arduino AVR Core ===\n"
                                                      "[T] Updating package index...\n");
@@ -65,32 +113,34 @@ private Q_SLOTS:
                                                        "[T] Uninstalling old version...\n");
         const QString uninstalled = QStringLiteral("[T] Old version uninstalled\n");
 
-        QTest::newRow("install") << false << 0 << 0 << 0 << updated + installed << "";
+        QTest::newRow("install") << false << 0 << 0 << 0 << updated + installed << ""
+                                 << CoreInstaller::Outcome::Installed;
         QTest::newRow("install after a failed index update")
             << false << 0 << 1 << 0
             << installBanner +
                    "Error: index server unreachable\n"
                    "[T] Warning: Index update failed, trying installation anyway...\n" +
                    installed
-            << "";
+            << "" << CoreInstaller::Outcome::Installed;
         QTest::newRow("install fails")
             << false << 0 << 0 << 1
             << updated + "Error: platform not found\n[T] ✗ AVR Core installation failed\n"
-            << longFailure;
+            << longFailure << CoreInstaller::Outcome::Failed;
         QTest::newRow("reinstall") << true << 0 << 0 << 0
                                    << reinstallBanner + "arduino-cli(3) core uninstall arduino:avr\n" +
                                           uninstalled + updated + installed
-                                   << "";
+                                   << "" << CoreInstaller::Outcome::Installed;
         QTest::newRow("reinstall with nothing to uninstall")
             << true << 1 << 0 << 0
-            << reinstallBanner + "Error: platform not installed\n" + uninstalled + updated + installed << "";
+            << reinstallBanner + "Error: platform not installed\n" + uninstalled + updated + installed << ""
+            << CoreInstaller::Outcome::Installed;
         QTest::newRow("reinstall whose install fails")
             << true << 0 << 2 << 7
             << reinstallBanner + "arduino-cli(3) core uninstall arduino:avr\n" + uninstalled + installBanner +
                    "Error: index server unreachable\n"
                    "[T] Warning: Index update failed, trying installation anyway...\n"
                    "Error: platform not found\n[T] ✗ AVR Core installation failed\n"
-            << longFailure;
+            << longFailure << CoreInstaller::Outcome::Failed;
     }
 
     void chains()
@@ -101,30 +151,96 @@ private Q_SLOTS:
         QFETCH(int, installStatus);
         QFETCH(QString, transcript);
         QFETCH(QString, errorMessage);
+        QFETCH(CoreInstaller::Outcome, outcome);
 
         QTemporaryDir scratch;
         const ScopedCurrentFolder currentFolder(scratch.path());
         const FakeHome home(hostileFolderName());
         home.writeTool(standInTool(uninstallStatus, updateStatus, installStatus));
-        WindowState state;
-        ConsoleLog console(state);
+        ConsoleTranscript transcriptShown;
+        ConsoleLog console(transcriptShown);
         ShellLauncher shell(console);
-        CoreInstaller installer(state, console, shell, RunLimits{});
-        QList<bool> flagChanges;
-        connect(&state, &WindowState::isInstallingCoreChanged, this,
-                [&] { flagChanges.append(state.isInstallingCore()); });
+        CoreInstaller installer(console, shell, RunLimits{});
+        const CoreInstallerSignals said(installer);
 
         reinstall ? installer.reinstallAvrCore() : installer.installAvrCore();
-        QVERIFY(state.isInstallingCore());
-        QTRY_VERIFY_WITH_TIMEOUT(!state.isInstallingCore(), 20000);
+        QVERIFY(said.installing());
+        QTRY_VERIFY_WITH_TIMEOUT(!said.installing(), 20000);
         QVERIFY(!somethingRanFromAName(scratch.path()));
         QVERIFY(!somethingRanFromAName(home.scratchPath()));
 
-        QCOMPARE(maskTimestamps(state.consoleOutput()), transcript);
-        QCOMPARE(state.showError(), !errorMessage.isEmpty());
-        QCOMPARE(state.errorMessage(), errorMessage);
+        QCOMPARE(maskTimestamps(transcriptShown.consoleOutput()), transcript);
+        QCOMPARE(said.failures(), alertOf(errorMessage));
         // One flag covers the whole chain: raised once, lowered once at its very end.
-        QCOMPARE(flagChanges, (QList<bool>{true, false}));
+        QCOMPARE(said.installingChanges(), (QList<bool>{true, false}));
+        QCOMPARE(said.outcomes(), QList<CoreInstaller::Outcome>{outcome});
+        QVERIFY(!installer.isInstalling());
+    }
+
+    void anEarlyEndStopsTheWholeChain_data()
+    {
+        QTest::addColumn<bool>("cancel"); // else the step prints nothing for longer than it may
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("errorMessage"); // empty: no alert
+        QTest::addColumn<CoreInstaller::Outcome>("outcome");
+
+        QTest::newRow("cancelled") << true << "✗ AVR Core installation cancelled"
+                                   << "" << CoreInstaller::Outcome::Cancelled;
+        QTest::newRow("timed out") << false << "✗ AVR Core installation timed out"
+                                   << "Installing the AVR core was stopped: arduino-cli printed nothing for "
+                                      "0.3 s. Check the network connection and try again."
+                                   << CoreInstaller::Outcome::TimedOut;
+    }
+
+    void anEarlyEndStopsTheWholeChain()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(QString, ending);
+        QFETCH(QString, errorMessage);
+        QFETCH(CoreInstaller::Outcome, outcome);
+
+        QTemporaryDir scratch;
+        const ScopedCurrentFolder currentFolder(scratch.path());
+        const FakeHome home(hostileFolderName());
+        // The index update stalls; any later step would show in the transcript.
+        home.writeTool(
+            QStringLiteral("[ \"$2\" = update-index ] && { echo 'Downloading index'; exec sleep 1000; }\n"
+                           "echo \"unexpected: $*\" >&2\n"
+                           "exit 99"));
+        ConsoleTranscript transcript;
+        ConsoleLog console(transcript);
+        ShellLauncher shell(console);
+        RunLimits limits;
+        if (!cancel)
+            limits.silence = std::chrono::milliseconds(300);
+        CoreInstaller installer(console, shell, limits);
+        const CoreInstallerSignals said(installer);
+
+        installer.reinstallAvrCore();
+        QTRY_VERIFY_WITH_TIMEOUT(transcript.consoleOutput().contains(QStringLiteral("Downloading index")),
+                                 20000);
+        if (cancel)
+            installer.cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(!said.installing(), 20000);
+        QVERIFY(!somethingRanFromAName(scratch.path()));
+
+        QCOMPARE(maskTimestamps(transcript.consoleOutput()),
+                 QStringLiteral("[T] \n=== Reinstalling Arduino AVR Core ===\n"
+                                "[T] Uninstalling old version...\n"
+                                "unexpected: core uninstall arduino:avr\n"
+                                "[T] Old version uninstalled\n"
+                                "[T] \n=== Installing Arduino AVR Core ===\n"
+                                "[T] Updating package index...\n"
+                                "Downloading index\n"
+                                "[T] %1\n")
+                     .arg(ending));
+        QCOMPARE(said.failures(), alertOf(errorMessage));
+        QCOMPARE(said.installingChanges(), (QList<bool>{true, false}));
+        QCOMPARE(said.outcomes(), QList<CoreInstaller::Outcome>{outcome});
+        // Nothing is left to cancel, and cancelling again changes nothing.
+        installer.cancel();
+        QTest::qWait(100);
+        QCOMPARE(said.outcomes().size(), 1);
     }
 
     void missingToolOnlyWarnsAtTheIndexAndFailsTheInstall()
@@ -132,42 +248,44 @@ private Q_SLOTS:
         QTemporaryDir scratch;
         const ScopedCurrentFolder currentFolder(scratch.path());
         const FakeHome home(hostileFolderName()); // nothing in ~/bin
-        WindowState state;
-        ConsoleLog console(state);
+        ConsoleTranscript transcript;
+        ConsoleLog console(transcript);
         ShellLauncher shell(console);
-        CoreInstaller installer(state, console, shell, RunLimits{});
+        CoreInstaller installer(console, shell, RunLimits{});
+        const CoreInstallerSignals said(installer);
 
         installer.installAvrCore();
-        QTRY_VERIFY_WITH_TIMEOUT(!state.isInstallingCore(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!said.installing(), 20000);
         QVERIFY(!somethingRanFromAName(scratch.path()));
 
-        const QString shown = maskTimestamps(state.consoleOutput());
+        const QString shown = maskTimestamps(transcript.consoleOutput());
         QVERIFY2(shown.contains(
                      QStringLiteral("[T] Warning: Index update failed, trying installation anyway...\n")),
                  qPrintable(shown));
         QVERIFY2(shown.endsWith(QStringLiteral("[T] ✗ AVR Core installation failed\n")), qPrintable(shown));
-        QVERIFY(state.showError());
-        QCOMPARE(state.errorMessage(), longFailure);
+        QCOMPARE(said.failures(), QStringList{longFailure});
     }
 
     void missingShellReportsEveryStepAndGoesOn()
     {
         const FakeHome home;
         home.writeTool(standInTool(0, 0, 0));
-        WindowState state;
-        ConsoleLog console(state);
+        ConsoleTranscript transcript;
+        ConsoleLog console(transcript);
         ShellLauncher shell(console, QStringLiteral("/nonexistent/bash"));
-        CoreInstaller installer(state, console, shell, RunLimits{});
+        CoreInstaller installer(console, shell, RunLimits{});
+        const CoreInstallerSignals said(installer);
 
         installer.reinstallAvrCore();
-        QTRY_VERIFY_WITH_TIMEOUT(!state.isInstallingCore(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!said.installing(), 10000);
 
         const QString prefix = QStringLiteral("Installation failed: ");
-        QVERIFY(state.showError());
-        QVERIFY(state.errorMessage().startsWith(prefix));
-        const QString d = state.errorMessage().mid(prefix.size());
+        QCOMPARE(said.failures().size(), 1);
+        const QString message = said.failures().first();
+        QVERIFY(message.startsWith(prefix));
+        const QString d = message.mid(prefix.size());
         QVERIFY(!d.isEmpty());
-        QCOMPARE(maskTimestamps(state.consoleOutput()),
+        QCOMPARE(maskTimestamps(transcript.consoleOutput()),
                  QStringLiteral("[T] \n=== Reinstalling Arduino AVR Core ===\n"
                                 "[T] Uninstalling old version...\n"
                                 "[T] Error uninstalling: %1\n"

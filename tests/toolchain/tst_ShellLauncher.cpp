@@ -1,6 +1,6 @@
 #include "FakeHome.h"
 #include "core/ConsoleLog.h"
-#include "core/WindowState.h"
+#include "core/ConsoleTranscript.h"
 #include "exec/ShellQuoting.h"
 #include "toolchain/ShellLauncher.h"
 
@@ -11,13 +11,13 @@ class ShellLauncherTest : public QObject
 {
     Q_OBJECT
 
-    WindowState m_state;
-    ConsoleLog m_console{m_state};
+    ConsoleTranscript m_transcript;
+    ConsoleLog m_console{m_transcript};
 
     // Runs `commandLine` and waits for its outcome; the console holds what it streamed.
     RunOutcome run(const QString& commandLine, const QString& shellPath = QStringLiteral("/bin/bash"))
     {
-        m_state.setConsoleOutput(QString());
+        m_transcript.setConsoleOutput(QString());
         const ShellLauncher shell(m_console, shellPath);
         std::optional<RunOutcome> outcome;
         const std::unique_ptr<ProcessRun> run = shell.start(commandLine, {});
@@ -34,7 +34,7 @@ private Q_SLOTS:
         QCOMPARE(outcome.kind, RunOutcome::Kind::Failed);
         QCOMPARE(outcome.status(), 7);
         // The "\r\n" at the end is an empty line of its own, as on a terminal.
-        QCOMPARE(m_state.consoleOutput(), QStringLiteral("out\nerr\n\n"));
+        QCOMPARE(m_transcript.consoleOutput(), QStringLiteral("out\nerr\n\n"));
     }
 
     // What a command writes in pieces reads as one line, with a line break only where the line ends.
@@ -45,7 +45,7 @@ private Q_SLOTS:
             "for ((i = 0; i < ${#msg}; i++)); do printf '%s' \"${msg:i:1}\" >&2; sleep 0.01; done; "
             "printf '\\n' >&2; echo 'next line'; exit 6"));
         QCOMPARE(outcome.status(), 6);
-        QCOMPARE(m_state.consoleOutput(),
+        QCOMPARE(m_transcript.consoleOutput(),
                  QStringLiteral("curl: (6) Could not resolve host: downloads.example.invalid\nnext line\n"));
     }
 
@@ -74,7 +74,7 @@ private Q_SLOTS:
         QFETCH(QString, commandLine);
         QFETCH(QString, transcript);
         run(commandLine);
-        QCOMPARE(m_state.consoleOutput(), transcript);
+        QCOMPARE(m_transcript.consoleOutput(), transcript);
     }
 
     void everythingWrittenBeforeExitIsShownBeforeTheOutcome()
@@ -82,7 +82,7 @@ private Q_SLOTS:
         // 4 MB in one burst right before exit: the pipes still hold most of it when bash ends.
         const RunOutcome outcome = run(QStringLiteral("head -c 4000000 /dev/zero | tr '\\0' 'x'; exit 3"));
         QCOMPARE(outcome.status(), 3);
-        QCOMPARE(m_state.consoleOutput().count(u'x'), 4000000);
+        QCOMPARE(m_transcript.consoleOutput().count(u'x'), 4000000);
     }
 
     void quotingKeepsAWordWhole_data()
@@ -103,7 +103,7 @@ private Q_SLOTS:
         const RunOutcome outcome = run(
             QStringLiteral("cd %1 && printf '%s' %2").arg(shellQuoted(scratch.path()), shellQuoted(word)));
         QCOMPARE(outcome.status(), 0);
-        QCOMPARE(m_state.consoleOutput(), word.isEmpty() ? QString() : word + u'\n');
+        QCOMPARE(m_transcript.consoleOutput(), word.isEmpty() ? QString() : word + u'\n');
         QVERIFY(!QFileInfo::exists(scratch.path() + QStringLiteral("/pwned")));
     }
 };

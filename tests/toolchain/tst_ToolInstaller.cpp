@@ -1,9 +1,9 @@
-#include "FakeHome.h"
 #include "EnvironmentGuards.h"
+#include "FakeHome.h"
 #include "HostileNames.h"
 #include "Transcript.h"
 #include "core/ConsoleLog.h"
-#include "core/WindowState.h"
+#include "core/ConsoleTranscript.h"
 #include "exec/ShellQuoting.h"
 #include "toolchain/ShellLauncher.h"
 #include "toolchain/ToolInstaller.h"
@@ -14,9 +14,11 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -32,8 +34,46 @@ QString sha256Of(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+// What a tool installer said, as its spies heard it.
+struct ToolInstallerSignals
+{
+    explicit ToolInstallerSignals(const ToolInstaller& installer)
+        : checkingStarted(&installer, &ToolInstaller::checkingStarted)
+        , checked(&installer, &ToolInstaller::checked)
+        , installationStarted(&installer, &ToolInstaller::installationStarted)
+        , installationEnded(&installer, &ToolInstaller::installationEnded)
+        , failed(&installer, &ToolInstaller::failed)
+    {}
+
+    bool checking() const { return checkingStarted.count() > checked.count(); }
+    bool installing() const { return installationStarted.count() > installationEnded.count(); }
+    bool settled() const { return !installing() && !checking(); }
+    // What each check found, in order.
+    QList<bool> presence() const
+    {
+        QList<bool> found;
+        for (const QList<QVariant>& arguments : checked)
+            found.append(arguments.first().toBool());
+        return found;
+    }
+    QStringList failures() const
+    {
+        QStringList messages;
+        for (const QList<QVariant>& arguments : failed)
+            messages.append(arguments.first().toString());
+        return messages;
+    }
+
+    QSignalSpy checkingStarted;
+    QSignalSpy checked;
+    QSignalSpy installationStarted;
+    QSignalSpy installationEnded;
+    QSignalSpy failed;
+};
+
 // One installation in its own world: a home folder with a hostile name, a temporary folder with
-// one too, a stand-in curl first on PATH, and the scratch folder as working folder.
+// one too, a stand-in curl first on PATH, and the scratch folder as working folder. Its console
+// starts afresh when the installation says it starts, as the window's does.
 struct InstallWorld
 {
     explicit InstallWorld(const QString& shellPath = QString::fromLatin1(ToolCommands::defaultShellPath))
@@ -47,8 +87,18 @@ struct InstallWorld
         , shell(console, shellPath)
     {
         QDir().mkpath(tempFolder);
-        state.setIsCheckingInstallation(false);
-        state.setConsoleOutput(QStringLiteral("an earlier line\n"));
+        transcript.setConsoleOutput(QStringLiteral("an earlier line\n"));
+    }
+
+    ToolInstaller& makeInstaller(const InstallerSettings& settings)
+    {
+        installer.emplace(console, shell, settings);
+        said.emplace(*installer);
+        QObject::connect(&*installer, &ToolInstaller::installationStarted, &transcript, [this] {
+            transcriptsAtStart.append(transcript.consoleOutput());
+            transcript.setConsoleOutput(QString());
+        });
+        return *installer;
     }
 
     // The stand-in curl records its arguments, then runs `scenario` with the -o file in $out.
@@ -95,15 +145,14 @@ struct InstallWorld
     ScopedEnvironmentVariable path;
     ScopedEnvironmentVariable tmpdir;
     ScopedCurrentFolder currentFolder;
-    WindowState state;
-    ConsoleLog console{state};
+    ConsoleTranscript transcript;
+    ConsoleLog console{transcript};
     ShellLauncher shell;
+    std::optional<ToolInstaller> installer;
+    std::optional<ToolInstallerSignals> said;
+    // The console as each installation found it when it said it starts.
+    QStringList transcriptsAtStart;
 };
-
-bool installationSettled(const WindowState& state)
-{
-    return !state.isInstalling() && !state.isCheckingInstallation();
-}
 
 } // namespace
 
@@ -138,20 +187,19 @@ private Q_SLOTS:
         } else if (setup == QStringLiteral("folder")) {
             QVERIFY(QDir().mkpath(home.toolPath()));
         }
-        WindowState state;
-        state.setIsCheckingInstallation(false);
-        state.setArduinoCliInstalled(!present);
-        ConsoleLog console(state);
+        ConsoleTranscript transcript;
+        ConsoleLog console(transcript);
         ShellLauncher shell(console);
-        ToolInstaller installer(state, console, shell);
+        ToolInstaller installer(console, shell);
+        const ToolInstallerSignals said(installer);
 
         installer.checkArduinoCliInstallation();
         // The answer comes from a worker: nothing of it is applied before the event loop runs.
-        QVERIFY(state.isCheckingInstallation());
-        QCOMPARE(state.arduinoCliInstalled(), !present);
-        QTRY_VERIFY_WITH_TIMEOUT(!state.isCheckingInstallation(), 10000);
-        QCOMPARE(state.arduinoCliInstalled(), present);
-        QCOMPARE(maskTimestamps(state.consoleOutput()),
+        QVERIFY(said.checking());
+        QCOMPARE(said.presence(), QList<bool>());
+        QTRY_VERIFY_WITH_TIMEOUT(!said.checking(), 10000);
+        QCOMPARE(said.presence(), QList<bool>{present});
+        QCOMPARE(maskTimestamps(transcript.consoleOutput()),
                  present ? QStringLiteral("[T] arduino-cli found at ") + home.toolPath() + u'\n' : QString());
     }
 
@@ -230,37 +278,42 @@ private Q_SLOTS:
         }
         if (scenario == QStringLiteral("checksum mismatch"))
             settings.installScriptSha256 = sha256Of("something else");
-        ToolInstaller installer(world.state, world.console, world.shell, settings);
+        ToolInstaller& installer = world.makeInstaller(settings);
+        const ToolInstallerSignals& said = *world.said;
 
         // Time from the success lines to the end of the progress display.
         QElapsedTimer sinceSuccess;
         std::optional<qint64> progressShownFor;
         bool checkingWhenProgressEnded = false;
         QList<bool> installingChanges;
-        connect(&world.state, &WindowState::consoleOutputAppended, this, [&](const QString& tail) {
+        connect(&world.transcript, &ConsoleTranscript::consoleOutputAppended, this, [&](const QString& tail) {
             if (tail.contains(QStringLiteral("✓ Installation complete!")))
                 sinceSuccess.start();
         });
-        connect(&world.state, &WindowState::isInstallingChanged, this, [&] {
-            installingChanges.append(world.state.isInstalling());
-            if (!world.state.isInstalling() && sinceSuccess.isValid()) {
+        connect(&installer, &ToolInstaller::installationStarted, this,
+                [&] { installingChanges.append(true); });
+        connect(&installer, &ToolInstaller::installationEnded, this, [&] {
+            installingChanges.append(false);
+            if (sinceSuccess.isValid()) {
                 progressShownFor = sinceSuccess.elapsed();
-                checkingWhenProgressEnded = world.state.isCheckingInstallation();
+                checkingWhenProgressEnded = said.checking();
             }
         });
 
         installer.installArduinoCli();
-        QTRY_VERIFY_WITH_TIMEOUT(installationSettled(world.state), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(said.settled(), 20000);
         QVERIFY(!somethingRanFromAName(world.scratch.path()));
         QVERIFY(!somethingRanFromAName(world.home.scratchPath()));
         QCOMPARE(installingChanges, (QList<bool>{true, false}));
+        // The earlier console goes before the installation's first line.
+        QCOMPARE(world.transcriptsAtStart, QStringList{QStringLiteral("an earlier line\n")});
 
-        QCOMPARE(maskTimestamps(world.state.consoleOutput()), world.expected(transcript));
-        QCOMPARE(world.state.showError(), !errorMessage.isEmpty());
-        QCOMPARE(world.state.errorMessage(), errorMessage);
+        QCOMPARE(maskTimestamps(world.transcript.consoleOutput()), world.expected(transcript));
+        QCOMPARE(said.failures(), errorMessage.isEmpty() ? QStringList() : QStringList{errorMessage});
         const bool succeeded =
             scenario == QStringLiteral("success") || scenario == QStringLiteral("bin exists");
-        QCOMPARE(world.state.arduinoCliInstalled(), succeeded);
+        // Only a successful installation is judged by a check, which finds the tool.
+        QCOMPARE(said.presence(), succeeded ? QList<bool>{true} : QList<bool>());
         QCOMPARE(QFileInfo::exists(world.home.toolPath()), succeeded);
         if (succeeded) {
             QVERIFY(progressShownFor);
@@ -294,7 +347,8 @@ private Q_SLOTS:
         world.serve(goodScript);
         InstallerSettings settings;
         settings.installScriptSha256 = sha256Of(goodScript);
-        ToolInstaller installer(world.state, world.console, world.shell, settings);
+        ToolInstaller& installer = world.makeInstaller(settings);
+        const ToolInstallerSignals& said = *world.said;
 
         // A pool with its only worker held stands for a home folder on a hung mount.
         QThreadPool* const pool = QThreadPool::globalInstance();
@@ -315,18 +369,18 @@ private Q_SLOTS:
         installer.installArduinoCli();
         QTest::qWait(100);
         QVERIFY(!QFileInfo::exists(world.home.binPath()));
-        QCOMPARE(maskTimestamps(world.state.consoleOutput()),
+        QCOMPARE(maskTimestamps(world.transcript.consoleOutput()),
                  QStringLiteral("[T] Starting arduino-cli installation...\n"
                                 "[T] This may take a minute...\n"));
-        QVERIFY(world.state.isInstalling());
+        QVERIFY(said.installing());
 
         release.release();
         QTRY_VERIFY_WITH_TIMEOUT(
-            world.state.consoleOutput().contains(QStringLiteral("Created ~/bin directory")), 10000);
+            world.transcript.consoleOutput().contains(QStringLiteral("Created ~/bin directory")), 10000);
         QVERIFY(QFileInfo(world.home.binPath()).isDir());
-        QTRY_VERIFY_WITH_TIMEOUT(installationSettled(world.state), 20000);
-        QVERIFY(world.state.arduinoCliInstalled());
-        QVERIFY(!world.state.showError());
+        QTRY_VERIFY_WITH_TIMEOUT(said.settled(), 20000);
+        QCOMPARE(said.presence(), QList<bool>{true});
+        QCOMPARE(said.failures(), QStringList());
     }
 
     void missingShellEndsTheInstallationAtTheDownload()
@@ -335,17 +389,19 @@ private Q_SLOTS:
         world.serve(goodScript);
         InstallerSettings settings;
         settings.installScriptSha256 = sha256Of(goodScript);
-        ToolInstaller installer(world.state, world.console, world.shell, settings);
+        ToolInstaller& installer = world.makeInstaller(settings);
+        const ToolInstallerSignals& said = *world.said;
 
         installer.installArduinoCli();
-        QTRY_VERIFY_WITH_TIMEOUT(!world.state.isInstalling(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!said.installing(), 10000);
 
         const QString prefix = QStringLiteral("Installation failed: ");
-        QVERIFY(world.state.showError());
-        QVERIFY(world.state.errorMessage().startsWith(prefix));
-        const QString description = world.state.errorMessage().mid(prefix.size());
+        QCOMPARE(said.failures().size(), 1);
+        const QString message = said.failures().first();
+        QVERIFY(message.startsWith(prefix));
+        const QString description = message.mid(prefix.size());
         QVERIFY(!description.isEmpty());
-        QCOMPARE(maskTimestamps(world.state.consoleOutput()),
+        QCOMPARE(maskTimestamps(world.transcript.consoleOutput()),
                  world.expected(QStringLiteral("[T] Starting arduino-cli installation...\n"
                                                "[T] This may take a minute...\n"
                                                "[T] Created ~/bin directory\n"
@@ -356,7 +412,8 @@ private Q_SLOTS:
         QVERIFY(world.curlArguments().isEmpty());
         QCOMPARE(QDir(world.tempFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
-        QVERIFY(!world.state.isCheckingInstallation());
+        QVERIFY(!said.checking());
+        QCOMPARE(said.presence(), QList<bool>());
     }
 };
 
