@@ -2,14 +2,13 @@
 // the pane draws meanwhile) on an empty transcript and on a 50 MB one, and for contrast the cost of
 // taking a 50 MB transcript anew.
 #include "core/ConsoleLog.h"
-#include "core/WindowState.h"
 #include "ui/ConsolePanel.h"
 #include "ui/TranscriptView.h"
+#include "ui/WindowState.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
-
 #include <algorithm>
 #include <vector>
 

@@ -4,13 +4,13 @@
 // table; never fails on a number. Usage: console-benchmark STREAM_GENERATOR [MEGABYTES]
 #include "app/LargeAllocations.h"
 #include "app/MainWindow.h"
-#include "core/ConsoleLog.h"
-#include "core/WindowState.h"
-#include "exec/ShellQuoting.h"
 #include "boards/LoggedToolRun.h"
+#include "core/ConsoleLog.h"
+#include "exec/ShellQuoting.h"
 #include "toolchain/ShellLauncher.h"
 #include "ui/ConsolePanel.h"
 #include "ui/TranscriptView.h"
+#include "ui/WindowState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>

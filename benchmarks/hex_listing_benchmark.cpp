@@ -2,9 +2,9 @@
 // list it, when the list is applied, and the longest time the GUI thread was held up meanwhile
 // (the file picker being filled included).
 #include "app/MainWindow.h"
-#include "core/WindowState.h"
 #include "firmware/FirmwareFolder.h"
 #include "firmware/HexFolderListing.h"
+#include "ui/WindowState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -83,8 +82,8 @@ int main(int argc, char** argv)
     });
     QApplication::exec();
 
-    std::printf("| %d .hex entries: worker lists, filters and sorts them (best of 5) | %.1f ms |\n", entryCount,
-                bestWorkerMs);
+    std::printf("| %d .hex entries: worker lists, filters and sorts them (best of 5) | %.1f ms |\n",
+                entryCount, bestWorkerMs);
     std::printf("| choosing the folder returns to the event loop after | %.2f ms |\n", callNs / 1e6);
     std::printf("| the list is applied and the file picker filled after | %.1f ms |\n", loadedNs / 1e6);
     std::printf("| longest GUI-thread stall meanwhile | %.1f ms |\n", longestGapNs / 1e6);

@@ -2,13 +2,12 @@
 // Markdown row. The font database is loaded on its own first so that its share shows.
 #include "app/ApplicationIdentity.h"
 #include "app/MainWindow.h"
-#include "core/WindowState.h"
+#include "ui/WindowState.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QTimer>
-
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -33,9 +32,10 @@ int main(int argc, char** argv)
             return;
         const qint64 answered = clock.elapsed();
         QTimer::singleShot(0, &app, [&, answered] {
-            std::printf("| in-process phases, ms from main(): application %lld, fonts %lld, window built %lld, "
-                        "shown %lld, first frame %lld, check answered and ready column built %lld, ready %lld |  |\n",
-                        application, fonts, constructed, shown, firstFrame, answered, clock.elapsed());
+            std::printf(
+                "| in-process phases, ms from main(): application %lld, fonts %lld, window built %lld, "
+                "shown %lld, first frame %lld, check answered and ready column built %lld, ready %lld |  |\n",
+                application, fonts, constructed, shown, firstFrame, answered, clock.elapsed());
             QApplication::quit();
         });
     });

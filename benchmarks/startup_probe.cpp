@@ -3,11 +3,10 @@
 #include "app/ApplicationIdentity.h"
 #include "app/LargeAllocations.h"
 #include "app/MainWindow.h"
-#include "core/WindowState.h"
+#include "ui/WindowState.h"
 
 #include <QApplication>
 #include <QTimer>
-
 #include <cstdio>
 
 int main(int argc, char** argv)

@@ -3,8 +3,8 @@
 // behind real time meanwhile. Figures only: nothing here passes or fails on timing.
 #include "BenchHome.h"
 #include "app/MainWindow.h"
-#include "core/WindowState.h"
 #include "station/UploadJobList.h"
+#include "ui/WindowState.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 #   core, exec           the ground floor: nothing from boards, firmware, toolchain, station, ui or app
 #   boards, firmware,
 #   toolchain, station,
-#   headless             the model: nothing from ui or app
-#   ui                   widgets: only core and station (and ui itself)
+#   headless             the model: nothing from ui or app, so never the window's state (ui/WindowState.h)
+#   ui                   widgets and the window's state: only core and station (and ui itself)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../src"
 

@@ -3,7 +3,7 @@
 // here passes or fails on timing.
 #include "BenchHome.h"
 #include "app/MainWindow.h"
-#include "core/WindowState.h"
+#include "ui/WindowState.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "app/AlertPresenter.h"
 
-#include "core/WindowState.h"
+#include "ui/WindowState.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -4,7 +4,6 @@
 #include "app/SystemFileActions.h"
 #include "app/WindowFileActions.h"
 #include "core/ConsoleLog.h"
-#include "core/WindowState.h"
 #include "exec/TimeLimitSettings.h"
 #include "firmware/FirmwareFolder.h"
 #include "station/BoardListModel.h"
@@ -15,6 +14,7 @@
 #include "toolchain/ShellLauncher.h"
 #include "toolchain/ToolInstaller.h"
 #include "ui/TranscriptClipboard.h"
+#include "ui/WindowState.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "app/InstallerStatus.h"
 
-#include "core/WindowState.h"
 #include "toolchain/CoreInstaller.h"
 #include "toolchain/ToolInstaller.h"
+#include "ui/WindowState.h"
 
 void InstallerStatus::attach(const ToolInstaller& tool, const CoreInstaller& core, WindowState& state,
                              QObject& receiver, std::function<void(const QString& message)> raiseError)

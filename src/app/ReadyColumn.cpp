@@ -1,8 +1,8 @@
 #include "app/ReadyColumn.h"
 
-#include "core/WindowState.h"
 #include "ui/ConsolePanel.h"
 #include "ui/UploadJobTable.h"
+#include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
 #include <QBoxLayout>

@@ -1,11 +1,11 @@
 #include "ui/ToolMissingScreen.h"
 
-#include "core/WindowState.h"
 #include "ui/FilledButton.h"
 #include "ui/SecondaryText.h"
 #include "ui/Spinner.h"
 #include "ui/TranscriptView.h"
 #include "ui/WarningIcon.h"
+#include "ui/WindowState.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "ui/WorkflowPanel.h"
 
-#include "core/WindowState.h"
 #include "ui/ButtonSpinner.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FilledButton.h"
 #include "ui/ImageSummaryLabel.h"
 #include "ui/SecondaryText.h"
 #include "ui/UploadProgressBar.h"
+#include "ui/WindowState.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>

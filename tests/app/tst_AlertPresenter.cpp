@@ -1,5 +1,5 @@
 #include "app/AlertPresenter.h"
-#include "core/WindowState.h"
+#include "ui/WindowState.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,10 +1,10 @@
 #include "FakeHome.h"
-#include "StandInDesk.h"
 #include "ProcessProbe.h"
+#include "StandInDesk.h"
 #include "StandInPorts.h"
 #include "Transcript.h"
 #include "WindowDriver.h"
-#include "core/WindowState.h"
+#include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
 #include <QDir>
@@ -56,8 +56,8 @@ private Q_SLOTS:
         desk.send(Desk::megaAdded("/dev/ttyACM0", "A1"));
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows(), QStringList{"/dev/ttyACM0 - Arduino Mega or Mega 2560"},
                                   waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(driver.chosenBoardRows(), QStringList{"/dev/ttyACM0 - Arduino Mega or Mega 2560"},
-                                  waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(driver.chosenBoardRows(),
+                                  QStringList{"/dev/ttyACM0 - Arduino Mega or Mega 2560"}, waitMs);
         QVERIFY(driver.showsText("1 board found"));
 
         // A port that is no USB serial port is not listed; a second board makes the choice made for the

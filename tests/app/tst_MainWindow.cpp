@@ -4,7 +4,6 @@
 #include "StandInPorts.h"
 #include "Transcript.h"
 #include "WindowDriver.h"
-#include "core/WindowState.h"
 #include "exec/ToolLocation.h"
 #include "ui/CheckingView.h"
 #include "ui/ConsolePanel.h"
@@ -12,6 +11,7 @@
 #include "ui/Spinner.h"
 #include "ui/ToolMissingScreen.h"
 #include "ui/TranscriptView.h"
+#include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
 #include <QClipboard>

@@ -3,7 +3,7 @@
 #include "StandInImage.h"
 #include "StandInPorts.h"
 #include "WindowDriver.h"
-#include "core/WindowState.h"
+#include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
 #include <QCheckBox>
@@ -113,8 +113,8 @@ private Q_SLOTS:
         QCOMPARE(second.state().hexDirectory(), std::optional(desk.images));
         QTRY_COMPARE_WITH_TIMEOUT(second.boardRows().size(), 2, waitMs);
         // The remembered boards are ticked once the boards there at launch have all been reported.
-        QTRY_COMPARE_WITH_TIMEOUT(second.chosenBoardRows(), QStringList{"/dev/ttyACM2 - Arduino Mega or Mega 2560"},
-                                  waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(second.chosenBoardRows(),
+                                  QStringList{"/dev/ttyACM2 - Arduino Mega or Mega 2560"}, waitMs);
         QVERIFY(second.state().stationMode());
         QVERIFY(checkBox(second, "Upload automatically when a board is plugged in")->isChecked());
         QVERIFY(second.state().consoleOutput().contains("Station mode on"));

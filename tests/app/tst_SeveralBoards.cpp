@@ -4,9 +4,9 @@
 #include "StandInPorts.h"
 #include "Transcript.h"
 #include "WindowDriver.h"
-#include "core/WindowState.h"
 #include "station/UploadRecord.h"
 #include "ui/UploadJobTable.h"
+#include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
 #include <QCheckBox>
@@ -34,7 +34,8 @@ const QString toolBody = QStringLiteral(
     "      /dev/ttyACM0|/dev/ttyACM4) sleep 0.3; echo 'avrdude: 1 bytes of flash verified' >&2 ;;\n"
     "      /dev/ttyACM1) echo 'Error during Upload: platform arduino:avr is not installed' >&2; exit 1 ;;\n"
     "      /dev/ttyACM2|/dev/ttyACM5) echo $$ > \"$HOME/hung-${5##*/}\"; exec sleep 1000 ;;\n"
-    "      /dev/ttyACM3) echo 'avrdude: stk500v2_getsync(): timeout communicating with programmer; the board did "
+    "      /dev/ttyACM3) echo 'avrdude: stk500v2_getsync(): timeout communicating with programmer; the board "
+    "did "
     "not answer its bootloader in the time allowed, so nothing was written' >&2\n"
     "                    echo 'Failed uploading: uploading error: exit status 1' >&2; exit 1 ;;\n"
     "    esac ;;\n"
@@ -42,8 +43,9 @@ const QString toolBody = QStringLiteral(
     "esac\n");
 
 // ACM3's reason: longer than a row has room for.
-const QString longReason = QStringLiteral("stk500v2_getsync(): timeout communicating with programmer; the board did "
-                                          "not answer its bootloader in the time allowed, so nothing was written");
+const QString longReason =
+    QStringLiteral("stk500v2_getsync(): timeout communicating with programmer; the board did "
+                   "not answer its bootloader in the time allowed, so nothing was written");
 
 QString rowFor(int number)
 {
@@ -185,10 +187,9 @@ private Q_SLOTS:
         // The missing core is asked about once for the batch, and the other failure is said in one alert.
         QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Arduino AVR Core Required"), waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error"), waitMs);
-        QCOMPARE(
-            driver.state().errorMessage(),
-            "The upload failed on 1 board:\n\n/dev/ttyACM3: Failed: " + longReason +
-                "\n\nSelect a board's row to read its transcript.");
+        QCOMPARE(driver.state().errorMessage(),
+                 "The upload failed on 1 board:\n\n/dev/ttyACM3: Failed: " + longReason +
+                     "\n\nSelect a board's row to read its transcript.");
         int coreAlerts = 0;
         for (QMessageBox* box : driver.window().findChildren<QMessageBox*>())
             coreAlerts += box->isVisible() && box->windowTitle() == "Arduino AVR Core Required";

@@ -4,9 +4,9 @@
 #include "StandInPorts.h"
 #include "Transcript.h"
 #include "WindowDriver.h"
-#include "core/WindowState.h"
 #include "station/StationSettings.h"
 #include "ui/UploadJobTable.h"
+#include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "StandInPorts.h"
 #include "Transcript.h"
 #include "WindowDriver.h"
-#include "core/WindowState.h"
 #include "ui/UploadJobTable.h"
+#include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
 #include <QCheckBox>

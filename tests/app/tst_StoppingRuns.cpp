@@ -5,9 +5,9 @@
 #include "StandInPorts.h"
 #include "Transcript.h"
 #include "WindowDriver.h"
-#include "core/WindowState.h"
 #include "exec/ProcessSession.h"
 #include "ui/ToolMissingScreen.h"
+#include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
 #include <QDir>

@@ -3,18 +3,18 @@
 #include "StandInPorts.h"
 #include "Transcript.h"
 #include "WindowDriver.h"
-#include "core/WindowState.h"
 #include "station/UploadRecord.h"
 #include "ui/ImageSummaryLabel.h"
+#include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
-#include <QRegularExpression>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -254,8 +254,8 @@ private Q_SLOTS:
         QAction* exportRecord = menuAction(driver, QStringLiteral("Export Upload Record..."));
         QVERIFY(exportRecord);
         exportRecord->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(driver.state().consoleOutput().contains("Upload record exported to " + target),
-                                 waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            driver.state().consoleOutput().contains("Upload record exported to " + target), waitMs);
         QFile csv(target);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QList<QByteArray> rows = csv.readAll().split('\n');

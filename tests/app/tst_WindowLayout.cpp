@@ -4,8 +4,8 @@
 #include "WindowDriver.h"
 #include "app/AboutDialog.h"
 #include "app/ReadyColumn.h"
-#include "core/WindowState.h"
 #include "ui/UploadJobTable.h"
+#include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "Transcript.h"
 #include "boards/LoggedToolRun.h"
 #include "core/ConsoleLog.h"
-#include "core/WindowState.h"
+#include "core/ConsoleTranscript.h"
 #include "exec/ToolLocation.h"
 #include "exec/ToolResult.h"
 
@@ -68,7 +68,7 @@ class LoggedToolRunTest : public QObject
         return result;
     }
 
-    WindowState m_state;
+    ConsoleTranscript m_state;
     ConsoleLog m_console{m_state};
 
 private Q_SLOTS:

@@ -3,7 +3,7 @@
 #include "Transcript.h"
 #include "core/ConsoleLog.h"
 #include "core/ConsoleText.h"
-#include "core/WindowState.h"
+#include "core/ConsoleTranscript.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -139,7 +139,7 @@ private Q_SLOTS:
 
     void timestampIsTheLocaleTimeOfDayWithSeconds()
     {
-        WindowState state;
+        ConsoleTranscript state;
         ConsoleLog console(state, [] { return fixedTime; });
         console.appendToConsole(QStringLiteral("Detecting Arduino boards..."));
         // Qt's en_US data may separate "PM" with a narrow no-break space.
@@ -240,7 +240,7 @@ private Q_SLOTS:
 
     void consecutiveEntriesJoinAsTheRulesSay()
     {
-        WindowState state;
+        ConsoleTranscript state;
         ConsoleLog console(state, [] { return fixedTime; });
         console.appendToConsole(QStringLiteral("OK"));
         console.appendToConsole(QStringLiteral("ready now"));
@@ -306,9 +306,9 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, chunks);
         QFETCH(QString, transcript);
-        WindowState state;
+        ConsoleTranscript state;
         ConsoleLog console(state, [] { return fixedTime; });
-        QSignalSpy replacedWhole(&state, &WindowState::consoleOutputReplaced);
+        QSignalSpy replacedWhole(&state, &ConsoleTranscript::consoleOutputReplaced);
         ConsoleLog::Stream stream = console.openStream(ConsoleLog::Stamps::None);
         for (const QString& chunk : chunks)
             console.appendStreamed(stream, chunk);
@@ -347,7 +347,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, chunks);
         QFETCH(QString, transcript);
-        WindowState state;
+        ConsoleTranscript state;
         int calls = 0;
         ConsoleLog console(state, [&calls] { return fixedTime.addSecs(calls++); });
         ConsoleLog::Stream stream = console.openStream(ConsoleLog::Stamps::PerEntry);
@@ -383,7 +383,7 @@ private Q_SLOTS:
                 const QByteArray where = QStringLiteral("split at %1 and %2").arg(first).arg(second).toUtf8();
                 for (const ConsoleLog::Stamps stamps :
                      {ConsoleLog::Stamps::PerEntry, ConsoleLog::Stamps::None}) {
-                    WindowState state;
+                    ConsoleTranscript state;
                     ConsoleLog console(state, [] { return fixedTime; });
                     ConsoleLog::Stream written = console.openStream(stamps);
                     for (const QString& chunk : chunks)
@@ -400,7 +400,7 @@ private Q_SLOTS:
 
     void aLineIsRedrawnOnlyByTheWriterThatLeftItOpen()
     {
-        WindowState state;
+        ConsoleTranscript state;
         ConsoleLog console(state, [] { return fixedTime; });
         ConsoleLog::Stream raw = console.openStream(ConsoleLog::Stamps::None);
         console.appendToConsole(QStringLiteral("This will take 1-2 minutes..."));
@@ -454,7 +454,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, steps);
         QFETCH(QString, transcript);
-        WindowState state;
+        ConsoleTranscript state;
         ConsoleLog console(state, [] { return fixedTime; });
         ConsoleLog::Stream out = console.openStream(ConsoleLog::Stamps::PerEntry);
         ConsoleLog::Stream err = console.openStream(ConsoleLog::Stamps::PerEntry);
@@ -472,13 +472,13 @@ private Q_SLOTS:
 
     void aRedrawReplacesOnlyTheLinesTail()
     {
-        WindowState state;
+        ConsoleTranscript state;
         ConsoleLog console(state, [] { return fixedTime; });
         ConsoleLog::Stream raw = console.openStream(ConsoleLog::Stamps::None);
         console.appendStreamed(raw, QStringLiteral("Downloading packages...\n"));
         console.appendStreamed(raw, QStringLiteral("\rarduino:avr-gcc 1%"));
-        QSignalSpy appended(&state, &WindowState::consoleOutputAppended);
-        QSignalSpy tailReplaced(&state, &WindowState::consoleOutputTailReplaced);
+        QSignalSpy appended(&state, &ConsoleTranscript::consoleOutputAppended);
+        QSignalSpy tailReplaced(&state, &ConsoleTranscript::consoleOutputTailReplaced);
         console.appendStreamed(raw, QStringLiteral("\rarduino:avr-gcc 2%"));
         QCOMPARE(appended.count(), 0);
         QCOMPARE(tailReplaced.count(), 1);

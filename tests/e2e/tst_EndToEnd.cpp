@@ -3,7 +3,7 @@
 #include "ProcessProbe.h"
 #include "SerialMonitor.h"
 #include "WindowDriver.h"
-#include "core/WindowState.h"
+#include "ui/WindowState.h"
 
 #include <QApplication>
 #include <QComboBox>

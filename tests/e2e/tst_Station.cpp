@@ -2,9 +2,9 @@
 #include "SerialMonitor.h"
 #include "Transcript.h"
 #include "WindowDriver.h"
-#include "core/WindowState.h"
 #include "station/UploadRecord.h"
 #include "ui/UploadJobTable.h"
+#include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
 #include <QCheckBox>
@@ -226,9 +226,11 @@ private Q_SLOTS:
         home.unplugBoard(1);
         // avrdude on a vanished port prints read errors without end; the upload must not wait for a limit.
         QTRY_VERIFY_WITH_TIMEOUT(!window->state().isUploading(), waitMs);
-        QVERIFY2(maskTimestamps(window->state().consoleOutput())
-                     .endsWith("[T] \n=== Upload Failed ===\n[T] Error: the board was unplugged during the upload\n"),
-                 qPrintable(window->state().consoleOutput().right(300)));
+        QVERIFY2(
+            maskTimestamps(window->state().consoleOutput())
+                .endsWith(
+                    "[T] \n=== Upload Failed ===\n[T] Error: the board was unplugged during the upload\n"),
+            qPrintable(window->state().consoleOutput().right(300)));
         QTRY_VERIFY_WITH_TIMEOUT(window->alert(QStringLiteral("Error")), waitMs);
         QCOMPARE(window->alert(QStringLiteral("Error"))->informativeText(),
                  QStringLiteral("Upload failed: the board was unplugged during the upload"));

@@ -1,9 +1,9 @@
-#include "core/WindowState.h"
 #include "ui/FilledButton.h"
 #include "ui/Spinner.h"
 #include "ui/ToolMissingScreen.h"
 #include "ui/TranscriptView.h"
 #include "ui/WarningIcon.h"
+#include "ui/WindowState.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "core/WindowState.h"
 #include "ui/ConsolePanel.h"
 #include "ui/TranscriptClipboard.h"
 #include "ui/TranscriptView.h"
+#include "ui/WindowState.h"
 
 #include <QAccessible>
 #include <QClipboard>

@@ -1,8 +1,8 @@
 #include "core/ArduinoBoard.h"
 #include "core/Translations.h"
-#include "core/WindowState.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FilledButton.h"
+#include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "core/WindowState.h"
+#include "ui/WindowState.h"
 
 WindowState::WindowState(QObject* parent)
     : ConsoleTranscript(parent)

@@ -1,5 +1,5 @@
 #include "core/ArduinoBoard.h"
-#include "core/WindowState.h"
+#include "ui/WindowState.h"
 
 #include <QSet>
 #include <QSignalSpy>
