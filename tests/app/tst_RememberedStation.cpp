@@ -1,7 +1,5 @@
-#include "FakeHome.h"
 #include "StandInDesk.h"
-#include "StandInImage.h"
-#include "StandInPorts.h"
+#include "WindowDesk.h"
 #include "WindowDriver.h"
 #include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
@@ -30,46 +28,21 @@ QString added(const QString& port, const QString& serialNumber)
     return StandInDesk::megaAdded(port, serialNumber) + u'\n';
 }
 
+// The stand-in above, three images, and the station remembered from one window to the next.
+WindowDesk::Options remembering()
+{
+    return {.tool = toolBody,
+            .images = {QStringLiteral("a.hex"), QStringLiteral("b.hex"), QStringLiteral("c.hex")},
+            .firstListingSettling = 300ms,
+            .remembers = true};
+}
+
 } // namespace
 
 // The station comes back at the next launch: folder, image, ticked boards and station mode.
 class RememberedStationTest : public QObject
 {
     Q_OBJECT
-
-    struct Desk
-    {
-        FakeHome home;
-        QString images = home.scratchPath() + QStringLiteral("/images");
-        QString settings = home.scratchPath() + QStringLiteral("/station.ini");
-
-        Desk()
-        {
-            home.writeTool(toolBody);
-            setBoards({});
-            QDir().mkpath(images);
-            for (const char* name : {"a.hex", "b.hex", "c.hex"}) {
-                QFile image(images + u'/' + QString::fromLatin1(name));
-                image.open(QIODevice::WriteOnly);
-                image.write(smallestImage);
-            }
-        }
-        void setBoards(const QStringList& events) const
-        {
-            QFile file(home.path() + QStringLiteral("/events"));
-            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-            file.write(events.join(QString()).toUtf8());
-        }
-        ContentView::Dependencies dependencies() const
-        {
-            ContentView::Dependencies dependencies;
-            dependencies.folderChooser = [folder = images](const QString&) { return std::optional(folder); };
-            dependencies.portSystem = std::make_shared<OpenPorts>();
-            dependencies.settingsFile = settings;
-            dependencies.firstListingSettling = 300ms;
-            return dependencies;
-        }
-    };
 
     static QCheckBox* checkBox(WindowDriver& driver, const QString& text)
     {
@@ -85,8 +58,10 @@ private Q_SLOTS:
 
     void theStationComesBackAtTheNextLaunch()
     {
-        const Desk desk;
-        desk.setBoards({added("/dev/ttyACM0", "A"), added("/dev/ttyACM1", "B"), added("/dev/ttyACM2", "C")});
+        const WindowDesk desk(remembering());
+        desk.setEvents({StandInDesk::megaAdded("/dev/ttyACM0", "A"),
+                        StandInDesk::megaAdded("/dev/ttyACM1", "B"),
+                        StandInDesk::megaAdded("/dev/ttyACM2", "C")});
         {
             WindowDriver first(desk.dependencies());
             first.show();
@@ -104,13 +79,14 @@ private Q_SLOTS:
 
         // Launched again with the boards plugged in the other way round, and one of them missing; the first
         // to come is not one of them, and is not chosen by itself.
-        desk.setBoards({added("/dev/ttyACM1", "B"), added("/dev/ttyACM2", "C")});
+        desk.setEvents(
+            {StandInDesk::megaAdded("/dev/ttyACM1", "B"), StandInDesk::megaAdded("/dev/ttyACM2", "C")});
         WindowDriver second(desk.dependencies());
         second.show();
         QTRY_VERIFY_WITH_TIMEOUT(second.visible<WorkflowPanel>(), waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(second.state().selectedHexFile(), std::optional(desk.images + "/b.hex"),
-                                  waitMs);
-        QCOMPARE(second.state().hexDirectory(), std::optional(desk.images));
+        QTRY_COMPARE_WITH_TIMEOUT(second.state().selectedHexFile(),
+                                  std::optional(desk.imageFolder() + "/b.hex"), waitMs);
+        QCOMPARE(second.state().hexDirectory(), std::optional(desk.imageFolder()));
         QTRY_COMPARE_WITH_TIMEOUT(second.boardRows().size(), 2, waitMs);
         // The remembered boards are ticked once the boards there at launch have all been reported.
         QTRY_COMPARE_WITH_TIMEOUT(second.chosenBoardRows(),
@@ -122,7 +98,7 @@ private Q_SLOTS:
 
         // What is remembered is what is ticked now: the board that was missing at launch is forgotten, and
         // is not ticked when it comes later.
-        QFile events(desk.home.path() + QStringLiteral("/events"));
+        QFile events(desk.home().path() + QStringLiteral("/events"));
         QVERIFY(events.open(QIODevice::WriteOnly | QIODevice::Append));
         events.write(added("/dev/ttyACM0", "A").toUtf8());
         events.close();
@@ -132,7 +108,7 @@ private Q_SLOTS:
 
     void whatIsGoneIsForgottenQuietly()
     {
-        const Desk desk;
+        const WindowDesk desk(remembering());
         {
             WindowDriver first(desk.dependencies());
             first.show();
@@ -142,7 +118,7 @@ private Q_SLOTS:
             first.choose(first.picker("Firmware file:"), "c.hex");
         }
         // The image gone: the folder comes back without a chosen image.
-        QVERIFY(QFile::remove(desk.images + "/c.hex"));
+        QVERIFY(QFile::remove(desk.imageFolder() + "/c.hex"));
         {
             WindowDriver second(desk.dependencies());
             second.show();
@@ -151,7 +127,7 @@ private Q_SLOTS:
             QVERIFY(!second.state().stationMode());
         }
         // The folder gone: nothing comes back, and nothing is said about it.
-        QVERIFY(QDir(desk.images).removeRecursively());
+        QVERIFY(QDir(desk.imageFolder()).removeRecursively());
         WindowDriver third(desk.dependencies());
         third.show();
         QTRY_VERIFY_WITH_TIMEOUT(third.visible<WorkflowPanel>(), waitMs);

@@ -1,8 +1,6 @@
-#include "FakeHome.h"
 #include "ProcessProbe.h"
-#include "StandInImage.h"
-#include "StandInPorts.h"
 #include "Transcript.h"
+#include "WindowDesk.h"
 #include "WindowDriver.h"
 #include "station/UploadRecord.h"
 #include "ui/UploadJobTable.h"
@@ -11,7 +9,6 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -35,8 +32,7 @@ const QString toolBody = QStringLiteral(
     "      /dev/ttyACM1) echo 'Error during Upload: platform arduino:avr is not installed' >&2; exit 1 ;;\n"
     "      /dev/ttyACM2|/dev/ttyACM5) echo $$ > \"$HOME/hung-${5##*/}\"; exec sleep 1000 ;;\n"
     "      /dev/ttyACM3) echo 'avrdude: stk500v2_getsync(): timeout communicating with programmer; the board "
-    "did "
-    "not answer its bootloader in the time allowed, so nothing was written' >&2\n"
+    "did not answer its bootloader in the time allowed, so nothing was written' >&2\n"
     "                    echo 'Failed uploading: uploading error: exit status 1' >&2; exit 1 ;;\n"
     "    esac ;;\n"
     "  *) exit 9 ;;\n"
@@ -52,55 +48,33 @@ QString rowFor(int number)
     return QStringLiteral("/dev/ttyACM%1 - serial Mega").arg(number);
 }
 
+// The stand-in above, listing boards on these ports.
+WindowDesk::Options listingBoardsOn(const QList<int>& ports)
+{
+    QString listing = QStringLiteral("Port Protocol Type\n");
+    for (const int number : ports)
+        listing += QStringLiteral("/dev/ttyACM%1 serial Mega\n").arg(number);
+    return {.tool = toolBody, .listing = listing};
+}
+
+pid_t hungPid(const WindowDesk& desk, int number)
+{
+    QFile file(desk.home().path() + QStringLiteral("/hung-ttyACM%1").arg(number));
+    return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
+}
+
+qsizetype recordLines(const WindowDesk& desk)
+{
+    QFile file(desk.recordFolder() + QStringLiteral("/uploads.jsonl"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+}
+
 } // namespace
 
 // Ticking several boards and uploading to all of them at once through the window.
 class SeveralBoardsTest : public QObject
 {
     Q_OBJECT
-
-    struct Desk
-    {
-        FakeHome home;
-        QString images = home.scratchPath() + QStringLiteral("/images");
-        QString records = home.scratchPath() + QStringLiteral("/records");
-
-        explicit Desk(const QList<int>& ports)
-        {
-            home.writeTool(toolBody);
-            QDir().mkpath(images);
-            QFile image(images + QStringLiteral("/blink.hex"));
-            image.open(QIODevice::WriteOnly);
-            image.write(smallestImage);
-            QString listing = QStringLiteral("Port Protocol Type\n");
-            for (const int number : ports)
-                listing += QStringLiteral("/dev/ttyACM%1 serial Mega\n").arg(number);
-            QFile file(home.path() + QStringLiteral("/listing"));
-            file.open(QIODevice::WriteOnly);
-            file.write(listing.toUtf8());
-        }
-
-        ContentView::Dependencies dependencies() const
-        {
-            ContentView::Dependencies dependencies;
-            dependencies.folderChooser = [folder = images](const QString&) { return std::optional(folder); };
-            dependencies.portSystem = std::make_shared<OpenPorts>();
-            dependencies.uploadRecordFolder = records;
-            return dependencies;
-        }
-
-        pid_t hungPid(int number) const
-        {
-            QFile file(home.path() + QStringLiteral("/hung-ttyACM%1").arg(number));
-            return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
-        }
-
-        qsizetype recordLines() const
-        {
-            QFile file(records + QStringLiteral("/uploads.jsonl"));
-            return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
-        }
-    };
 
     // Launches, chooses the image and detects the listed boards, none of them ticked.
     static void launchWithBoards(WindowDriver& driver, int count)
@@ -139,7 +113,7 @@ private Q_SLOTS:
 
     void severalBoardsUploadSideBySideEachWithItsTranscript()
     {
-        const Desk desk({0, 1, 3});
+        const WindowDesk desk(listingBoardsOn({0, 1, 3}));
         WindowDriver driver(desk.dependencies());
         launchWithBoards(driver, 3);
         if (QTest::currentTestFailed())
@@ -171,7 +145,7 @@ private Q_SLOTS:
         QVERIFY(cell(driver, "/dev/ttyACM0", UploadJobTable::TimeColumn).startsWith("0:0"));
         // avrdude's word that the image is verified.
         QCOMPARE(cell(driver, "/dev/ttyACM0", UploadJobTable::ProgressColumn), QStringLiteral("Done"));
-        QCOMPARE(desk.recordLines(), 3);
+        QCOMPARE(recordLines(desk), 3);
 
         // The window's console tells the batch in short; each board's transcript is its own.
         const QString added = maskTimestamps(driver.state().consoleOutput().sliced(before.size()));
@@ -223,19 +197,19 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
         QVERIFY(maskTimestamps(driver.state().consoleOutput()).endsWith("[T] \n=== Upload Complete ===\n"));
         QVERIFY(!driver.visible<UploadJobTable>());
-        QCOMPARE(desk.recordLines(), 4);
+        QCOMPARE(recordLines(desk), 4);
     }
 
     void oneRowOrAllOfThemCanBeCancelled()
     {
-        const Desk desk({2, 4, 5});
+        const WindowDesk desk(listingBoardsOn({2, 4, 5}));
         WindowDriver driver(desk.dependencies());
         launchWithBoards(driver, 3);
         if (QTest::currentTestFailed())
             return;
         QTest::mouseClick(driver.checkBox("Select all"), Qt::LeftButton);
         QTest::mouseClick(driver.button("Upload to 3 boards"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(desk.hungPid(2) != 0 && desk.hungPid(5) != 0, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(hungPid(desk, 2) != 0 && hungPid(desk, 5) != 0, waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(resultOf(driver, "/dev/ttyACM4"), QStringLiteral("Done"), waitMs);
         QCOMPARE(driver.button("Cancel All")->accessibleName(), QStringLiteral("Cancel all uploads"));
 
@@ -245,8 +219,8 @@ private Q_SLOTS:
         QVERIFY(cancelTwo && cancelTwo->isVisible());
         QTest::mouseClick(cancelTwo, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(resultOf(driver, "/dev/ttyACM2"), QStringLiteral("Cancelled"), waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(desk.hungPid(2)), waitMs);
-        QVERIFY(isAlive(desk.hungPid(5)));
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(hungPid(desk, 2)), waitMs);
+        QVERIFY(isAlive(hungPid(desk, 5)));
         QCOMPARE(resultOf(driver, "/dev/ttyACM5"), QString());
         QVERIFY(driver.state().isUploading());
         QPushButton* cancel = buttonNamed(driver, "Cancel upload");
@@ -257,11 +231,11 @@ private Q_SLOTS:
         QTest::mouseClick(cancel, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(resultOf(driver, "/dev/ttyACM5"), QStringLiteral("Cancelled"), waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
-        QVERIFY(!isAlive(desk.hungPid(5)));
+        QVERIFY(!isAlive(hungPid(desk, 5)));
         QVERIFY(!driver.alert("Error"));
         QVERIFY(maskTimestamps(driver.state().consoleOutput())
                     .endsWith("[T] \n=== Uploads Finished: 1 Done, 0 Failed, 2 Cancelled ===\n"));
-        QCOMPARE(desk.recordLines(), 3);
+        QCOMPARE(recordLines(desk), 3);
     }
 };
 

@@ -1,16 +1,12 @@
-#include "FakeSysfs.h"
 #include "StandInDesk.h"
-#include "StandInImage.h"
-#include "StandInPorts.h"
 #include "Transcript.h"
+#include "WindowDesk.h"
 #include "WindowDriver.h"
 #include "station/StationSettings.h"
 #include "ui/UploadJobTable.h"
 #include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
-#include <QDir>
-#include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -22,6 +18,15 @@ namespace {
 constexpr int waitMs = 20000;
 const QString mega = QStringLiteral("Arduino Mega or Mega 2560");
 
+// Stand-in boards, a sysfs tree that places ttyACM0 in slot 1-1.3 (ttyACM5 in none), one image, and the
+// station remembered from one window to the next; the name dialog gives the answers each case hands it.
+WindowDesk::Options slotted()
+{
+    return {.usbSlots = {{QStringLiteral("ttyACM0"), QStringLiteral("1-1/1-1.3")}},
+            .firstListingSettling = 300ms,
+            .remembers = true};
+}
+
 } // namespace
 
 // The station's menus in the window: a slot named from its board's entry, its upload row and the Station
@@ -29,44 +34,6 @@ const QString mega = QStringLiteral("Arduino Mega or Mega 2560");
 class StationMenusTest : public QObject
 {
     Q_OBJECT
-
-    // Stand-in boards, a sysfs tree that places ttyACM0 in slot 1-1.3 (ttyACM5 in none), one image, and
-    // a name dialog answered from `answers` in turn, each question noted.
-    struct Desk
-    {
-        StandInDesk boards;
-        QString sys = boards.home().scratchPath() + QStringLiteral("/sys");
-        QString images = boards.home().scratchPath() + QStringLiteral("/images");
-        QString settings = boards.home().scratchPath() + QStringLiteral("/station.ini");
-        std::shared_ptr<QList<std::optional<QString>>> answers =
-            std::make_shared<QList<std::optional<QString>>>();
-        std::shared_ptr<QStringList> questions = std::make_shared<QStringList>();
-
-        Desk()
-        {
-            QVERIFY(addTtyToSysfs(sys, "ttyACM0", acmDevicePath("1-1/1-1.3")));
-            QDir().mkpath(images);
-            QFile image(images + QStringLiteral("/blink.hex"));
-            QVERIFY(image.open(QIODevice::WriteOnly));
-            image.write(smallestImage);
-        }
-
-        ContentView::Dependencies dependencies() const
-        {
-            ContentView::Dependencies dependencies;
-            dependencies.folderChooser = [folder = images](const QString&) { return std::optional(folder); };
-            dependencies.portSystem = std::make_shared<OpenPorts>();
-            dependencies.firstListingSettling = 300ms;
-            dependencies.sysRoot = sys;
-            dependencies.settingsFile = settings;
-            dependencies.slotNameAsker = [answers = answers,
-                                          questions = questions](const SlotNaming& naming) {
-                questions->append(naming.question());
-                return answers->isEmpty() ? std::optional<QString>() : answers->takeFirst();
-            };
-            return dependencies;
-        }
-    };
 
     static void launch(WindowDriver& driver)
     {
@@ -86,9 +53,9 @@ private Q_SLOTS:
 
     void aSlotIsNamedFromItsBoardEntryAndShownWhereverTheBoardIs()
     {
-        const Desk desk;
-        desk.boards.send(StandInDesk::megaAdded("/dev/ttyACM0", ""));
-        desk.boards.send(StandInDesk::megaAdded("/dev/ttyACM5", ""));
+        const WindowDesk desk(slotted());
+        desk.boards().send(StandInDesk::megaAdded("/dev/ttyACM0", ""));
+        desk.boards().send(StandInDesk::megaAdded("/dev/ttyACM5", ""));
         WindowDriver driver(desk.dependencies());
         launch(driver);
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows(),
@@ -102,13 +69,13 @@ private Q_SLOTS:
                  QStringList{"[No slot known for /dev/ttyACM5 (slots are read for USB boards on Linux)]"});
         menu->close();
 
-        desk.answers->append(QStringLiteral("  Left 1 "));
+        desk.answerSlotName(QStringLiteral("  Left 1 "));
         menu = driver.openBoardMenu(boardRow("/dev/ttyACM0", "1-1.3"));
         QVERIFY(menu);
         QCOMPARE(WindowDriver::entries(*menu), QStringList{"Name Slot 1-1.3..."});
         WindowDriver::trigger(*menu, "Name Slot 1-1.3...");
         menu->close();
-        QCOMPARE(*desk.questions,
+        QCOMPARE(desk.slotQuestions(),
                  QStringList{"Name of the slot at USB 1-1.3, where /dev/ttyACM0 sits (empty: the USB path is "
                              "shown):"});
         QCOMPARE(driver.boardRows(),
@@ -120,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(WindowDriver::entries(*menu), QStringList{"Rename Slot Left 1..."});
         WindowDriver::trigger(*menu, "Rename Slot Left 1...");
         menu->close();
-        QCOMPARE(desk.questions->size(), 2);
+        QCOMPARE(desk.slotQuestions().size(), 2);
         QCOMPARE(driver.boardRows().first(), boardRow("/dev/ttyACM0", "Left 1"));
 
         // Its upload row shows the name too, and the row's own menu renames the slot.
@@ -134,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(table->cellText("/dev/ttyACM0", UploadJobTable::SlotColumn), QStringLiteral("Left 1"));
         QCOMPARE(table->cellText("/dev/ttyACM5", UploadJobTable::SlotColumn), QString());
 
-        desk.answers->append(QStringLiteral("Right 2"));
+        desk.answerSlotName(QStringLiteral("Right 2"));
         menu = driver.openUploadRowMenu("/dev/ttyACM0");
         QVERIFY(menu);
         WindowDriver::trigger(*menu, "Rename Slot Left 1...");
@@ -151,17 +118,17 @@ private Q_SLOTS:
         QMenu* station = driver.menu("Station/Name a Slot");
         QVERIFY(station);
         QCOMPARE(WindowDriver::entries(*station), QStringList{"Right 2 — 1-1.3 (/dev/ttyACM0)..."});
-        desk.answers->append(QString());
+        desk.answerSlotName(QString());
         WindowDriver::trigger(*station, "Right 2 — 1-1.3 (/dev/ttyACM0)...");
         QCOMPARE(driver.boardRows().first(), boardRow("/dev/ttyACM0", "1-1.3"));
         QCOMPARE(table->cellText("/dev/ttyACM0", UploadJobTable::SlotColumn), QStringLiteral("1-1.3"));
-        QCOMPARE(StationSettings(desk.settings).slotName("1-1.3"), QString());
+        QCOMPARE(StationSettings(desk.settingsFile()).slotName("1-1.3"), QString());
     }
 
     void theStationMenuSaysWhenNoBoardTellsItsSlot()
     {
-        const Desk desk;
-        desk.boards.send(StandInDesk::megaAdded("/dev/ttyACM5", "SN5"));
+        const WindowDesk desk(slotted());
+        desk.boards().send(StandInDesk::megaAdded("/dev/ttyACM5", "SN5"));
         WindowDriver driver(desk.dependencies());
         launch(driver);
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows(), QStringList{boardRow("/dev/ttyACM5")}, waitMs);
@@ -174,12 +141,12 @@ private Q_SLOTS:
 
     void theRetryCountIsChosenFromTheStationMenuAndRemembered()
     {
-        const Desk desk;
+        const WindowDesk desk(slotted());
         // The first try loses sync with the bootloader; the next one goes through.
-        desk.boards.setUpload(
+        desk.boards().setUpload(
             "if [ -e \"$HOME/tried\" ]; then echo 'avrdude done.  Thank you.' >&2; exit 0; fi\n"
             "touch \"$HOME/tried\"; echo 'avrdude: stk500v2_getsync(): not in sync: resp=0x00' >&2; exit 1");
-        desk.boards.send(StandInDesk::megaAdded("/dev/ttyACM0", "SN0"));
+        desk.boards().send(StandInDesk::megaAdded("/dev/ttyACM0", "SN0"));
         {
             WindowDriver driver(desk.dependencies());
             launch(driver);

@@ -1,15 +1,12 @@
-#include "FakeHome.h"
 #include "StandInDesk.h"
-#include "StandInImage.h"
-#include "StandInPorts.h"
 #include "Transcript.h"
+#include "WindowDesk.h"
 #include "WindowDriver.h"
 #include "ui/UploadJobTable.h"
 #include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -43,49 +40,26 @@ QString removed(const QString& port)
     return StandInDesk::removed(port);
 }
 
+// The ports the stand-in uploaded to, in order.
+QStringList uploadedPorts(const WindowDesk& desk)
+{
+    QFile file(desk.home().path() + QStringLiteral("/uploads"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                          : QStringList();
+}
+
+// The stand-in above, and one image.
+WindowDesk::Options watching()
+{
+    return {.tool = toolBody, .firstListingSettling = 300ms};
+}
+
 } // namespace
 
 // Station mode through the window: which boards get the image, and the count of how it went.
 class StationModeWindowTest : public QObject
 {
     Q_OBJECT
-
-    struct Desk
-    {
-        FakeHome home;
-        QString images = home.scratchPath() + QStringLiteral("/images");
-
-        Desk()
-        {
-            home.writeTool(toolBody);
-            QFile(home.path() + QStringLiteral("/events")).open(QIODevice::WriteOnly);
-            QDir().mkpath(images);
-            QFile image(images + QStringLiteral("/blink.hex"));
-            image.open(QIODevice::WriteOnly);
-            image.write(smallestImage);
-        }
-        void send(const QString& event) const
-        {
-            QFile file(home.path() + QStringLiteral("/events"));
-            file.open(QIODevice::WriteOnly | QIODevice::Append);
-            file.write(event.toUtf8() + '\n');
-        }
-        QStringList uploads() const
-        {
-            QFile file(home.path() + QStringLiteral("/uploads"));
-            return file.open(QIODevice::ReadOnly)
-                       ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
-                       : QStringList();
-        }
-        ContentView::Dependencies dependencies() const
-        {
-            ContentView::Dependencies dependencies;
-            dependencies.folderChooser = [folder = images](const QString&) { return std::optional(folder); };
-            dependencies.portSystem = std::make_shared<OpenPorts>();
-            dependencies.firstListingSettling = 300ms;
-            return dependencies;
-        }
-    };
 
     static QCheckBox* stationBox(WindowDriver& driver)
     {
@@ -110,8 +84,8 @@ private Q_SLOTS:
 
     void eachBoardPluggedInIsFlashedOnceUntilUnplugged()
     {
-        const Desk desk;
-        desk.send(added("/dev/ttyACM0", "A")); // there from the start
+        const WindowDesk desk(watching());
+        desk.boards().send(added("/dev/ttyACM0", "A")); // there from the start
         WindowDriver driver(desk.dependencies());
         launch(driver);
         if (QTest::currentTestFailed())
@@ -125,9 +99,9 @@ private Q_SLOTS:
         QVERIFY(driver.showsText("Done 0 · Failed 0"));
 
         // A board plugged in gets the image; the one that was there does not.
-        desk.send(added("/dev/ttyACM1", "B"));
+        desk.boards().send(added("/dev/ttyACM1", "B"));
         QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("Done 1 · Failed 0"), waitMs);
-        QCOMPARE(desk.uploads(), QStringList{"/dev/ttyACM1"});
+        QCOMPARE(uploadedPorts(desk), QStringList{"/dev/ttyACM1"});
         const QString console = maskTimestamps(driver.state().consoleOutput());
         QVERIFY2(
             console.contains("[T] Station mode on: every board plugged in from now on gets the chosen image\n"
@@ -140,50 +114,50 @@ private Q_SLOTS:
         driver.saveScreenshot("station-mode");
 
         // Described again while still plugged in, it is not flashed twice; nor is it by Detect Boards.
-        desk.send(added("/dev/ttyACM1", "B"));
+        desk.boards().send(added("/dev/ttyACM1", "B"));
         QTest::mouseClick(driver.button("Detect Boards"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isDetecting(), waitMs);
         QTest::qWait(500);
-        QCOMPARE(desk.uploads().size(), 1);
+        QCOMPARE(uploadedPorts(desk).size(), 1);
 
         // Unplugged and plugged in again, it is flashed again; so is the board that was there from the start.
-        desk.send(removed("/dev/ttyACM1"));
-        desk.send(removed("/dev/ttyACM0"));
+        desk.boards().send(removed("/dev/ttyACM1"));
+        desk.boards().send(removed("/dev/ttyACM0"));
         QTRY_VERIFY_WITH_TIMEOUT(driver.boardRows().isEmpty(), waitMs);
-        desk.send(added("/dev/ttyACM1", "B"));
-        desk.send(added("/dev/ttyACM0", "A"));
+        desk.boards().send(added("/dev/ttyACM1", "B"));
+        desk.boards().send(added("/dev/ttyACM0", "A"));
         QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("Done 3 · Failed 0"), waitMs);
-        QStringList uploads = desk.uploads();
+        QStringList uploads = uploadedPorts(desk);
         uploads.sort();
         QCOMPARE(uploads, (QStringList{"/dev/ttyACM0", "/dev/ttyACM1", "/dev/ttyACM1"}));
 
         // A failure counts as one; then switched off, nothing is flashed.
-        desk.send(added("/dev/ttyACM9", "Z"));
+        desk.boards().send(added("/dev/ttyACM9", "Z"));
         QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("Done 3 · Failed 1"), waitMs);
         QVERIFY2(!driver.alert("Error"), qPrintable(driver.state().errorMessage()));
         QTest::mouseClick(station, Qt::LeftButton);
         QVERIFY(!driver.state().stationMode());
         QVERIFY(!driver.showsText("Done 3 · Failed 1"));
-        desk.send(added("/dev/ttyACM2", "C"));
+        desk.boards().send(added("/dev/ttyACM2", "C"));
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 4, waitMs);
         QTest::qWait(500);
-        QCOMPARE(desk.uploads().size(), 4);
+        QCOMPARE(uploadedPorts(desk).size(), 4);
     }
 
     void withoutAnImageABoardIsNotFlashedAndThatIsSaid()
     {
-        const Desk desk;
+        const WindowDesk desk(watching());
         WindowDriver driver(desk.dependencies());
         launch(driver, false);
         if (QTest::currentTestFailed())
             return;
         QTest::mouseClick(stationBox(driver), Qt::LeftButton);
-        desk.send(added("/dev/ttyACM1", "B"));
+        desk.boards().send(added("/dev/ttyACM1", "B"));
         QTRY_VERIFY_WITH_TIMEOUT(driver.state().consoleOutput().contains(
                                      "Station mode: no firmware file is chosen, so /dev/ttyACM1 was "
                                      "not flashed"),
                                  waitMs);
-        QVERIFY(desk.uploads().isEmpty());
+        QVERIFY(uploadedPorts(desk).isEmpty());
     }
 };
 

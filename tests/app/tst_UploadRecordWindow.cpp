@@ -1,7 +1,7 @@
-#include "FakeHome.h"
+#include "RecordedUploads.h"
 #include "StandInImage.h"
-#include "StandInPorts.h"
 #include "Transcript.h"
+#include "WindowDesk.h"
 #include "WindowDriver.h"
 #include "station/UploadRecord.h"
 #include "ui/ImageSummaryLabel.h"
@@ -47,17 +47,10 @@ QString toolBody(const QString& upload)
 
 const QString uploadSucceeds = QStringLiteral("echo 'avrdude: 1 bytes of flash verified' >&2; exit 0");
 
-QList<UploadRecord> recordsIn(const QString& folder)
+// The stand-in above, with its upload doing `upload`.
+WindowDesk::Options uploading(const QString& upload = uploadSucceeds)
 {
-    QFile file(folder + QStringLiteral("/uploads.jsonl"));
-    QList<UploadRecord> records;
-    if (!file.open(QIODevice::ReadOnly))
-        return records;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (const std::optional<UploadRecord> record = UploadRecord::fromJsonLine(line))
-            records.append(*record);
-    }
-    return records;
+    return {.tool = toolBody(upload)};
 }
 
 } // namespace
@@ -66,31 +59,6 @@ QList<UploadRecord> recordsIn(const QString& folder)
 class UploadRecordWindowTest : public QObject
 {
     Q_OBJECT
-
-    struct Desk
-    {
-        FakeHome home;
-        QString images = home.scratchPath() + QStringLiteral("/images");
-        QString records = home.scratchPath() + QStringLiteral("/records");
-
-        explicit Desk(const QString& upload = uploadSucceeds)
-        {
-            home.writeTool(toolBody(upload));
-            QDir().mkpath(images);
-            QFile image(images + QStringLiteral("/blink.hex"));
-            image.open(QIODevice::WriteOnly);
-            image.write(smallestImage);
-        }
-
-        ContentView::Dependencies dependencies() const
-        {
-            ContentView::Dependencies dependencies;
-            dependencies.folderChooser = [folder = images](const QString&) { return std::optional(folder); };
-            dependencies.portSystem = std::make_shared<OpenPorts>();
-            dependencies.uploadRecordFolder = records;
-            return dependencies;
-        }
-    };
 
     // Launches, waits for the watched board to be chosen and chooses the one image.
     static void readyToUpload(WindowDriver& driver)
@@ -142,7 +110,7 @@ private Q_SLOTS:
         QFETCH(QString, banner);
         QFETCH(int, outcome);
         QFETCH(int, exitCode);
-        const Desk desk(upload);
+        const WindowDesk desk(uploading(upload));
         WindowDriver driver(desk.dependencies());
         readyToUpload(driver);
         if (QTest::currentTestFailed())
@@ -152,14 +120,14 @@ private Q_SLOTS:
         int recordsWhenReported = -1;
         QObject::connect(&driver.state(), &WindowState::consoleOutputChanged, &driver.state(), [&] {
             if (recordsWhenReported < 0 && driver.state().consoleOutput().contains(banner))
-                recordsWhenReported = int(recordsIn(desk.records).size());
+                recordsWhenReported = int(recordedUploads(desk.recordFolder()).size());
         });
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
         QCOMPARE(recordsWhenReported, 1);
 
-        const QList<UploadRecord> records = recordsIn(desk.records);
+        const QList<UploadRecord> records = recordedUploads(desk.recordFolder());
         QCOMPARE(records.size(), 1);
         const UploadRecord& record = records.first();
         QVERIFY(record.time >= before && record.time <= QDateTime::currentDateTime().addSecs(1));
@@ -184,9 +152,9 @@ private Q_SLOTS:
 
     void aRecordThatCannotBeWrittenIsAnAlertAndAConsoleLine()
     {
-        Desk desk;
+        const WindowDesk desk(uploading());
         // A file where the record's folder should be: nothing can be created under it.
-        QFile blocker(desk.home.scratchPath() + QStringLiteral("/not-a-folder"));
+        QFile blocker(desk.home().scratchPath() + QStringLiteral("/not-a-folder"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         ContentView::Dependencies dependencies = desk.dependencies();
@@ -212,21 +180,21 @@ private Q_SLOTS:
 
     void openUploadRecordShowsItsFolder()
     {
-        const Desk desk;
+        const WindowDesk desk(uploading());
         WindowDriver driver(desk.dependencies());
         driver.show();
         QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
-        QVERIFY(!QFileInfo::exists(desk.records));
+        QVERIFY(!QFileInfo::exists(desk.recordFolder()));
         openUploadRecord(driver);
-        QTRY_COMPARE_WITH_TIMEOUT(driver.openedUrls(), QList<QUrl>{QUrl::fromLocalFile(desk.records)},
+        QTRY_COMPARE_WITH_TIMEOUT(driver.openedUrls(), QList<QUrl>{QUrl::fromLocalFile(desk.recordFolder())},
                                   waitMs);
-        QVERIFY(QFileInfo(desk.records).isDir());
+        QVERIFY(QFileInfo(desk.recordFolder()).isDir());
         QVERIFY(!driver.alert("Error"));
     }
 
     void openUploadRecordThatFailsIsSaid()
     {
-        const Desk desk;
+        const WindowDesk desk(uploading());
         ContentView::Dependencies dependencies = desk.dependencies();
         dependencies.urlOpener = [](const QUrl&) { return false; };
         WindowDriver driver(std::move(dependencies));
@@ -235,13 +203,13 @@ private Q_SLOTS:
         openUploadRecord(driver);
         QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error"), waitMs);
         QCOMPARE(driver.state().errorMessage(),
-                 "The folder of the upload record could not be opened: " + desk.records);
+                 "The folder of the upload record could not be opened: " + desk.recordFolder());
     }
 
     void exportUploadRecordWritesCsv()
     {
-        const Desk desk;
-        const QString target = desk.home.scratchPath() + QStringLiteral("/uploads.csv");
+        const WindowDesk desk(uploading());
+        const QString target = desk.home().scratchPath() + QStringLiteral("/uploads.csv");
         ContentView::Dependencies dependencies = desk.dependencies();
         dependencies.saveFileChooser = [&](const QString&) { return std::optional(target); };
         WindowDriver driver(std::move(dependencies));
@@ -267,7 +235,7 @@ private Q_SLOTS:
 
     void anImageRewrittenOnDiskIsShownUntilAccepted()
     {
-        const Desk desk;
+        const WindowDesk desk(uploading());
         WindowDriver driver(desk.dependencies());
         readyToUpload(driver);
         if (QTest::currentTestFailed())
@@ -278,7 +246,7 @@ private Q_SLOTS:
         QAction* useChanged = menuAction(driver, QStringLiteral("Use the changed image"));
         QVERIFY(useChanged && !useChanged->isEnabled());
 
-        QFile image(desk.images + QStringLiteral("/blink.hex"));
+        QFile image(desk.imageFolder() + QStringLiteral("/blink.hex"));
         QVERIFY(image.open(QIODevice::WriteOnly | QIODevice::Truncate));
         image.write(":020000000102FB\n:00000001FF\n");
         image.close();
@@ -297,8 +265,8 @@ private Q_SLOTS:
 
     void saveTranscriptWritesWhatTheConsoleShows()
     {
-        const Desk desk;
-        const QString target = desk.home.scratchPath() + QStringLiteral("/saved transcript.txt");
+        const WindowDesk desk(uploading());
+        const QString target = desk.home().scratchPath() + QStringLiteral("/saved transcript.txt");
         QString suggested;
         ContentView::Dependencies dependencies = desk.dependencies();
         dependencies.saveFileChooser = [&](const QString& suggestion) {
@@ -323,7 +291,7 @@ private Q_SLOTS:
                     .endsWith("[T] Transcript saved to " + target + "\n"));
 
         // A file that cannot be written is said so.
-        const QString unwritable = desk.home.scratchPath() + QStringLiteral("/no such folder/t.txt");
+        const QString unwritable = desk.home().scratchPath() + QStringLiteral("/no such folder/t.txt");
         ContentView::Dependencies failing = desk.dependencies();
         failing.saveFileChooser = [&](const QString&) { return std::optional(unwritable); };
         WindowDriver second(std::move(failing));

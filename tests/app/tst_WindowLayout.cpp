@@ -1,6 +1,5 @@
 #include "StandInDesk.h"
-#include "StandInImage.h"
-#include "StandInPorts.h"
+#include "WindowDesk.h"
 #include "WindowDriver.h"
 #include "app/AboutDialog.h"
 #include "app/ReadyColumn.h"
@@ -12,7 +11,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QHeaderView>
 #include <QListView>
 #include <QMessageBox>
@@ -51,6 +49,21 @@ QStringList expectedRows(int count)
     return rows;
 }
 
+// Stand-in boards whose uploads hang until cancelled, and a folder with one image.
+WindowDesk::Options hangingUploads()
+{
+    return {.upload = QStringLiteral("echo \"avrdude: opening $port\" >&2; exec sleep 1000")};
+}
+
+// Plugs in the first `count` boards of pluggedPorts, in that order.
+void plugIn(const WindowDesk& desk, int count)
+{
+    for (int index = 0; index < count; ++index) {
+        const int number = pluggedPorts.at(index);
+        desk.boards().send(StandInDesk::megaAdded(portOf(number), QStringLiteral("SN%1").arg(number)));
+    }
+}
+
 QListView* boardList(WindowDriver& driver)
 {
     for (QListView* list : driver.window().findChildren<QListView*>()) {
@@ -80,45 +93,11 @@ class WindowLayoutTest : public QObject
 {
     Q_OBJECT
 
-    // A desk of stand-in boards whose uploads hang until cancelled, and a folder with one image.
-    struct Desk
-    {
-        StandInDesk desk;
-        QString images = desk.home().scratchPath() + QStringLiteral("/images");
-
-        Desk()
-        {
-            QDir().mkpath(images);
-            QFile image(images + QStringLiteral("/blink.hex"));
-            image.open(QIODevice::WriteOnly);
-            image.write(smallestImage);
-            desk.setUpload(QStringLiteral("echo \"avrdude: opening $port\" >&2; exec sleep 1000"));
-        }
-
-        ContentView::Dependencies dependencies(const QString& folder = QString()) const
-        {
-            ContentView::Dependencies dependencies;
-            dependencies.folderChooser = [folder = folder.isEmpty() ? images : folder](const QString&) {
-                return std::optional(folder);
-            };
-            dependencies.portSystem = std::make_shared<OpenPorts>();
-            return dependencies;
-        }
-
-        void plugIn(int count) const
-        {
-            for (int index = 0; index < count; ++index) {
-                const int number = pluggedPorts.at(index);
-                desk.send(StandInDesk::megaAdded(portOf(number), QStringLiteral("SN%1").arg(number)));
-            }
-        }
-    };
-
-    static void launchReady(WindowDriver& driver, const Desk& desk)
+    static void launchReady(WindowDriver& driver, const WindowDesk& desk)
     {
         driver.show();
         QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(desk.desk.watchPids().size(), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.boards().watchPids().size(), 1, waitMs);
     }
 
     static void chooseImage(WindowDriver& driver)
@@ -154,14 +133,14 @@ private Q_SLOTS:
     {
         QFETCH(QSize, size);
         QFETCH(int, count);
-        const Desk desk;
+        const WindowDesk desk(hangingUploads());
         WindowDriver driver(desk.dependencies());
         driver.window().resize(size);
         launchReady(driver, desk);
         if (QTest::currentTestFailed())
             return;
         chooseImage(driver);
-        desk.plugIn(count);
+        plugIn(desk, count);
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows(), expectedRows(count), waitMs);
         QCOMPARE(driver.window().size(), size);
         QTRY_VERIFY(driver.showsText(count == 1 ? QStringLiteral("1 board found")
@@ -208,7 +187,7 @@ private Q_SLOTS:
     // Long ports that differ inside still read apart in the list: they are shortened where they are alike.
     void longPortsStayApart()
     {
-        const Desk desk;
+        const WindowDesk desk(hangingUploads());
         // At the default size, where the steps stand beside the rows and the list is narrowest.
         WindowDriver driver(desk.dependencies());
         driver.window().resize(MainWindow::defaultSize());
@@ -218,7 +197,7 @@ private Q_SLOTS:
         chooseImage(driver);
         // Named by serial number: alike but for a digit inside, far from either end.
         for (int number = 1; number <= 4; ++number) {
-            desk.desk.send(StandInDesk::megaAdded(
+            desk.boards().send(StandInDesk::megaAdded(
                 QStringLiteral("/tmp/a-fixture-folder-on-the-hub/dev/cu.usbmodem857353139323%1F0C1A1")
                     .arg(number),
                 QStringLiteral("SN%1").arg(number)));
@@ -242,13 +221,13 @@ private Q_SLOTS:
     // cannot be seen, and every control it stops at looks different while it has the focus.
     void tabFollowsTheReadingOrder()
     {
-        const Desk desk;
+        const WindowDesk desk(hangingUploads());
         WindowDriver driver(desk.dependencies());
         launchReady(driver, desk);
         if (QTest::currentTestFailed())
             return;
         chooseImage(driver);
-        desk.plugIn(2);
+        plugIn(desk, 2);
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 2, waitMs);
         driver.tickBoard(rowOf(2));
         QTRY_COMPARE(driver.chosenBoardRows(), QStringList{rowOf(2)});
@@ -313,8 +292,8 @@ private Q_SLOTS:
     // Nothing listed is said in words: a folder without images, and no board after looking for them.
     void emptyListsSayWhy()
     {
-        const Desk desk;
-        const QString empty = desk.desk.home().scratchPath() + QStringLiteral("/empty");
+        const WindowDesk desk(hangingUploads());
+        const QString empty = desk.home().scratchPath() + QStringLiteral("/empty");
         QDir().mkpath(empty);
         WindowDriver driver(desk.dependencies(empty));
         launchReady(driver, desk);
@@ -329,10 +308,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(driver.showsText(QStringLiteral("No .hex files in this folder")), waitMs);
         QVERIFY(!driver.picker("Firmware file:"));
 
-        desk.plugIn(1);
+        plugIn(desk, 1);
         QTRY_VERIFY_WITH_TIMEOUT(driver.showsText(QStringLiteral("1 board found")), waitMs);
         QVERIFY(!driver.showsText(noBoard));
-        desk.desk.send(StandInDesk::removed(portOf(pluggedPorts.first())));
+        desk.boards().send(StandInDesk::removed(portOf(pluggedPorts.first())));
         QTRY_VERIFY_WITH_TIMEOUT(driver.showsText(noBoard), waitMs);
         // A detection that finds nothing says so too, and not while it runs.
         QTest::mouseClick(driver.button("Detect Boards"), Qt::LeftButton);
@@ -344,11 +323,8 @@ private Q_SLOTS:
     // next one where and as large as the window was closed.
     void theWindowsSizeIsRemembered()
     {
-        const Desk desk;
-        const QString settings = desk.desk.home().scratchPath() + QStringLiteral("/settings.ini");
-        ContentView::Dependencies dependencies = desk.dependencies();
-        dependencies.settingsFile = settings;
-        dependencies.uploadRecordFolder = desk.desk.home().scratchPath() + QStringLiteral("/records");
+        const WindowDesk desk({.remembers = true});
+        const ContentView::Dependencies dependencies = desk.dependencies();
         {
             MainWindow first(dependencies);
             QCOMPARE(first.size(), MainWindow::defaultSize()
@@ -370,14 +346,14 @@ private Q_SLOTS:
     // At its default size the ready window shows every step and the console without scrolling.
     void theDefaultSizeShowsEveryStep()
     {
-        const Desk desk;
+        const WindowDesk desk(hangingUploads());
         WindowDriver driver(desk.dependencies());
         driver.window().resize(MainWindow::defaultSize());
         launchReady(driver, desk);
         if (QTest::currentTestFailed())
             return;
         chooseImage(driver);
-        desk.plugIn(4);
+        plugIn(desk, 4);
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 4, waitMs);
         QTest::qWait(50);
         auto* column = driver.visible<ReadyColumn>();
@@ -397,7 +373,7 @@ private Q_SLOTS:
                      .last(),
                  QStringLiteral("arduino-cli version: 1.1.1"));
 
-        const Desk desk;
+        const WindowDesk desk(hangingUploads());
         WindowDriver driver(desk.dependencies());
         launchReady(driver, desk);
         if (QTest::currentTestFailed())

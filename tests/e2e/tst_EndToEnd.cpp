@@ -1,4 +1,5 @@
 #include "BenchHome.h"
+#include "BenchWindow.h"
 #include "EnvironmentGuards.h"
 #include "ProcessProbe.h"
 #include "SerialMonitor.h"
@@ -8,13 +9,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <memory>
 
 // The real window, offscreen, driven as an operator would, against the bench: ~/bin/arduino-cli is the
 // stand-in, real avrdude writes through the simulated board's bootloader, and the board's UART proves
@@ -29,23 +28,7 @@ class EndToEndTest : public QObject
     static QString makeFirmwareFolder(const BenchHome& home, const QString& marker,
                                       const QString& fileName = QString())
     {
-        const QString folder = home.scratchPath() + QStringLiteral("/Firmware images");
-        QDir().mkpath(folder);
-        const QString name =
-            fileName.isEmpty() ? QStringLiteral("bench-") + marker + QStringLiteral(".hex") : fileName;
-        QFile::copy(BenchHome::firmwarePath(marker), folder + u'/' + name);
-        return folder;
-    }
-
-    static std::unique_ptr<WindowDriver> openWindow(const QString& firmwareFolder)
-    {
-        ContentView::Dependencies dependencies;
-        dependencies.folderChooser = [firmwareFolder](const QString&) {
-            return std::optional(firmwareFolder);
-        };
-        auto driver = std::make_unique<WindowDriver>(std::move(dependencies));
-        driver->show();
-        return driver;
+        return benchFirmwareFolder(home, QStringLiteral("Firmware images"), marker, fileName);
     }
 
     // The console as the window shows it, read the way a screen reader reads it.
@@ -113,7 +96,8 @@ private Q_SLOTS:
         QVERIFY(home.plugInBoard());
         QVERIFY(home.installCore());
         const QString folder = makeFirmwareFolder(home, QStringLiteral("bravo"));
-        const auto window = openWindow(folder);
+        const auto window = openBenchWindow(home, folder);
+        QVERIFY(window);
         WindowState& state = window->state();
 
         chooseFolderAndDetect(*window, home, folder);
@@ -144,7 +128,8 @@ private Q_SLOTS:
         QVERIFY(home.plugInBoard());
         QVERIFY(home.installCore());
         const QString folder = makeFirmwareFolder(home, QStringLiteral("heavy"));
-        const auto window = openWindow(folder);
+        const auto window = openBenchWindow(home, folder);
+        QVERIFY(window);
         WindowState& state = window->state();
         chooseFolderAndDetect(*window, home, folder);
         if (QTest::currentTestFailed())
@@ -208,7 +193,8 @@ private Q_SLOTS:
         QVERIFY(home.installCore());
         const QString folder = makeFirmwareFolder(home, QStringLiteral("bravo"), QStringLiteral("FW.HEX"));
         const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        const auto window = openWindow(folder);
+        const auto window = openBenchWindow(home, folder);
+        QVERIFY(window);
         chooseFolderAndDetect(*window, home, folder);
         if (QTest::currentTestFailed())
             return;
@@ -227,7 +213,8 @@ private Q_SLOTS:
         BenchHome home; // a first run: neither the package index nor the core is there
         QVERIFY(home.plugInBoard());
         const QString folder = makeFirmwareFolder(home, QStringLiteral("alpha"));
-        const auto window = openWindow(folder);
+        const auto window = openBenchWindow(home, folder);
+        QVERIFY(window);
         WindowState& state = window->state();
 
         chooseFolderAndDetect(*window, home, folder);
@@ -264,7 +251,8 @@ private Q_SLOTS:
         QVERIFY(home.plugInBoard());
         QVERIFY(home.installCore());
         const QString folder = makeFirmwareFolder(home, QStringLiteral("alpha"));
-        const auto window = openWindow(folder);
+        const auto window = openBenchWindow(home, folder);
+        QVERIFY(window);
         WindowState& state = window->state();
         chooseFolderAndDetect(*window, home, folder);
         if (QTest::currentTestFailed())
@@ -299,7 +287,8 @@ private Q_SLOTS:
         QVERIFY(home.plugInBoard());
         QVERIFY(home.installCore());
         const QString folder = makeFirmwareFolder(home, QStringLiteral("alpha"));
-        const auto window = openWindow(folder);
+        const auto window = openBenchWindow(home, folder);
+        QVERIFY(window);
         WindowState& state = window->state();
 
         chooseFolderAndDetect(*window, home, folder);

@@ -1,4 +1,6 @@
 #include "BenchHome.h"
+#include "BenchWindow.h"
+#include "RecordedUploads.h"
 #include "SerialMonitor.h"
 #include "Transcript.h"
 #include "WindowDriver.h"
@@ -9,13 +11,11 @@
 
 #include <QCheckBox>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <memory>
 
 // The flashing station through the real window, offscreen, against the bench: simulated boards are
 // plugged in and out while the window follows them.
@@ -27,27 +27,10 @@ class StationTest : public QObject
     // Four simulated boards on two cores take their time.
     static constexpr int uploadsMs = 240000;
 
-    static std::unique_ptr<WindowDriver> openWindow(const BenchHome& home,
-                                                    const QString& firmwareFolder = QString())
-    {
-        ContentView::Dependencies dependencies;
-        if (!firmwareFolder.isEmpty())
-            dependencies.folderChooser = [firmwareFolder](const QString&) {
-                return std::optional(firmwareFolder);
-            };
-        dependencies.uploadRecordFolder = home.scratchPath() + QStringLiteral("/records");
-        auto driver = std::make_unique<WindowDriver>(std::move(dependencies));
-        driver->show();
-        return driver;
-    }
-
     // A firmware folder holding the image of `marker` alone.
     static QString firmwareFolder(const BenchHome& home, const QString& marker)
     {
-        const QString folder = home.scratchPath() + QStringLiteral("/Firmware");
-        QDir().mkpath(folder);
-        QFile::copy(BenchHome::firmwarePath(marker), folder + QStringLiteral("/bench-") + marker + ".hex");
-        return folder;
+        return benchFirmwareFolder(home, QStringLiteral("Firmware"), marker);
     }
 
     static QString sha256Of(const QString& path)
@@ -60,15 +43,7 @@ class StationTest : public QObject
 
     static QList<UploadRecord> records(const BenchHome& home)
     {
-        QFile file(home.scratchPath() + QStringLiteral("/records/uploads.jsonl"));
-        QList<UploadRecord> found;
-        if (file.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& line : file.readAll().split('\n')) {
-                if (const std::optional<UploadRecord> record = UploadRecord::fromJsonLine(line))
-                    found.append(*record);
-            }
-        }
-        return found;
+        return recordedUploads(benchRecordFolder(home));
     }
 
     // Chooses the folder's image and waits for `count` boards to be listed.
@@ -114,7 +89,8 @@ private Q_SLOTS:
         BenchHome home;
         QVERIFY(home.installCore());
         QVERIFY(home.plugInBoard(1));
-        const auto window = openWindow(home);
+        const auto window = openBenchWindow(home);
+        QVERIFY(window);
         QTRY_VERIFY_WITH_TIMEOUT(window->visible<WorkflowPanel>(), waitMs);
 
         // The board already there is listed without Detect Boards, and chosen as the only one once the
@@ -150,7 +126,8 @@ private Q_SLOTS:
         QVERIFY(home.installCore());
         QVERIFY(home.plugInBoards(4));
         const QString folder = firmwareFolder(home, QStringLiteral("charlie"));
-        const auto window = openWindow(home, folder);
+        const auto window = openBenchWindow(home, folder);
+        QVERIFY(window);
         chooseImageAndWaitForBoards(*window, 4);
         if (QTest::currentTestFailed())
             return;
@@ -215,7 +192,8 @@ private Q_SLOTS:
         QVERIFY(home.installCore());
         QVERIFY(home.plugInBoard(1));
         const QString folder = firmwareFolder(home, QStringLiteral("heavy"));
-        const auto window = openWindow(home, folder);
+        const auto window = openBenchWindow(home, folder);
+        QVERIFY(window);
         chooseImageAndWaitForBoards(*window, 1);
         if (QTest::currentTestFailed())
             return;
@@ -245,7 +223,8 @@ private Q_SLOTS:
         QVERIFY(home.installCore());
         QVERIFY(home.plugInBoards(3));
         const QString folder = firmwareFolder(home, QStringLiteral("delta"));
-        const auto window = openWindow(home, folder);
+        const auto window = openBenchWindow(home, folder);
+        QVERIFY(window);
         chooseImageAndWaitForBoards(*window, 3);
         if (QTest::currentTestFailed())
             return;
@@ -280,7 +259,8 @@ private Q_SLOTS:
         QVERIFY(home.installCore());
         QVERIFY(home.plugInBoard(1)); // there before station mode: left alone
         const QString folder = firmwareFolder(home, QStringLiteral("bravo"));
-        const auto window = openWindow(home, folder);
+        const auto window = openBenchWindow(home, folder);
+        QVERIFY(window);
         chooseImageAndWaitForBoards(*window, 1);
         if (QTest::currentTestFailed())
             return;
