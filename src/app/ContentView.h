@@ -10,6 +10,7 @@
 #include "firmware/ImageInspection.h"
 #include "station/RememberedFirmware.h"
 #include "station/Station.h"
+#include "station/StationSettings.h"
 #include "station/UploadJobTableModel.h"
 #include "toolchain/CoreInstaller.h"
 #include "toolchain/ShellLauncher.h"
@@ -62,6 +63,8 @@ public:
     WindowState& state() { return m_state; }
     const WindowState& state() const { return m_state; }
     Station& station() { return m_station; }
+    // What the window remembers between launches.
+    StationSettings& settings() { return m_settings; }
 
     void appendToConsole(const QString& text) { m_console.appendToConsole(text); }
     void copyConsoleToClipboard() { copyTranscriptToClipboard(shownTranscript()); }
@@ -134,6 +137,7 @@ private:
     ToolInstaller m_toolInstaller;
     CoreInstaller m_coreInstaller;
     ImageInspection m_imageInspection;
+    StationSettings m_settings;
     Station m_station;
     RememberedFirmware m_rememberedFirmware;
     UploadJobTableModel m_rows;

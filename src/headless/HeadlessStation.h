@@ -9,7 +9,6 @@
 
 #include <QHash>
 #include <QObject>
-#include <QTemporaryDir>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -45,7 +44,7 @@ public:
         std::chrono::milliseconds retryDelay{2000};
     };
 
-    HeadlessStation(StationOptions options, Dependencies dependencies, QObject* parent = nullptr);
+    HeadlessStation(HeadlessOptions options, Dependencies dependencies, QObject* parent = nullptr);
     ~HeadlessStation() override;
 
     // Checks the image and the tool, then starts; ended() follows, at once when a check fails.
@@ -86,10 +85,8 @@ private:
     void endWhenQuiet();
     void finish(int exitCode);
 
-    StationOptions m_options;
+    HeadlessOptions m_options;
     QString m_imageName;
-    // The window's remembered station is its own: the command line remembers nothing.
-    QTemporaryDir m_scratch;
     ConsoleTranscript m_transcript;
     ConsoleLog m_console{m_transcript};
     Station m_station;

@@ -35,7 +35,7 @@ const QString linkTimeoutOnce =
 // A station without a window over a stand-in desk, with what it told kept as text lines.
 struct Run
 {
-    Run(const StandInDesk& desk, StationOptions options,
+    Run(const StandInDesk& desk, HeadlessOptions options,
         std::chrono::milliseconds retryDelay = std::chrono::milliseconds(200))
         : station(std::move(options), dependencies(desk, retryDelay))
     {
@@ -100,13 +100,13 @@ struct Run
     std::optional<int> exitCode;
 };
 
-StationOptions optionsFor(const StandInDesk& desk, bool once = true)
+HeadlessOptions optionsFor(const StandInDesk& desk, bool once = true)
 {
     const QString image = desk.home().scratchPath() + QStringLiteral("/blink.hex");
     QFile file(image);
     if (file.open(QIODevice::WriteOnly))
         file.write(smallestImage);
-    StationOptions options;
+    HeadlessOptions options;
     options.imagePath = image;
     options.once = once;
     return options;
@@ -250,7 +250,7 @@ private Q_SLOTS:
         const StandInDesk desk;
         desk.setUpload("echo done >&2");
         desk.send(StandInDesk::megaAdded(acm0, "SN0"));
-        StationOptions options = optionsFor(desk);
+        HeadlessOptions options = optionsFor(desk);
         options.ports = {acm0, acm1};
         Run run(desk, options);
         run.station.start();
@@ -309,7 +309,7 @@ private Q_SLOTS:
         const StandInDesk desk;
         desk.setUpload(upload);
         desk.send(StandInDesk::megaAdded(acm0, "SN0"));
-        StationOptions options = optionsFor(desk);
+        HeadlessOptions options = optionsFor(desk);
         options.retries = retries;
         Run run(desk, options);
         run.station.start();
@@ -341,7 +341,7 @@ private Q_SLOTS:
                        linkTimeout);
         desk.send(StandInDesk::megaAdded(acm0, "SN0"));
         desk.send(StandInDesk::megaAdded(acm1, "SN1"));
-        StationOptions options = optionsFor(desk);
+        HeadlessOptions options = optionsFor(desk);
         options.retries = 1;
         Run run(desk, options);
         run.station.start();
@@ -359,7 +359,7 @@ private Q_SLOTS:
         const StandInDesk desk;
         desk.setUpload(linkTimeout);
         desk.send(StandInDesk::megaAdded(acm0, "SN0"));
-        StationOptions options = optionsFor(desk);
+        HeadlessOptions options = optionsFor(desk);
         options.retries = 2;
         Run run(desk, options, std::chrono::seconds(60));
         run.station.start();
@@ -427,7 +427,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, bySignal);
         const StandInDesk desk;
-        const StationOptions options = optionsFor(desk, false);
+        const HeadlessOptions options = optionsFor(desk, false);
         Run run(desk, options);
         SignalNotifier processSignals;
         QVERIFY(processSignals.isListening());
@@ -503,7 +503,7 @@ private Q_SLOTS:
         QFETCH(QString, changeTold);
         QFETCH(QString, refusal);
         const StandInDesk desk;
-        const StationOptions options = optionsFor(desk, false);
+        const HeadlessOptions options = optionsFor(desk, false);
         Run run(desk, options);
         run.station.start();
         QTRY_COMPARE_WITH_TIMEOUT(run.eventsOf(StationEvent::Kind::Ready).size(), 1, waitMs);
@@ -533,7 +533,7 @@ private Q_SLOTS:
             "echo 'Error during Upload: Platform '\"'\"'arduino:avr'\"'\"' not found: platform not "
             "installed' >&2; exit 1");
         desk.send(StandInDesk::megaAdded(acm0, "SN0"));
-        StationOptions options = optionsFor(desk);
+        HeadlessOptions options = optionsFor(desk);
         options.retries = 3;
         Run run(desk, options);
         run.station.start();

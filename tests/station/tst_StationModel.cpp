@@ -8,6 +8,7 @@
 #include "core/WindowState.h"
 #include "firmware/FirmwareFolder.h"
 #include "station/RememberedFirmware.h"
+#include "station/StationSettings.h"
 #include "station/UploadJobTableModel.h"
 
 #include <QCryptographicHash>
@@ -84,20 +85,19 @@ private Q_SLOTS:
     void aRememberedBoardThatIsAbsentIsForgottenAndTheLoneBoardTicked()
     {
         const StandInDesk desk;
-        QTemporaryDir folder;
-        const QString settingsFile = folder.filePath("settings.ini");
-        StationSettings(settingsFile).setTickedBoards({BoardIdentity{"/dev/ttyACM7", "SN7"}});
+        QList<BoardIdentity> remembered;
         {
-            StationFixture fixture(std::chrono::milliseconds(300), settingsFile);
+            StationFixture fixture(std::chrono::milliseconds(300), {BoardIdentity{"/dev/ttyACM7", "SN7"}});
             launchWith(fixture, desk, {acm1});
             QCOMPARE(fixture.tickedPorts(), QStringList{acm1});
             desk.write("listing", acm1 + " serial Serial Port (USB) Arduino Mega\n");
             fixture.station.detectBoards();
             QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isDetecting(), waitMs);
             QCOMPARE(fixture.tickedPorts(), QStringList{acm1});
+            remembered = fixture.rememberedTicks;
         }
         // The absent board is not saved again: the next launch remembers what was ticked.
-        QCOMPARE(StationSettings(settingsFile).tickedBoards(), (QList<BoardIdentity>{{acm1, "SN1"}}));
+        QCOMPARE(remembered, (QList<BoardIdentity>{{acm1, "SN1"}}));
     }
 
     void aPortListedTwiceIsOneBoard()
@@ -356,8 +356,7 @@ private Q_SLOTS:
     {
         const StandInDesk desk;
         desk.setUpload("echo 'avrdude: stk500v2_ReceiveMessage(): timeout' >&2; exit 1");
-        StationFixture fixture(std::chrono::milliseconds(300), QString(), QString(),
-                               std::chrono::seconds(30));
+        StationFixture fixture(std::chrono::milliseconds(300), {}, QString(), std::chrono::seconds(30));
         fixture.station.setUploadRetries(1);
         launchWith(fixture, desk, {acm0});
         fixture.station.setImage(imageIn(desk));
@@ -377,7 +376,7 @@ private Q_SLOTS:
         const StandInDesk desk;
         // Every attempt leaves the image it was given to flash in a file of its own.
         desk.setUpload("cp \"$7\" \"$HOME/flashed-$(ls \"$HOME\" | grep -c '^flashed-')\"\n" + notInSyncOnce);
-        StationFixture fixture(std::chrono::milliseconds(300), QString(), QString(), std::chrono::seconds(2));
+        StationFixture fixture(std::chrono::milliseconds(300), {}, QString(), std::chrono::seconds(2));
         fixture.station.setUploadRetries(1);
         launchWith(fixture, desk, {acm0});
         const QString image = imageIn(desk);
@@ -409,13 +408,14 @@ private Q_SLOTS:
         addTty(sys.path(), "ttyACM0", "1-1/1-1.3");
         addTty(sys.path(), "ttyACM1", "1-1/1-1.3");
         addTty(sys.path(), "ttyACM2", "1-1/1-1.4");
-        StationFixture fixture(std::chrono::milliseconds(300), QString(), sys.path());
+        StationFixture fixture(std::chrono::milliseconds(300), {}, sys.path());
         launchWith(fixture, desk, {});
         fixture.station.setImage(imageIn(desk));
         fixture.station.nameSlot("1-1.3", "Left 1");
         fixture.station.setStationMode(true);
         UploadJobTableModel rows(fixture.station.jobs());
-        rows.setSlotLabel([&](const BoardIdentity& identity) { return fixture.station.slotLabel(identity); });
+        rows.setSlotLabel(
+            [&](const BoardIdentity& identity) { return fixture.station.slotNames().slotLabel(identity); });
         const auto slotsShown = [&] {
             QStringList shown;
             for (int row = 0; row < rows.rowCount(); ++row)
@@ -448,9 +448,9 @@ private Q_SLOTS:
         QCOMPARE(lines[2].value("slot").toString(), QStringLiteral("1-1.4"));
         QVERIFY(lines[2].value("slotName").isNull());
         // The names stay with the slots for the next launch.
-        QCOMPARE(StationSettings(fixture.settingsFile()).slotName("1-1.3"), QStringLiteral("Left 1"));
-        QCOMPARE(fixture.station.stationImageCounts().size(), 1);
-        QCOMPARE(fixture.station.stationImageCounts().first().done, 3);
+        QCOMPARE(fixture.rememberedOptions.slotNames.slotName("1-1.3"), QStringLiteral("Left 1"));
+        QCOMPARE(fixture.station.stationModeState().imageCounts().size(), 1);
+        QCOMPARE(fixture.station.stationModeState().imageCounts().first().done, 3);
     }
 
     void aChangedImageHoldsNewBoardsUntilConfirmed()
@@ -487,7 +487,7 @@ private Q_SLOTS:
         QVERIFY(lines[0].value("sha256") != lines[1].value("sha256"));
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
         // Counted per image since station mode was switched on.
-        QCOMPARE(fixture.station.stationImageCounts().size(), 2);
+        QCOMPARE(fixture.station.stationModeState().imageCounts().size(), 2);
     }
 
     void anImageThatVanishesStopsStationMode()
@@ -504,7 +504,7 @@ private Q_SLOTS:
         const QString said = "Station mode was switched off: " + image + " is no longer on disk.";
         QCOMPARE(fixture.errors, QStringList{said});
         QVERIFY2(fixture.transcript().contains("[T] " + said + "\n"), qPrintable(fixture.transcript()));
-        QVERIFY(!StationSettings(fixture.settingsFile()).stationMode());
+        QVERIFY(!fixture.rememberedOptions.stationMode);
     }
 
     void theRememberedImageComesOnlyFromTheRememberedFolder()
