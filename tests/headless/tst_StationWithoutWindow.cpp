@@ -1,3 +1,4 @@
+#include "EnvironmentGuards.h"
 #include "FileBytes.h"
 #include "ProcessProbe.h"
 #include "StandInDesk.h"
@@ -8,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -147,13 +149,33 @@ QString sha256Of(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+// Every file under `folder`, hidden ones too, by its path.
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator found(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (found.hasNext())
+        files << found.next();
+    return files;
+}
+
 } // namespace
 
 class StationWithoutWindowTest : public QObject
 {
     Q_OBJECT
 
+    // Where settings of the user would go, for every test: QSettings reads the variable once, when it is
+    // first used.
+    QTemporaryDir m_configHome;
+    std::optional<ScopedEnvironmentVariable> m_configHomeVariable;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        m_configHomeVariable.emplace("XDG_CONFIG_HOME", QFile::encodeName(m_configHome.path()));
+    }
+
     void eventLines_data()
     {
         QTest::addColumn<StationEvent>("event");
@@ -546,6 +568,42 @@ private Q_SLOTS:
                                     "~/bin/arduino-cli core install "
                                     "arduino:avr installs it, as does the window's \"Install AVR Core\".")),
                  qPrintable(run.lines.join(u'\n')));
+    }
+
+    // The options are the command line's alone: no settings file is written for them, not even a scratch
+    // one, while station mode runs and tries a board again.
+    void noSettingsFileIsWritten()
+    {
+        const StandInDesk desk;
+        desk.setUpload(linkTimeoutOnce);
+        QTemporaryDir temporary;
+        const ScopedEnvironmentVariable temporaryFolder("TMPDIR", QFile::encodeName(temporary.path()));
+        HeadlessOptions options = optionsFor(desk, false);
+        options.retries = 1;
+        Run run(desk, options);
+        std::optional<QStringList> temporaryAtReady;
+        QObject::connect(
+            &run.station, &HeadlessStation::happened, &run.station, [&](const StationEvent& event) {
+                if (event.kind == StationEvent::Kind::Ready)
+                    temporaryAtReady = QDir(temporary.path())
+                                           .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            });
+        run.station.start();
+        QTRY_COMPARE_WITH_TIMEOUT(run.eventsOf(StationEvent::Kind::Ready).size(), 1, waitMs);
+        desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        QTRY_COMPARE_WITH_TIMEOUT(run.endsOf(acm0), (QStringList{"1 Failed, trying again", "2 Done"}),
+                                  waitMs);
+        run.station.interrupt(SIGINT);
+        QTRY_VERIFY_WITH_TIMEOUT(run.exitCode.has_value(), waitMs);
+        QCOMPARE(*run.exitCode, 130);
+
+        QCOMPARE(temporaryAtReady, std::optional<QStringList>(QStringList()));
+        QCOMPARE(filesUnder(m_configHome.path()), QStringList());
+        for (const QString& folder : {desk.home().path(), temporary.path()}) {
+            for (const QString& file : filesUnder(folder))
+                QVERIFY2(!file.endsWith(QStringLiteral(".ini")) && !file.endsWith(QStringLiteral(".conf")),
+                         qPrintable(file));
+        }
     }
 
     void aMissingToolIsReportedBeforeAnythingRuns()

@@ -400,6 +400,70 @@ private Q_SLOTS:
         QCOMPARE(lines[1].value("sha256"), lines[0].value("sha256"));
     }
 
+    void whatTheOperatorChangesThroughTheStationIsReported()
+    {
+        const StandInDesk desk;
+        StationFixture fixture;
+        QSignalSpy reported(&fixture.station, &Station::optionsChanged);
+        const auto lastReported = [&reported] { return reported.last().first().value<StationOptions>(); };
+
+        fixture.station.setUploadRetries(2);
+        QCOMPARE(reported.count(), 1);
+        QCOMPARE(lastReported().retries, 2);
+        fixture.station.setUploadRetries(2);
+        QCOMPARE(reported.count(), 1);
+        fixture.station.setUploadRetries(7);
+        QCOMPARE(lastReported().retries, StationOptions::maxRetries);
+
+        fixture.station.nameSlot("1-1.3", "  Left 1 ");
+        QCOMPARE(reported.count(), 3);
+        QCOMPARE(lastReported().slotNames.slotName("1-1.3"), QStringLiteral("Left 1"));
+        fixture.station.nameSlot("", "Right");
+        fixture.station.nameSlot("1-1.3", "Left 1");
+        QCOMPARE(reported.count(), 3);
+
+        launchWith(fixture, desk, {});
+        fixture.station.setStationMode(true);
+        QCOMPARE(reported.count(), 4);
+        QVERIFY(lastReported().stationMode);
+        QVERIFY(lastReported() == fixture.station.options());
+    }
+
+    void otherOptionsTakeEffectWithoutBeingReported()
+    {
+        const StandInDesk desk;
+        desk.setUpload(notInSyncOnce);
+        StationFixture fixture;
+        QTemporaryDir otherRecord;
+        StationOptions options = fixture.station.options();
+        options.retries = 1;
+        options.recordFolder = otherRecord.path();
+        options.slotNames.nameSlot("1-1.3", "Left 1");
+        options.stationMode = true;
+        QSignalSpy reported(&fixture.station, &Station::optionsChanged);
+        QSignalSpy renamed(&fixture.station, &Station::slotNamesChanged);
+        fixture.station.setOptions(options);
+        QVERIFY(fixture.station.options() == options);
+        QCOMPARE(renamed.count(), 1);
+        QCOMPARE(fixture.station.slotNames().slotName("1-1.3"), QStringLiteral("Left 1"));
+        // Station mode waits for the boards to be followed, as at launch.
+        QVERIFY(!fixture.station.stationMode());
+        launchWith(fixture, desk, {acm0});
+        QVERIFY(fixture.station.stationMode());
+
+        // The retry and the record folder go with the next upload.
+        fixture.station.setImage(imageIn(desk));
+        fixture.station.uploadToBoards({fixture.station.boards().first().id});
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
+        QCOMPARE(fixture.station.jobs().jobs().first()->result(), UploadJob::Result::Done);
+        QCOMPARE(fixture.station.recorder().folder(), otherRecord.path());
+        const QList<QJsonObject> lines = fixture.recordLines();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[1].value("attempts").toInt(), 2);
+        QVERIFY(!QFile::exists(fixture.recordFolder() + "/uploads.jsonl"));
+        QCOMPARE(reported.count(), 0);
+    }
+
     void aBoardWithoutSerialNumberIsKnownByItsSlot()
     {
         const StandInDesk desk;
