@@ -97,10 +97,10 @@ CommandLineRequest readCommandLine(const QStringList& arguments, const QProcessE
     if (parser.isSet(help))
         return {CommandLineReply{usageOf(parser)}, std::nullopt};
     if (station.asksForStation(parser)) {
-        const std::variant<StationOptions, QString> options = station.read(parser);
+        const std::variant<HeadlessOptions, QString> options = station.read(parser);
         if (const QString* error = std::get_if<QString>(&options))
             return {CommandLineReply{*error + u'\n' + usageOf(parser), 2, true}, std::nullopt};
-        return {std::nullopt, std::get<StationOptions>(options)};
+        return {std::nullopt, std::get<HeadlessOptions>(options)};
     }
     const bool platformGiven = parser.isSet(QStringLiteral("platform"));
     if (!platformGiven && !hasDisplay(environment))

@@ -21,7 +21,7 @@ struct CommandLineReply
 struct CommandLineRequest
 {
     std::optional<CommandLineReply> reply;
-    std::optional<StationOptions> station;
+    std::optional<HeadlessOptions> station;
 };
 
 // The arguments include the program name first, as in argv. Qt's own options (-platform, -style, ...) are

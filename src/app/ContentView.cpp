@@ -2,6 +2,7 @@
 
 #include "app/InstallerStatus.h"
 #include "app/ReadyColumn.h"
+#include "app/RememberedOptions.h"
 #include "app/SlotMenus.h"
 #include "app/SystemFolderChooser.h"
 #include "app/WindowAlerts.h"
@@ -19,18 +20,31 @@
 
 namespace {
 
-Station::Dependencies stationDependencies(const ContentView::Dependencies& dependencies)
+StationSettings settingsIn(const QString& file)
 {
-    return {dependencies.timeLimits,
-            dependencies.portSystem,
-            dependencies.uploadRecordFolder.isEmpty()
-                ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                : dependencies.uploadRecordFolder,
-            dependencies.firstListingSettling.value_or(std::chrono::milliseconds(1500)),
-            dependencies.settingsFile.isEmpty()
-                ? std::make_shared<StationSettings>()
-                : std::make_shared<StationSettings>(dependencies.settingsFile),
-            dependencies.sysRoot.isEmpty() ? QStringLiteral("/sys") : dependencies.sysRoot};
+    if (file.isEmpty())
+        return StationSettings();
+    return StationSettings(file);
+}
+
+StationOptions stationOptions(const ContentView::Dependencies& dependencies, const StationSettings& settings)
+{
+    StationOptions options;
+    options.timeLimits = dependencies.timeLimits;
+    options.recordFolder = dependencies.uploadRecordFolder.isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                               : dependencies.uploadRecordFolder;
+    return RememberedOptions::read(settings, options);
+}
+
+Station::Dependencies stationDependencies(const ContentView::Dependencies& dependencies,
+                                          const StationSettings& settings)
+{
+    return {.portSystem = dependencies.portSystem,
+            .firstListingSettling =
+                dependencies.firstListingSettling.value_or(std::chrono::milliseconds(1500)),
+            .sysRoot = dependencies.sysRoot.isEmpty() ? QStringLiteral("/sys") : dependencies.sysRoot,
+            .tickedBoards = settings.tickedBoards()};
 }
 
 ContentView::Screen screenFor(const WindowState& state)
@@ -53,8 +67,10 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     , m_toolInstaller(m_console, m_shellLauncher, std::move(dependencies.installerSettings),
                       dependencies.timeLimits.toolInstallation)
     , m_coreInstaller(m_console, m_shellLauncher, dependencies.timeLimits.coreInstallation)
-    , m_station(m_state, m_console, stationDependencies(dependencies))
-    , m_rememberedFirmware(m_firmwareFolder, m_station.settings())
+    , m_settings(settingsIn(dependencies.settingsFile))
+    , m_station(m_state, m_console, stationOptions(dependencies, m_settings),
+                stationDependencies(dependencies, m_settings))
+    , m_rememberedFirmware(m_firmwareFolder, m_settings)
     , m_boards(m_station)
     , m_rows(m_station.jobs())
     , m_fileActions(m_console,
@@ -80,6 +96,7 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
          {&WindowState::isCheckingInstallationChanged, &WindowState::arduinoCliInstalledChanged})
         connect(&m_state, signal, this, &ContentView::showScreen);
     WindowAlerts::attach(*this);
+    RememberedOptions::keep(m_station, m_settings);
 
     // The folder and its images, as the folder reports them.
     connect(&m_firmwareFolder, &FirmwareFolder::folderChosen, this,
@@ -107,7 +124,8 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
                             [this](const QString& message) { raiseError(message); });
     connect(&m_station, &Station::toolVersionRead, this, &ContentView::arduinoCliVersionRead);
     const auto labelSlots = [this] {
-        m_rows.setSlotLabel([this](const BoardIdentity& identity) { return m_station.slotLabel(identity); });
+        m_rows.setSlotLabel(
+            [this](const BoardIdentity& identity) { return m_station.slotNames().slotLabel(identity); });
     };
     labelSlots();
     connect(&m_station, &Station::slotNamesChanged, this, labelSlots);
@@ -158,7 +176,7 @@ void ContentView::showStation()
     m_state.setIsUploading(m_station.isUploading());
     m_state.setStationMode(m_station.stationMode());
     m_state.setStationCounts(m_station.stationDone(), m_station.stationFailed(),
-                             m_station.stationImageCountsText());
+                             m_station.stationModeState().imageCountsText());
 }
 
 void ContentView::showSingleUpload()

@@ -9,6 +9,7 @@
 #include "station/BoardListModel.h"
 #include "station/RememberedFirmware.h"
 #include "station/Station.h"
+#include "station/StationSettings.h"
 #include "station/UploadJobTableModel.h"
 #include "toolchain/CoreInstaller.h"
 #include "toolchain/ShellLauncher.h"
@@ -62,6 +63,8 @@ public:
     WindowState& state() { return m_state; }
     const WindowState& state() const { return m_state; }
     Station& station() { return m_station; }
+    // What the window remembers between launches.
+    StationSettings& settings() { return m_settings; }
 
     void appendToConsole(const QString& text) { m_console.appendToConsole(text); }
     void copyConsoleToClipboard() { copyTranscriptToClipboard(shownTranscript()); }
@@ -132,6 +135,7 @@ private:
     FirmwareFolder m_firmwareFolder;
     ToolInstaller m_toolInstaller;
     CoreInstaller m_coreInstaller;
+    StationSettings m_settings;
     Station m_station;
     RememberedFirmware m_rememberedFirmware;
     BoardListModel m_boards;

@@ -16,7 +16,7 @@ MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
     setWindowTitle(tr("Vantrel Firmware Uploader"));
     setCentralWidget(m_contentView);
     setMinimumSize(600, 600);
-    const QByteArray geometry = m_contentView->station().settings().windowGeometry();
+    const QByteArray geometry = m_contentView->settings().windowGeometry();
     if (geometry.isEmpty() || !restoreGeometry(geometry)) {
         QSize size = defaultSize();
         if (const QScreen* shown = screen()) {
@@ -63,7 +63,7 @@ void MainWindow::addStationMenu()
 
     QMenu* retries = menu->addMenu(tr("Retry a failed upload up to N times"));
     auto* choices = new QActionGroup(retries);
-    for (int count = 0; count <= StationSettings::maxUploadRetries; ++count) {
+    for (int count = 0; count <= StationOptions::maxRetries; ++count) {
         QAction* choice =
             retries->addAction(count == 0 ? tr("Never") : tr("Up to %n time(s)", nullptr, count));
         choice->setCheckable(true);
@@ -100,7 +100,7 @@ void MainWindow::showToolVersion()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    StationSettings& settings = m_contentView->station().settings();
+    StationSettings& settings = m_contentView->settings();
     settings.setWindowGeometry(saveGeometry());
     settings.sync();
     QMainWindow::closeEvent(event);

@@ -47,7 +47,7 @@ void BoardDetection::handleOutcome(const RunOutcome& outcome)
         return;
     case RunOutcome::Kind::TimedOut:
         handleBoardListResult(std::nullopt,
-                              tr("arduino-cli board list %1").arg(timeLimitText(outcome, m_limits)));
+                              tr("arduino-cli board list %1").arg(timeLimitText(outcome, run->limits())));
         return;
     default:
         m_reader.finish();

@@ -22,6 +22,8 @@ public:
     BoardDetection(ConsoleLog& console, RunLimits limits, QObject* parent = nullptr);
 
     void detectBoards();
+    // For the detections started from now on.
+    void setLimits(const RunLimits& limits) { m_limits = limits; }
     // Stops a running detection.
     void cancel();
     bool isDetecting() const { return m_run != nullptr; }

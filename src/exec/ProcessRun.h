@@ -49,6 +49,7 @@ public:
     ~ProcessRun() override;
 
     const Command& command() const { return m_command; }
+    const RunLimits& limits() const { return m_limits; }
 
     // Keeps the end of what each channel delivers, up to `limit` characters each, for callers that read
     // the output when the run is over. Nothing is kept unless asked for.

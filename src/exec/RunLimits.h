@@ -11,4 +11,6 @@ struct RunLimits
     std::optional<std::chrono::milliseconds> total;
     // How long the processes of a run that is being ended get between SIGTERM and SIGKILL.
     std::chrono::milliseconds grace{2000};
+
+    bool operator==(const RunLimits&) const = default;
 };

@@ -15,4 +15,6 @@ struct TimeLimitSettings
     // Downloads can be slow, but never silent forever: a generous limit for each step.
     RunLimits toolInstallation{std::nullopt, std::chrono::minutes(20)};
     RunLimits coreInstallation{std::nullopt, std::chrono::minutes(20)};
+
+    bool operator==(const TimeLimitSettings&) const = default;
 };

@@ -12,18 +12,28 @@
 
 namespace {
 
-Station::Dependencies stationDependencies(const StationOptions& options,
-                                          const HeadlessStation::Dependencies& dependencies,
-                                          const QTemporaryDir& scratch)
+// The command line's flags are all the station goes by: nothing of the window's is read or written.
+StationOptions stationOptions(const HeadlessOptions& options,
+                              const HeadlessStation::Dependencies& dependencies)
 {
-    QString recordFolder = options.recordFolder;
-    if (recordFolder.isEmpty())
-        recordFolder = dependencies.defaultRecordFolder;
-    if (recordFolder.isEmpty())
-        recordFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    Station::Dependencies made{
-        dependencies.timeLimits, dependencies.portSystem, recordFolder, dependencies.firstListingSettling,
-        std::make_shared<StationSettings>(scratch.filePath(QStringLiteral("station.ini")))};
+    StationOptions made;
+    made.retries = options.retries;
+    made.timeLimits = dependencies.timeLimits;
+    made.recordFolder = options.recordFolder;
+    if (made.recordFolder.isEmpty())
+        made.recordFolder = dependencies.defaultRecordFolder;
+    if (made.recordFolder.isEmpty())
+        made.recordFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // Boards there before the station started count as flashed already, as in the window.
+    made.stationMode = !options.once;
+    return made;
+}
+
+Station::Dependencies stationDependencies(const HeadlessStation::Dependencies& dependencies)
+{
+    Station::Dependencies made;
+    made.portSystem = dependencies.portSystem;
+    made.firstListingSettling = dependencies.firstListingSettling;
     made.retryDelay = dependencies.retryDelay;
     return made;
 }
@@ -49,15 +59,13 @@ QString phaseName(UploadProgress::Phase phase)
 
 } // namespace
 
-HeadlessStation::HeadlessStation(StationOptions options, Dependencies dependencies, QObject* parent)
+HeadlessStation::HeadlessStation(HeadlessOptions options, Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
     , m_imageName(QFileInfo(m_options.imagePath).fileName())
-    , m_station(m_transcript, m_console, stationDependencies(m_options, dependencies, m_scratch))
-{
-    // The window's retry of a job, kept in this run's own settings.
-    m_station.setUploadRetries(m_options.retries);
-}
+    , m_station(m_transcript, m_console, stationOptions(m_options, dependencies),
+                stationDependencies(dependencies))
+{}
 
 HeadlessStation::~HeadlessStation() = default;
 
@@ -122,10 +130,8 @@ void HeadlessStation::start()
     connect(&m_station, &Station::imageChangedOnDisk, this, &HeadlessStation::imageChangedOnDisk);
 
     m_station.setImage(m_options.imagePath);
+    // Station mode comes on with the watch, unless --once.
     m_station.startWatching();
-    // Boards there before the station started count as flashed already, as in the window.
-    if (!m_options.once)
-        m_station.setStationMode(true);
 }
 
 void HeadlessStation::firstListingSettled()

@@ -8,7 +8,6 @@
 #include "station/Station.h"
 
 #include <QObject>
-#include <QTemporaryDir>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -44,7 +43,7 @@ public:
         std::chrono::milliseconds retryDelay{2000};
     };
 
-    HeadlessStation(StationOptions options, Dependencies dependencies, QObject* parent = nullptr);
+    HeadlessStation(HeadlessOptions options, Dependencies dependencies, QObject* parent = nullptr);
     ~HeadlessStation() override;
 
     // Checks the image and the tool, then starts; ended() follows, at once when a check fails.
@@ -77,10 +76,8 @@ private:
     void endWhenQuiet();
     void finish(int exitCode);
 
-    StationOptions m_options;
+    HeadlessOptions m_options;
     QString m_imageName;
-    // The window's remembered station is its own: the command line remembers nothing.
-    QTemporaryDir m_scratch;
     ConsoleTranscript m_transcript;
     ConsoleLog m_console{m_transcript};
     Station m_station;

@@ -1,6 +1,6 @@
 #include "headless/StationCommandLine.h"
 
-#include "station/StationSettings.h"
+#include "station/StationOptions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,7 +28,7 @@ StationCommandLine::StationCommandLine()
                    "when the link to the board failed (not in sync, not responding, a timeout, or the tool "
                    "going quiet before writing), and a verification mismatch once. A missing or foreign "
                    "core, a refused image, an unplugged board or a cancel are never tried again.")
-                    .arg(StationSettings::maxUploadRetries),
+                    .arg(StationOptions::maxRetries),
                 tr("count"), QStringLiteral("0"))
     , m_record(QStringLiteral("record"),
                tr("The folder the upload record (uploads.jsonl) is written to (default: the window's)."),
@@ -41,9 +41,9 @@ void StationCommandLine::addTo(QCommandLineParser& parser) const
     parser.addOptions({m_station, m_image, m_once, m_port, m_retries, m_record, m_json});
 }
 
-std::variant<StationOptions, QString> StationCommandLine::read(const QCommandLineParser& parser) const
+std::variant<HeadlessOptions, QString> StationCommandLine::read(const QCommandLineParser& parser) const
 {
-    StationOptions options;
+    HeadlessOptions options;
     options.imagePath = parser.value(m_image);
     if (options.imagePath.isEmpty())
         return tr("--station needs the image to upload: --image PATH");
@@ -55,8 +55,8 @@ std::variant<StationOptions, QString> StationCommandLine::read(const QCommandLin
     bool number = false;
     options.retries = parser.value(m_retries).toInt(&number);
     // The station's own retry of a job takes it, and that goes no further than the window's setting.
-    if (!number || options.retries < 0 || options.retries > StationSettings::maxUploadRetries)
-        return tr("--retries takes a count from 0 to %1").arg(StationSettings::maxUploadRetries);
+    if (!number || options.retries < 0 || options.retries > StationOptions::maxRetries)
+        return tr("--retries takes a count from 0 to %1").arg(StationOptions::maxRetries);
     if (parser.isSet(m_record)) {
         options.recordFolder = parser.value(m_record);
         if (options.recordFolder.isEmpty())

@@ -7,21 +7,21 @@
 #include <variant>
 
 // What `--station` was asked to do.
-struct StationOptions
+struct HeadlessOptions
 {
     QString imagePath;
     // Upload to the boards present once, then end; otherwise station mode until interrupted.
     bool once = false;
     // Only these ports (with --once); empty: every USB serial board present.
     QStringList ports;
-    // How many more times a failed upload is tried (0 to StationSettings::maxUploadRetries).
+    // How many more times a failed upload is tried (0 to StationOptions::maxRetries).
     int retries = 0;
     // The folder uploads.jsonl is written to; empty: the window's.
     QString recordFolder;
     // One JSON object per event instead of lines for people.
     bool json = false;
 
-    bool operator==(const StationOptions&) const = default;
+    bool operator==(const HeadlessOptions&) const = default;
 };
 
 // The options of the station without a window, added to the program's own parser so that --help lists
@@ -34,7 +34,7 @@ public:
     void addTo(QCommandLineParser& parser) const;
     bool asksForStation(const QCommandLineParser& parser) const { return parser.isSet(m_station); }
     // The options of a parsed command line that asks for the station, or why they cannot be used.
-    std::variant<StationOptions, QString> read(const QCommandLineParser& parser) const;
+    std::variant<HeadlessOptions, QString> read(const QCommandLineParser& parser) const;
 
 private:
     QCommandLineOption m_station;

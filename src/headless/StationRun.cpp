@@ -19,7 +19,7 @@ void print(const StationEvent& event, bool json)
 
 } // namespace
 
-int runStation(const StationOptions& options)
+int runStation(const HeadlessOptions& options)
 {
     SignalNotifier processSignals;
     HeadlessStation station(options, {});

@@ -6,4 +6,4 @@
 // people on standard output, failures on standard error; or JSON lines on standard output) until it ends.
 // SIGINT and SIGTERM end it as the station's interrupt; SIGUSR1 uses the changed image. Returns the exit
 // code.
-int runStation(const StationOptions& options);
+int runStation(const HeadlessOptions& options);

@@ -17,7 +17,7 @@ QList<BoardListModel::Row> BoardListModel::currentRows() const
     QList<Row> rows;
     for (const ArduinoBoard& board : m_station.boards()) {
         const std::optional<WatchedBoard> watched = m_station.board(board.id);
-        const QString slot = watched ? m_station.slotLabel(watched->identity) : QString();
+        const QString slot = watched ? m_station.slotNames().slotLabel(watched->identity) : QString();
         const QString name = slot.isEmpty() ? board.name : tr("%1 · %2").arg(slot, board.name);
         rows.append({board, tr("%1 - %2").arg(board.port, name)});
     }

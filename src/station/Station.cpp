@@ -10,22 +10,21 @@
 #include <QLocale>
 #include <algorithm>
 
-Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, Dependencies dependencies,
-                 QObject* parent)
+Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, StationOptions options,
+                 Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_transcript(transcript)
     , m_console(console)
-    , m_timeLimits(dependencies.timeLimits)
+    , m_options(std::move(options))
     , m_ports(dependencies.portSystem ? std::move(dependencies.portSystem) : PortSystem::sharedHost())
-    , m_settings(dependencies.settings ? std::move(dependencies.settings)
-                                       : std::make_shared<StationSettings>())
-    , m_detection(console, m_timeLimits.detection)
+    , m_detection(console, m_options.timeLimits.detection)
     , m_tracker(console, dependencies.firstListingSettling)
-    , m_choice(m_settings->tickedBoards())
+    , m_choice(dependencies.tickedBoards)
+    , m_ticksToRemember(std::move(dependencies.tickedBoards))
     , m_retryDelay(dependencies.retryDelay)
-    , m_recorder(dependencies.uploadRecordFolder)
-    , m_rememberedStationMode(m_settings->stationMode())
+    , m_recorder(m_options.recordFolder)
 {
+    m_options.retries = std::clamp(m_options.retries, 0, StationOptions::maxRetries);
     m_tracker.setUsbSlots(UsbSlots(dependencies.sysRoot));
     connect(&m_guard, &ImageGuard::firstRead, this,
             [this](const ImageGuard::Fingerprint& found) { Q_EMIT imageRead(found.report); });
@@ -68,6 +67,32 @@ Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, Dependencie
 
 Station::~Station() = default;
 
+// -- Options
+
+void Station::setOptions(StationOptions options)
+{
+    options.retries = std::clamp(options.retries, 0, StationOptions::maxRetries);
+    const bool renamed = options.slotNames != m_options.slotNames;
+    m_options = std::move(options);
+    m_detection.setLimits(m_options.timeLimits.detection);
+    m_recorder.setFolder(m_options.recordFolder);
+    if (m_versionAsked)
+        switchStationMode(m_options.stationMode);
+    if (renamed) {
+        Q_EMIT slotNamesChanged();
+        Q_EMIT boardsChanged();
+    }
+}
+
+void Station::setUploadRetries(int retries)
+{
+    retries = std::clamp(retries, 0, StationOptions::maxRetries);
+    if (retries == m_options.retries)
+        return;
+    m_options.retries = retries;
+    Q_EMIT optionsChanged(m_options);
+}
+
 // -- Boards and the choice
 
 QList<ArduinoBoard> Station::boards() const
@@ -89,8 +114,13 @@ bool Station::saysNoBoardFound() const
 void Station::choiceChanged()
 {
     // Before the first listing has settled the remembered boards may still come: they stay remembered.
-    if (m_choice.hasSettled())
-        m_settings->setTickedBoards(m_choice.toRemember(m_tracker.roster().watchedBoards()));
+    if (m_choice.hasSettled()) {
+        QList<BoardIdentity> toRemember = m_choice.toRemember(m_tracker.roster().watchedBoards());
+        if (toRemember != m_ticksToRemember) {
+            m_ticksToRemember = std::move(toRemember);
+            Q_EMIT tickedBoardsToRemember(m_ticksToRemember);
+        }
+    }
     Q_EMIT boardsChanged();
 }
 
@@ -127,9 +157,8 @@ void Station::startWatching()
     // so that a record rarely has to say it is unknown.
     m_versionAsked = true;
     m_versionReader.start();
-    // Station mode comes back once boards are followed.
-    if (m_rememberedStationMode)
-        setStationMode(true);
+    // Station mode comes on once boards are followed.
+    switchStationMode(m_options.stationMode);
 }
 
 void Station::stopWatching()
@@ -215,7 +244,7 @@ void Station::uploadToOne(const WatchedBoard& board, const QString& image)
 {
     // The rows of an earlier upload to several boards would only confuse this one.
     m_jobs.removeEnded();
-    m_single = std::make_unique<UploadJob>(board, image, m_timeLimits.upload, m_ports,
+    m_single = std::make_unique<UploadJob>(board, image, m_options.timeLimits.upload, m_ports,
                                            UploadJob::Console{m_transcript, m_console});
     UploadJob* const job = m_single.get();
     prepareJob(*job);
@@ -250,7 +279,7 @@ void Station::uploadToSeveral(const QList<WatchedBoard>& boards, const QString& 
 
 UploadJob& Station::startRow(const WatchedBoard& board, const QString& image, bool startedByOperator)
 {
-    auto job = std::make_unique<UploadJob>(board, image, m_timeLimits.upload, m_ports);
+    auto job = std::make_unique<UploadJob>(board, image, m_options.timeLimits.upload, m_ports);
     prepareJob(*job);
     // The same board back in its slot (a clone without serial number in particular) keeps its row.
     for (UploadJob* earlier : m_jobs.jobs()) {
@@ -262,7 +291,7 @@ UploadJob& Station::startRow(const WatchedBoard& board, const QString& image, bo
 
 void Station::prepareJob(UploadJob& job)
 {
-    job.setRetries(m_settings->uploadRetries());
+    job.setRetries(m_options.retries);
     job.setRetryDelay(m_retryDelay);
     job.setFinisher([this, &job](const UploadResult& result, std::function<void()> report) {
         recordUpload(result, job, std::move(report));
@@ -277,8 +306,9 @@ void Station::rowEnded(UploadJob* job)
         return;
     // Cancelled is neither done nor failed.
     if (job->outcome() != UploadOutcome::Cancelled && *session == m_stationMode.session()) {
-        m_stationMode.count(*session, job->outcome() == UploadOutcome::Done);
-        countForImage(*job);
+        const UploadResult& result = job->uploadResult();
+        m_stationMode.count(*session, job->outcome() == UploadOutcome::Done, result.sha256,
+                            result.imageFileName);
     }
     m_stationJobs.erase(session);
     Q_EMIT stationCountsChanged();
@@ -304,40 +334,11 @@ void Station::cancelUploads()
     m_jobs.cancelAll();
 }
 
-void Station::countForImage(const UploadJob& job)
-{
-    const UploadResult& result = job.uploadResult();
-    // An upload stopped before the image was read has nothing to count it by.
-    if (result.sha256.isEmpty())
-        return;
-    auto count = std::ranges::find(m_imageCounts, result.sha256, &ImageCount::sha256);
-    if (count == m_imageCounts.end()) {
-        m_imageCounts.append({result.sha256, result.imageFileName, 0, 0});
-        count = m_imageCounts.end() - 1;
-    }
-    if (job.outcome() == UploadOutcome::Done)
-        ++count->done;
-    else
-        ++count->failed;
-}
-
-QString Station::stationImageCountsText() const
-{
-    QStringList parts;
-    for (const ImageCount& count : m_imageCounts) {
-        QString part = tr("%1 %2: %3").arg(count.fileName, count.sha256.left(12)).arg(count.done);
-        if (count.failed > 0)
-            part += tr(" · Failed %1").arg(count.failed);
-        parts.append(part);
-    }
-    return parts.join(QStringLiteral(" — "));
-}
-
 void Station::recordUpload(const UploadResult& result, UploadJob& job, std::function<void()> report)
 {
     UploadRecord record = FinishedUpload::recordOf(result, job.board(), QDateTime::currentDateTime());
     record.slot = job.board().identity.slot;
-    record.slotName = m_settings->slotName(record.slot);
+    record.slotName = m_options.slotNames.slotName(record.slot);
     record.attempt = job.attempt();
     record.attempts = job.attempts();
     m_recorder.append(record, &job, [this, report](const std::optional<QString>& error) {
@@ -356,9 +357,17 @@ void Station::setStationMode(bool on)
 {
     if (on == m_stationMode.isOn())
         return;
+    m_options.stationMode = on;
+    switchStationMode(on);
+    Q_EMIT optionsChanged(m_options);
+}
+
+void Station::switchStationMode(bool on)
+{
+    if (on == m_stationMode.isOn())
+        return;
     m_waiting.clear();
     m_heldForImage.clear();
-    m_settings->setStationMode(on);
     if (!on) {
         m_stationMode.switchOff();
         m_console.appendToConsole(tr("Station mode off"));
@@ -368,7 +377,6 @@ void Station::setStationMode(bool on)
         for (const WatchedBoard& board : m_tracker.roster().watchedBoards())
             present.append(board.identity);
         m_stationMode.switchOn(present);
-        m_imageCounts.clear();
         m_console.appendToConsole(
             tr("Station mode on: every board plugged in from now on gets the chosen image"));
     }
@@ -436,33 +444,11 @@ void Station::flashWaitingBoards()
 
 void Station::nameSlot(const QString& slot, const QString& name)
 {
-    if (slot.isEmpty())
+    if (!m_options.slotNames.nameSlot(slot, name))
         return;
-    m_settings->setSlotName(slot, name);
     Q_EMIT slotNamesChanged();
     Q_EMIT boardsChanged();
-}
-
-QString Station::slotLabel(const BoardIdentity& identity) const
-{
-    const QString name = m_settings->slotName(identity.slot);
-    return name.isEmpty() ? identity.slot : name;
-}
-
-SlotNaming Station::slotNaming(const BoardIdentity& identity) const
-{
-    return {identity.port, identity.slot, m_settings->slotName(identity.slot)};
-}
-
-QList<SlotNaming> Station::nameableSlots() const
-{
-    QList<SlotNaming> nameable;
-    for (const ArduinoBoard& board : boards()) {
-        const std::optional<WatchedBoard> watched = m_tracker.board(board.id);
-        if (watched && !watched->identity.slot.isEmpty())
-            nameable.append(slotNaming(watched->identity));
-    }
-    return nameable;
+    Q_EMIT optionsChanged(m_options);
 }
 
 // -- The guarded image

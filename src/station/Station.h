@@ -2,13 +2,11 @@
 
 #include "boards/BoardDetection.h"
 #include "boards/BoardTracker.h"
-#include "exec/TimeLimitSettings.h"
 #include "station/AlertPolicy.h"
 #include "station/BoardChoice.h"
 #include "station/ImageGuard.h"
-#include "station/SlotNaming.h"
 #include "station/StationMode.h"
-#include "station/StationSettings.h"
+#include "station/StationOptions.h"
 #include "station/UploadJobList.h"
 #include "station/UploadRecorder.h"
 #include "toolchain/ToolVersionReader.h"
@@ -25,9 +23,10 @@ class ConsoleTranscript;
 class PortSystem;
 
 // The flashing station, with no widgets: the boards present (the watch and "Detect Boards"), which of
-// them are ticked, the uploads and their rounds, station mode with the boards waiting for it, the upload
-// record and the remembered choice. A window shows it and forwards the operator's requests; what
-// happened comes back through signals, with what to tell the operator already decided.
+// them are ticked, the uploads and their rounds, station mode with the boards waiting for it, and the upload
+// record. It works by the options it is handed and remembers nothing itself: what the operator changes,
+// and which boards to tick at the next launch, it reports. A window shows it and forwards the operator's
+// requests; what happened comes back through signals, with what to tell the operator already decided.
 class Station : public QObject
 {
     Q_OBJECT
@@ -35,36 +34,31 @@ class Station : public QObject
 public:
     struct Dependencies
     {
-        TimeLimitSettings timeLimits;
         // Empty: the running system's serial ports.
         std::shared_ptr<const PortSystem> portSystem;
-        // Where uploads.jsonl is kept.
-        QString uploadRecordFolder;
         // How long the board watch must be quiet before the boards it reported count as there from the
         // start rather than plugged in.
         std::chrono::milliseconds firstListingSettling{1500};
-        // What the station remembers between launches.
-        std::shared_ptr<StationSettings> settings;
         // Where the slots of boards are read (sysfs); tests point it at a tree of their own.
         QString sysRoot = QStringLiteral("/sys");
         // How long a failed upload waits before it is tried again.
         std::chrono::milliseconds retryDelay{2000};
-    };
-
-    // How many uploads of one image station mode has done and failed since it was switched on.
-    struct ImageCount
-    {
-        QString sha256;
-        QString fileName;
-        int done = 0;
-        int failed = 0;
+        // The boards ticked when the station was last used, ticked again when they are there.
+        QList<BoardIdentity> tickedBoards;
     };
 
     // `console` writes into `transcript`, the window's own: detection, the single upload and the
     // station's own lines go there.
-    Station(ConsoleTranscript& transcript, ConsoleLog& console, Dependencies dependencies,
-            QObject* parent = nullptr);
+    Station(ConsoleTranscript& transcript, ConsoleLog& console, StationOptions options,
+            Dependencies dependencies, QObject* parent = nullptr);
     ~Station() override;
+
+    // -- Options
+    const StationOptions& options() const { return m_options; }
+    // Takes other options: uploads and detections started from now on go by them, records go to their
+    // folder, and station mode follows them once the boards are followed. Not reported back in
+    // optionsChanged().
+    void setOptions(StationOptions options);
 
     // -- Boards and the choice
     // In port order (PortOrder), whatever order they came in.
@@ -86,15 +80,9 @@ public:
     void stopWatching();
 
     // -- Slots
-    // What the operator named the slot of a board (by its USB path); empty when unnamed.
-    QString slotName(const QString& slot) const { return m_settings->slotName(slot); }
+    const SlotNames& slotNames() const { return m_options.slotNames; }
+    // The operator names the slot of a board (by its USB path), as SlotNames::nameSlot() takes it.
     void nameSlot(const QString& slot, const QString& name);
-    // How a board's place on the fixture is shown: the slot's name, else its USB path, else nothing.
-    QString slotLabel(const BoardIdentity& identity) const;
-    // Naming the slot of that board (a row's or a listed one's).
-    SlotNaming slotNaming(const BoardIdentity& identity) const;
-    // The slots of the boards plugged in that tell theirs, in port order.
-    QList<SlotNaming> nameableSlots() const;
 
     // -- Uploads
     // The image the uploads take; none while nothing is chosen. Choosing it (again) accepts it as it is
@@ -107,8 +95,8 @@ public:
     // "Use the changed image": the operator accepts the file as it is now; boards held for it go on.
     void useChangedImage();
     // "Retry a failed upload up to N times" (0 to 3).
-    int uploadRetries() const { return m_settings->uploadRetries(); }
-    void setUploadRetries(int retries) { m_settings->setUploadRetries(retries); }
+    int uploadRetries() const { return m_options.retries; }
+    void setUploadRetries(int retries);
     // Uploads the image to the ticked boards: one board as the single upload, several as rows.
     void uploadToTickedBoards();
     // Uploads the image to exactly these boards as rows, however many they are, beside any rows that run
@@ -128,10 +116,8 @@ public:
     void setStationMode(bool on);
     int stationDone() const { return m_stationMode.done(); }
     int stationFailed() const { return m_stationMode.failed(); }
-    // Per image (by SHA-256), in the order the images were first flashed.
-    const QList<ImageCount>& stationImageCounts() const { return m_imageCounts; }
-    // "blink.hex 3f2a1b0c9d8e: 12 · Failed 1", one part per image; empty before any.
-    QString stationImageCountsText() const;
+    // Which boards station mode has served and how its uploads went, in all and per image.
+    const StationMode& stationModeState() const { return m_stationMode; }
     // Boards plugged in after the image changed, waiting for "Use the changed image".
     QList<WatchedBoard> boardsHeldForImage() const { return m_heldForImage; }
 
@@ -139,9 +125,8 @@ public:
     // alert is raised until both are over.
     void setCoreWorkPending(bool pending);
 
-    // -- Record and settings
+    // -- Record
     const UploadRecorder& recorder() const { return m_recorder; }
-    StationSettings& settings() { return *m_settings; }
 
 Q_SIGNALS:
     // The list of boards or the ticks changed.
@@ -162,8 +147,13 @@ Q_SIGNALS:
     // The chosen image changed on disk (see imageGuard()), or the change was accepted.
     void imageChangedOnDisk();
     void imageChangeAccepted();
-    // The operator named a slot.
+    // A slot was named, by the operator or in other options.
     void slotNamesChanged();
+    // The operator changed an option through the station (the retries, a slot's name, station mode), or
+    // the station switched station mode off itself: `options` are the station's now.
+    void optionsChanged(const StationOptions& options);
+    // The boards to tick at the next launch, whenever that changes once the first listing has settled.
+    void tickedBoardsToRemember(const QList<BoardIdentity>& boards);
     // A board was plugged in (or reported there from the start: `wasPresent`) or pulled out, told
     // before the station acts on it, so that whoever follows the station hears of the board before
     // of the upload it starts or ends.
@@ -183,7 +173,7 @@ private:
     void imageFileChanged();
     void imageFileVanished();
     void releaseBoardsHeldForImage();
-    void countForImage(const UploadJob& job);
+    void switchStationMode(bool on);
     void singleUploadEnded();
     void roundEnded(const UploadJobList::Round& round);
     void rowEnded(UploadJob* job);
@@ -195,9 +185,8 @@ private:
 
     ConsoleTranscript& m_transcript;
     ConsoleLog& m_console;
-    TimeLimitSettings m_timeLimits;
+    StationOptions m_options;
     std::shared_ptr<const PortSystem> m_ports;
-    std::shared_ptr<StationSettings> m_settings;
     BoardDetection m_detection;
     BoardTracker m_tracker;
     BoardChoice m_choice;
@@ -208,15 +197,16 @@ private:
     QList<WatchedBoard> m_waiting;
     // Boards plugged in after the image changed on disk, until the operator accepts the change.
     QList<WatchedBoard> m_heldForImage;
-    QList<ImageCount> m_imageCounts;
+    // What tickedBoardsToRemember() said last, or what the station started with.
+    QList<BoardIdentity> m_ticksToRemember;
     ImageGuard m_guard;
     std::chrono::milliseconds m_retryDelay;
     // The switching on of station mode each of its running uploads belongs to.
     QHash<const UploadJob*, int> m_stationJobs;
     UploadRecorder m_recorder;
     ToolVersionReader m_versionReader;
+    // Also: the boards have been followed, so station mode follows the options.
     bool m_versionAsked = false;
-    bool m_rememberedStationMode = false;
     bool m_coreWorkPending = false;
     bool m_detectionEnded = false;
     std::optional<QString> m_image;

@@ -1,5 +1,7 @@
 #include "station/StationSettings.h"
 
+#include "station/StationOptions.h"
+
 #include <QCoreApplication>
 #include <algorithm>
 
@@ -97,12 +99,12 @@ void StationSettings::setWindowGeometry(const QByteArray& geometry)
 
 int StationSettings::uploadRetries() const
 {
-    return std::clamp(m_settings->value(uploadRetriesKey, 0).toInt(), 0, maxUploadRetries);
+    return std::clamp(m_settings->value(uploadRetriesKey, 0).toInt(), 0, StationOptions::maxRetries);
 }
 
 void StationSettings::setUploadRetries(int retries)
 {
-    m_settings->setValue(uploadRetriesKey, std::clamp(retries, 0, maxUploadRetries));
+    m_settings->setValue(uploadRetriesKey, std::clamp(retries, 0, StationOptions::maxRetries));
 }
 
 namespace {
@@ -110,25 +112,40 @@ namespace {
 // A USB path holds dots and dashes, which a key may hold, but a key must not hold a slash.
 QString slotKey(const QString& slot)
 {
-    return QString(slotNamesGroup) + u'/' + QString::fromLatin1(slot.toUtf8().toPercentEncoding());
+    return QString::fromLatin1(slot.toUtf8().toPercentEncoding());
+}
+
+QString slotPath(const QString& key)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(key.toLatin1()));
 }
 
 } // namespace
 
 QString StationSettings::slotName(const QString& slot) const
 {
-    return slot.isEmpty() ? QString() : m_settings->value(slotKey(slot)).toString();
+    return slot.isEmpty() ? QString() : slotNames().value(slot);
 }
 
-void StationSettings::setSlotName(const QString& slot, const QString& name)
+QMap<QString, QString> StationSettings::slotNames() const
 {
-    if (slot.isEmpty())
-        return;
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty())
-        m_settings->remove(slotKey(slot));
-    else
-        m_settings->setValue(slotKey(slot), trimmed);
+    QMap<QString, QString> names;
+    m_settings->beginGroup(slotNamesGroup);
+    for (const QString& key : m_settings->childKeys())
+        names.insert(slotPath(key), m_settings->value(key).toString());
+    m_settings->endGroup();
+    return names;
+}
+
+void StationSettings::setSlotNames(const QMap<QString, QString>& names)
+{
+    m_settings->remove(slotNamesGroup);
+    m_settings->beginGroup(slotNamesGroup);
+    for (auto name = names.cbegin(); name != names.cend(); ++name) {
+        if (!name.key().isEmpty())
+            m_settings->setValue(slotKey(name.key()), name.value());
+    }
+    m_settings->endGroup();
 }
 
 bool StationSettings::sync()

@@ -3,13 +3,15 @@
 #include "boards/BoardIdentity.h"
 
 #include <QList>
+#include <QMap>
 #include <QSettings>
 #include <QString>
 #include <memory>
 
-// What the station remembers between launches: the last firmware folder, the chosen image (by file
-// name), the ticked boards (by identity), whether station mode was on, and the window's place and size. A thin layer over QSettings
-// so that the keys live in one place and tests can point it at a file of their own.
+// What the window remembers between launches: the last firmware folder, the chosen image (by file name),
+// the ticked boards (by identity), the station's options that the operator sets (retries, slot names,
+// station mode), and the window's place and size. A thin layer over QSettings so that the keys live in
+// one place and tests can point it at a file of their own.
 class StationSettings
 {
 public:
@@ -36,14 +38,16 @@ public:
     // Where the window was and how large, as the window saved it; empty before it ever closed.
     QByteArray windowGeometry() const;
     void setWindowGeometry(const QByteArray& geometry);
-    // "Retry a failed upload up to N times": 0 to 3, 0 when never set.
+    // "Retry a failed upload up to N times": 0 to StationOptions::maxRetries, 0 when never set.
     int uploadRetries() const;
     void setUploadRetries(int retries);
-    static constexpr int maxUploadRetries = 3;
 
     // What the operator named each slot (by its USB path); empty when unnamed.
     QString slotName(const QString& slot) const;
-    void setSlotName(const QString& slot, const QString& name);
+    // Every named slot with its name.
+    QMap<QString, QString> slotNames() const;
+    // Exactly these: names of other slots are forgotten.
+    void setSlotNames(const QMap<QString, QString>& names);
 
     // Writes pending changes to storage now; returns whether that worked (QSettings says no more).
     bool sync();

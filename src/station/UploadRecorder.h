@@ -23,6 +23,8 @@ public:
 
     QString folder() const { return m_log.folder(); }
     QString filePath() const { return m_log.filePath(); }
+    // For the records appended from now on; those under way go where they were going.
+    void setFolder(const QString& folder) { m_log = UploadRecordLog(folder); }
 
     // The version's answer, empty when it could not be read.
     void setToolVersion(const std::optional<QString>& version);

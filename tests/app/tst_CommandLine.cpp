@@ -140,7 +140,7 @@ private Q_SLOTS:
                             QProcessEnvironment());
         QVERIFY(!request.reply);
         QVERIFY(request.station);
-        StationOptions expected;
+        HeadlessOptions expected;
         expected.imagePath = QStringLiteral("/tmp/a.hex");
         expected.once = true;
         expected.ports = QStringList{"/dev/ttyACM0", "/dev/ttyACM1"};

@@ -1,6 +1,7 @@
 #include "StandInDesk.h"
 #include "WindowDesk.h"
 #include "WindowDriver.h"
+#include "station/StationSettings.h"
 #include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
@@ -104,6 +105,41 @@ private Q_SLOTS:
         events.close();
         QTRY_COMPARE_WITH_TIMEOUT(second.boardRows().size(), 3, waitMs);
         QCOMPARE(second.chosenBoardRows(), QStringList{"/dev/ttyACM2 - Arduino Mega or Mega 2560"});
+    }
+
+    // What the operator changes through the station is written as it changes, and the next launch hands
+    // it to the station again.
+    void theStationsOptionsAreWrittenBackAsTheyChange()
+    {
+        const WindowDesk desk(remembering());
+        {
+            WindowDriver first(desk.dependencies());
+            Station& station = first.window().contentView().station();
+            station.setUploadRetries(2);
+            station.nameSlot(QStringLiteral("1-1.3"), QStringLiteral("Left 1"));
+            station.nameSlot(QStringLiteral("1-1.4"), QStringLiteral("Right 2"));
+            station.setStationMode(true);
+            const StationSettings written(desk.settingsFile());
+            QCOMPARE(written.uploadRetries(), 2);
+            QCOMPARE(written.slotNames(),
+                     (QMap<QString, QString>{{"1-1.3", "Left 1"}, {"1-1.4", "Right 2"}}));
+            QVERIFY(written.stationMode());
+            station.nameSlot(QStringLiteral("1-1.4"), QString());
+            QCOMPARE(StationSettings(desk.settingsFile()).slotNames(),
+                     (QMap<QString, QString>{{"1-1.3", "Left 1"}}));
+        }
+        WindowDriver second(desk.dependencies());
+        const StationOptions& options = second.window().contentView().station().options();
+        QCOMPARE(options.retries, 2);
+        QCOMPARE(options.slotNames.names(), (QMap<QString, QString>{{"1-1.3", "Left 1"}}));
+        QVERIFY(options.stationMode);
+        // Station mode comes on once the boards are followed; switched off, that is written too.
+        second.show();
+        QTRY_VERIFY_WITH_TIMEOUT(second.state().stationMode(), waitMs);
+        QTest::mouseClick(checkBox(second, "Upload automatically when a board is plugged in"),
+                          Qt::LeftButton);
+        QVERIFY(!second.state().stationMode());
+        QVERIFY(!StationSettings(desk.settingsFile()).stationMode());
     }
 
     void whatIsGoneIsForgottenQuietly()

@@ -1,3 +1,4 @@
+#include "EnvironmentGuards.h"
 #include "FileBytes.h"
 #include "ProcessProbe.h"
 #include "StandInDesk.h"
@@ -8,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,7 +37,7 @@ const QString linkTimeoutOnce =
 // A station without a window over a stand-in desk, with what it told kept as text lines.
 struct Run
 {
-    Run(const StandInDesk& desk, StationOptions options,
+    Run(const StandInDesk& desk, HeadlessOptions options,
         std::chrono::milliseconds retryDelay = std::chrono::milliseconds(200))
         : station(std::move(options), dependencies(desk, retryDelay))
     {
@@ -102,13 +104,13 @@ struct Run
     std::optional<int> exitCode;
 };
 
-StationOptions optionsFor(const StandInDesk& desk, bool once = true)
+HeadlessOptions optionsFor(const StandInDesk& desk, bool once = true)
 {
     const QString image = desk.home().scratchPath() + QStringLiteral("/blink.hex");
     QFile file(image);
     if (file.open(QIODevice::WriteOnly))
         file.write(smallestImage);
-    StationOptions options;
+    HeadlessOptions options;
     options.imagePath = image;
     options.once = once;
     return options;
@@ -149,13 +151,33 @@ QString sha256Of(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+// Every file under `folder`, hidden ones too, by its path.
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator found(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (found.hasNext())
+        files << found.next();
+    return files;
+}
+
 } // namespace
 
 class StationWithoutWindowTest : public QObject
 {
     Q_OBJECT
 
+    // Where settings of the user would go, for every test: QSettings reads the variable once, when it is
+    // first used.
+    QTemporaryDir m_configHome;
+    std::optional<ScopedEnvironmentVariable> m_configHomeVariable;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        m_configHomeVariable.emplace("XDG_CONFIG_HOME", QFile::encodeName(m_configHome.path()));
+    }
+
     void eventLines_data()
     {
         QTest::addColumn<StationEvent>("event");
@@ -265,7 +287,7 @@ private Q_SLOTS:
         const StandInDesk desk;
         desk.setUpload("echo done >&2");
         desk.send(StandInDesk::megaAdded(acm0, "SN0"));
-        StationOptions options = optionsFor(desk);
+        HeadlessOptions options = optionsFor(desk);
         options.ports = {acm0, acm1};
         Run run(desk, options);
         run.station.start();
@@ -324,7 +346,7 @@ private Q_SLOTS:
         const StandInDesk desk;
         desk.setUpload(upload);
         desk.send(StandInDesk::megaAdded(acm0, "SN0"));
-        StationOptions options = optionsFor(desk);
+        HeadlessOptions options = optionsFor(desk);
         options.retries = retries;
         Run run(desk, options);
         run.station.start();
@@ -356,7 +378,7 @@ private Q_SLOTS:
                        linkTimeout);
         desk.send(StandInDesk::megaAdded(acm0, "SN0"));
         desk.send(StandInDesk::megaAdded(acm1, "SN1"));
-        StationOptions options = optionsFor(desk);
+        HeadlessOptions options = optionsFor(desk);
         options.retries = 1;
         Run run(desk, options);
         run.station.start();
@@ -374,7 +396,7 @@ private Q_SLOTS:
         const StandInDesk desk;
         desk.setUpload(linkTimeout);
         desk.send(StandInDesk::megaAdded(acm0, "SN0"));
-        StationOptions options = optionsFor(desk);
+        HeadlessOptions options = optionsFor(desk);
         options.retries = 2;
         Run run(desk, options, std::chrono::seconds(60));
         run.station.start();
@@ -442,7 +464,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, bySignal);
         const StandInDesk desk;
-        const StationOptions options = optionsFor(desk, false);
+        const HeadlessOptions options = optionsFor(desk, false);
         Run run(desk, options);
         SignalNotifier processSignals;
         QVERIFY(processSignals.isListening());
@@ -518,7 +540,7 @@ private Q_SLOTS:
         QFETCH(QString, changeTold);
         QFETCH(QString, refusal);
         const StandInDesk desk;
-        const StationOptions options = optionsFor(desk, false);
+        const HeadlessOptions options = optionsFor(desk, false);
         Run run(desk, options);
         run.station.start();
         QTRY_COMPARE_WITH_TIMEOUT(run.eventsOf(StationEvent::Kind::Ready).size(), 1, waitMs);
@@ -548,7 +570,7 @@ private Q_SLOTS:
             "echo 'Error during Upload: Platform '\"'\"'arduino:avr'\"'\"' not found: platform not "
             "installed' >&2; exit 1");
         desk.send(StandInDesk::megaAdded(acm0, "SN0"));
-        StationOptions options = optionsFor(desk);
+        HeadlessOptions options = optionsFor(desk);
         options.retries = 3;
         Run run(desk, options);
         run.station.start();
@@ -561,6 +583,42 @@ private Q_SLOTS:
                                     "~/bin/arduino-cli core install "
                                     "arduino:avr installs it, as does the window's \"Install AVR Core\".")),
                  qPrintable(run.lines.join(u'\n')));
+    }
+
+    // The options are the command line's alone: no settings file is written for them, not even a scratch
+    // one, while station mode runs and tries a board again.
+    void noSettingsFileIsWritten()
+    {
+        const StandInDesk desk;
+        desk.setUpload(linkTimeoutOnce);
+        QTemporaryDir temporary;
+        const ScopedEnvironmentVariable temporaryFolder("TMPDIR", QFile::encodeName(temporary.path()));
+        HeadlessOptions options = optionsFor(desk, false);
+        options.retries = 1;
+        Run run(desk, options);
+        std::optional<QStringList> temporaryAtReady;
+        QObject::connect(
+            &run.station, &HeadlessStation::happened, &run.station, [&](const StationEvent& event) {
+                if (event.kind == StationEvent::Kind::Ready)
+                    temporaryAtReady = QDir(temporary.path())
+                                           .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            });
+        run.station.start();
+        QTRY_COMPARE_WITH_TIMEOUT(run.eventsOf(StationEvent::Kind::Ready).size(), 1, waitMs);
+        desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        QTRY_COMPARE_WITH_TIMEOUT(run.endsOf(acm0), (QStringList{"1 Failed, trying again", "2 Done"}),
+                                  waitMs);
+        run.station.interrupt(SIGINT);
+        QTRY_VERIFY_WITH_TIMEOUT(run.exitCode.has_value(), waitMs);
+        QCOMPARE(*run.exitCode, 130);
+
+        QCOMPARE(temporaryAtReady, std::optional<QStringList>(QStringList()));
+        QCOMPARE(filesUnder(m_configHome.path()), QStringList());
+        for (const QString& folder : {desk.home().path(), temporary.path()}) {
+            for (const QString& file : filesUnder(folder))
+                QVERIFY2(!file.endsWith(QStringLiteral(".ini")) && !file.endsWith(QStringLiteral(".conf")),
+                         qPrintable(file));
+        }
     }
 
     void aMissingToolIsReportedBeforeAnythingRuns()

@@ -86,6 +86,60 @@ private Q_SLOTS:
         QCOMPARE(station.done(), 0);
         QCOMPARE(station.failed(), 1);
     }
+
+    // Each upload: "+" done or "-" failed, then the SHA-256 and the file name of the image it read; an
+    // upload stopped before it read one has neither.
+    void countsPerImage_data()
+    {
+        QTest::addColumn<QStringList>("uploads");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("images");
+        const QString first =
+            QStringLiteral("3f2a1b0c9d8e7777777777777777777777777777777777777777777777777777");
+        const QString second =
+            QStringLiteral("0123456789ab5555555555555555555555555555555555555555555555555555");
+        QTest::newRow("nothing yet") << QStringList{} << QString() << 0;
+        QTest::newRow("one image") << QStringList{"+ " + first + " blink.hex", "+ " + first + " blink.hex"}
+                                   << "blink.hex 3f2a1b0c9d8e: 2" << 1;
+        QTest::newRow("failures are said")
+            << QStringList{"+ " + first + " blink.hex", "- " + first + " blink.hex"}
+            << QStringLiteral("blink.hex 3f2a1b0c9d8e: 1 · Failed 1") << 1;
+        QTest::newRow("the same name rebuilt is another image, in the order first flashed")
+            << QStringList{"- " + second + " blink.hex", "+ " + first + " blink.hex",
+                           "+ " + second + " blink.hex"}
+            << QStringLiteral("blink.hex 0123456789ab: 1 · Failed 1 — blink.hex 3f2a1b0c9d8e: 1") << 2;
+        QTest::newRow("an upload that read no image counts under none")
+            << QStringList{"-", "+", "- " + first + " blink.hex"}
+            << QStringLiteral("blink.hex 3f2a1b0c9d8e: 0 · Failed 1") << 1;
+    }
+
+    void countsPerImage()
+    {
+        QFETCH(QStringList, uploads);
+        QFETCH(QString, text);
+        QFETCH(int, images);
+        StationMode station;
+        station.switchOn({});
+        const int session = station.session();
+        int done = 0;
+        for (const QString& upload : uploads) {
+            const QStringList words = upload.split(u' ');
+            station.count(session, words.first() == u"+", words.value(1), words.value(2));
+            done += words.first() == u"+" ? 1 : 0;
+        }
+        QCOMPARE(station.imageCountsText(), text);
+        QCOMPARE(station.imageCounts().size(), images);
+        // Every upload counts in all, whether or not it read an image.
+        QCOMPARE(station.done(), done);
+        QCOMPARE(station.failed(), uploads.size() - done);
+
+        // Switched on again, no image has been flashed yet; an upload of the earlier time is not counted.
+        station.switchOff();
+        station.switchOn({});
+        station.count(session, true, QStringLiteral("3f2a1b0c9d8e"), QStringLiteral("blink.hex"));
+        QVERIFY(station.imageCounts().isEmpty());
+        QCOMPARE(station.imageCountsText(), QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(StationModeTest)

@@ -7,6 +7,7 @@
 #include "Transcript.h"
 #include "firmware/FirmwareFolder.h"
 #include "station/RememberedFirmware.h"
+#include "station/StationSettings.h"
 #include "station/UploadJobTableModel.h"
 
 #include <QCryptographicHash>
@@ -83,20 +84,19 @@ private Q_SLOTS:
     void aRememberedBoardThatIsAbsentIsForgottenAndTheLoneBoardTicked()
     {
         const StandInDesk desk;
-        QTemporaryDir folder;
-        const QString settingsFile = folder.filePath("settings.ini");
-        StationSettings(settingsFile).setTickedBoards({BoardIdentity{"/dev/ttyACM7", "SN7"}});
+        QList<BoardIdentity> remembered;
         {
-            StationFixture fixture(std::chrono::milliseconds(300), settingsFile);
+            StationFixture fixture(std::chrono::milliseconds(300), {BoardIdentity{"/dev/ttyACM7", "SN7"}});
             launchWith(fixture, desk, {acm1});
             QCOMPARE(fixture.tickedPorts(), QStringList{acm1});
             desk.write("listing", acm1 + " serial Serial Port (USB) Arduino Mega\n");
             fixture.station.detectBoards();
             QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isDetecting(), waitMs);
             QCOMPARE(fixture.tickedPorts(), QStringList{acm1});
+            remembered = fixture.rememberedTicks;
         }
         // The absent board is not saved again: the next launch remembers what was ticked.
-        QCOMPARE(StationSettings(settingsFile).tickedBoards(), (QList<BoardIdentity>{{acm1, "SN1"}}));
+        QCOMPARE(remembered, (QList<BoardIdentity>{{acm1, "SN1"}}));
     }
 
     void aPortListedTwiceIsOneBoard()
@@ -355,8 +355,7 @@ private Q_SLOTS:
     {
         const StandInDesk desk;
         desk.setUpload("echo 'avrdude: stk500v2_ReceiveMessage(): timeout' >&2; exit 1");
-        StationFixture fixture(std::chrono::milliseconds(300), QString(), QString(),
-                               std::chrono::seconds(30));
+        StationFixture fixture(std::chrono::milliseconds(300), {}, QString(), std::chrono::seconds(30));
         fixture.station.setUploadRetries(1);
         launchWith(fixture, desk, {acm0});
         fixture.station.setImage(imageIn(desk));
@@ -376,7 +375,7 @@ private Q_SLOTS:
         const StandInDesk desk;
         // Every attempt leaves the image it was given to flash in a file of its own.
         desk.setUpload("cp \"$7\" \"$HOME/flashed-$(ls \"$HOME\" | grep -c '^flashed-')\"\n" + notInSyncOnce);
-        StationFixture fixture(std::chrono::milliseconds(300), QString(), QString(), std::chrono::seconds(2));
+        StationFixture fixture(std::chrono::milliseconds(300), {}, QString(), std::chrono::seconds(2));
         fixture.station.setUploadRetries(1);
         launchWith(fixture, desk, {acm0});
         const QString image = imageIn(desk);
@@ -400,6 +399,70 @@ private Q_SLOTS:
         QCOMPARE(lines[1].value("sha256"), lines[0].value("sha256"));
     }
 
+    void whatTheOperatorChangesThroughTheStationIsReported()
+    {
+        const StandInDesk desk;
+        StationFixture fixture;
+        QSignalSpy reported(&fixture.station, &Station::optionsChanged);
+        const auto lastReported = [&reported] { return reported.last().first().value<StationOptions>(); };
+
+        fixture.station.setUploadRetries(2);
+        QCOMPARE(reported.count(), 1);
+        QCOMPARE(lastReported().retries, 2);
+        fixture.station.setUploadRetries(2);
+        QCOMPARE(reported.count(), 1);
+        fixture.station.setUploadRetries(7);
+        QCOMPARE(lastReported().retries, StationOptions::maxRetries);
+
+        fixture.station.nameSlot("1-1.3", "  Left 1 ");
+        QCOMPARE(reported.count(), 3);
+        QCOMPARE(lastReported().slotNames.slotName("1-1.3"), QStringLiteral("Left 1"));
+        fixture.station.nameSlot("", "Right");
+        fixture.station.nameSlot("1-1.3", "Left 1");
+        QCOMPARE(reported.count(), 3);
+
+        launchWith(fixture, desk, {});
+        fixture.station.setStationMode(true);
+        QCOMPARE(reported.count(), 4);
+        QVERIFY(lastReported().stationMode);
+        QVERIFY(lastReported() == fixture.station.options());
+    }
+
+    void otherOptionsTakeEffectWithoutBeingReported()
+    {
+        const StandInDesk desk;
+        desk.setUpload(notInSyncOnce);
+        StationFixture fixture;
+        QTemporaryDir otherRecord;
+        StationOptions options = fixture.station.options();
+        options.retries = 1;
+        options.recordFolder = otherRecord.path();
+        options.slotNames.nameSlot("1-1.3", "Left 1");
+        options.stationMode = true;
+        QSignalSpy reported(&fixture.station, &Station::optionsChanged);
+        QSignalSpy renamed(&fixture.station, &Station::slotNamesChanged);
+        fixture.station.setOptions(options);
+        QVERIFY(fixture.station.options() == options);
+        QCOMPARE(renamed.count(), 1);
+        QCOMPARE(fixture.station.slotNames().slotName("1-1.3"), QStringLiteral("Left 1"));
+        // Station mode waits for the boards to be followed, as at launch.
+        QVERIFY(!fixture.station.stationMode());
+        launchWith(fixture, desk, {acm0});
+        QVERIFY(fixture.station.stationMode());
+
+        // The retry and the record folder go with the next upload.
+        fixture.station.setImage(imageIn(desk));
+        fixture.station.uploadToBoards({fixture.station.boards().first().id});
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
+        QCOMPARE(fixture.station.jobs().jobs().first()->outcome(), std::optional(UploadOutcome::Done));
+        QCOMPARE(fixture.station.recorder().folder(), otherRecord.path());
+        const QList<QJsonObject> lines = fixture.recordLines();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[1].value("attempts").toInt(), 2);
+        QVERIFY(!QFile::exists(fixture.recordFolder() + "/uploads.jsonl"));
+        QCOMPARE(reported.count(), 0);
+    }
+
     void aBoardWithoutSerialNumberIsKnownByItsSlot()
     {
         const StandInDesk desk;
@@ -408,13 +471,14 @@ private Q_SLOTS:
         addTty(sys.path(), "ttyACM0", "1-1/1-1.3");
         addTty(sys.path(), "ttyACM1", "1-1/1-1.3");
         addTty(sys.path(), "ttyACM2", "1-1/1-1.4");
-        StationFixture fixture(std::chrono::milliseconds(300), QString(), sys.path());
+        StationFixture fixture(std::chrono::milliseconds(300), {}, sys.path());
         launchWith(fixture, desk, {});
         fixture.station.setImage(imageIn(desk));
         fixture.station.nameSlot("1-1.3", "Left 1");
         fixture.station.setStationMode(true);
         UploadJobTableModel rows(fixture.station.jobs());
-        rows.setSlotLabel([&](const BoardIdentity& identity) { return fixture.station.slotLabel(identity); });
+        rows.setSlotLabel(
+            [&](const BoardIdentity& identity) { return fixture.station.slotNames().slotLabel(identity); });
         const auto slotsShown = [&] {
             QStringList shown;
             for (int row = 0; row < rows.rowCount(); ++row)
@@ -447,9 +511,9 @@ private Q_SLOTS:
         QCOMPARE(lines[2].value("slot").toString(), QStringLiteral("1-1.4"));
         QVERIFY(lines[2].value("slotName").isNull());
         // The names stay with the slots for the next launch.
-        QCOMPARE(StationSettings(fixture.settingsFile()).slotName("1-1.3"), QStringLiteral("Left 1"));
-        QCOMPARE(fixture.station.stationImageCounts().size(), 1);
-        QCOMPARE(fixture.station.stationImageCounts().first().done, 3);
+        QCOMPARE(fixture.rememberedOptions.slotNames.slotName("1-1.3"), QStringLiteral("Left 1"));
+        QCOMPARE(fixture.station.stationModeState().imageCounts().size(), 1);
+        QCOMPARE(fixture.station.stationModeState().imageCounts().first().done, 3);
     }
 
     void aChangedImageHoldsNewBoardsUntilConfirmed()
@@ -486,7 +550,7 @@ private Q_SLOTS:
         QVERIFY(lines[0].value("sha256") != lines[1].value("sha256"));
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
         // Counted per image since station mode was switched on.
-        QCOMPARE(fixture.station.stationImageCounts().size(), 2);
+        QCOMPARE(fixture.station.stationModeState().imageCounts().size(), 2);
     }
 
     void anImageThatVanishesStopsStationMode()
@@ -503,7 +567,7 @@ private Q_SLOTS:
         const QString said = "Station mode was switched off: " + image + " is no longer on disk.";
         QCOMPARE(fixture.errors, QStringList{said});
         QVERIFY2(fixture.transcript().contains("[T] " + said + "\n"), qPrintable(fixture.transcript()));
-        QVERIFY(!StationSettings(fixture.settingsFile()).stationMode());
+        QVERIFY(!fixture.rememberedOptions.stationMode);
     }
 
     void theRememberedImageComesOnlyFromTheRememberedFolder()

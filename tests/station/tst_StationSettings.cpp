@@ -28,6 +28,10 @@ private Q_SLOTS:
             {QStringLiteral("/dev/ttyACM0"), QStringLiteral("85735313932351F0C1A1")},
             {QStringLiteral("/dev/ttyUSB0"), QString()},
             {QStringLiteral("/dev/serial/by-id/usb-Prüf,stand=1"), QStringLiteral("a/b")}};
+        // A slot's USB path may hold what a key may not.
+        const QMap<QString, QString> slotNames{
+            {QStringLiteral("1-1.3"), QStringLiteral("Left 1")},
+            {QStringLiteral("usb1/1-2:1.0 %"), QStringLiteral("Prüfstand")}};
         {
             StationSettings settings(file);
             QCOMPARE(settings.fileName(), file);
@@ -35,6 +39,9 @@ private Q_SLOTS:
             settings.setImageFileName(QStringLiteral("FW.HEX"));
             settings.setTickedBoards(boards);
             settings.setStationMode(true);
+            settings.setUploadRetries(2);
+            settings.setSlotNames({{QStringLiteral("1-1.9"), QStringLiteral("Gone")}});
+            settings.setSlotNames(slotNames);
             QVERIFY(settings.sync());
         }
         const StationSettings reopened(file);
@@ -42,6 +49,9 @@ private Q_SLOTS:
         QCOMPARE(reopened.imageFileName(), QStringLiteral("FW.HEX"));
         QCOMPARE(reopened.tickedBoards(), boards);
         QVERIFY(reopened.stationMode());
+        QCOMPARE(reopened.uploadRetries(), 2);
+        QCOMPARE(reopened.slotNames(), slotNames);
+        QCOMPARE(reopened.slotName(QStringLiteral("usb1/1-2:1.0 %")), QStringLiteral("Prüfstand"));
     }
 
     void fewerTickedBoardsLeaveNoneBehind()

@@ -7,28 +7,39 @@
 
 namespace {
 
-Station::Dependencies dependenciesIn(const QTemporaryDir& scratch, const QString& settingsFile,
+StationOptions optionsIn(const QTemporaryDir& scratch)
+{
+    StationOptions options;
+    options.recordFolder = scratch.filePath(QStringLiteral("record"));
+    return options;
+}
+
+Station::Dependencies dependenciesIn(const QTemporaryDir& scratch, const QList<BoardIdentity>& tickedBoards,
                                      std::chrono::milliseconds settling, const QString& sysRoot,
                                      std::chrono::milliseconds retryDelay)
 {
     Station::Dependencies dependencies;
     dependencies.portSystem = std::make_shared<OpenPorts>();
-    dependencies.uploadRecordFolder = scratch.filePath(QStringLiteral("record"));
     dependencies.firstListingSettling = settling;
-    dependencies.settings = std::make_shared<StationSettings>(settingsFile);
     dependencies.sysRoot = sysRoot.isEmpty() ? scratch.filePath(QStringLiteral("sys")) : sysRoot;
     dependencies.retryDelay = retryDelay;
+    dependencies.tickedBoards = tickedBoards;
     return dependencies;
 }
 
 } // namespace
 
-StationFixture::StationFixture(std::chrono::milliseconds settling, const QString& settingsFile,
+StationFixture::StationFixture(std::chrono::milliseconds settling, const QList<BoardIdentity>& tickedBoards,
                                const QString& sysRoot, std::chrono::milliseconds retryDelay)
-    : m_settingsFile(settingsFile.isEmpty() ? m_scratch.filePath(QStringLiteral("settings.ini"))
-                                            : settingsFile)
-    , station(console, log, dependenciesIn(m_scratch, m_settingsFile, settling, sysRoot, retryDelay))
+    : station(console, log, optionsIn(m_scratch),
+              dependenciesIn(m_scratch, tickedBoards, settling, sysRoot, retryDelay))
+    , rememberedOptions(station.options())
+    , rememberedTicks(tickedBoards)
 {
+    QObject::connect(&station, &Station::optionsChanged, &station,
+                     [this](const StationOptions& options) { rememberedOptions = options; });
+    QObject::connect(&station, &Station::tickedBoardsToRemember, &station,
+                     [this](const QList<BoardIdentity>& boards) { rememberedTicks = boards; });
     QObject::connect(&station, &Station::alertsRaised, &station,
                      [this](const AlertPolicy::Alerts& raised) { alerts.append(raised); });
     QObject::connect(&station, &Station::errorRaised, &station,

@@ -1,0 +1,31 @@
+#include "app/RememberedOptions.h"
+
+#include "station/Station.h"
+#include "station/StationSettings.h"
+
+namespace RememberedOptions {
+
+StationOptions read(const StationSettings& settings, StationOptions options)
+{
+    options.retries = settings.uploadRetries();
+    options.slotNames = SlotNames(settings.slotNames());
+    options.stationMode = settings.stationMode();
+    return options;
+}
+
+void write(StationSettings& settings, const StationOptions& options)
+{
+    settings.setUploadRetries(options.retries);
+    settings.setSlotNames(options.slotNames.names());
+    settings.setStationMode(options.stationMode);
+}
+
+void keep(Station& station, StationSettings& settings)
+{
+    QObject::connect(&station, &Station::optionsChanged, &station,
+                     [&settings](const StationOptions& options) { write(settings, options); });
+    QObject::connect(&station, &Station::tickedBoardsToRemember, &station,
+                     [&settings](const QList<BoardIdentity>& boards) { settings.setTickedBoards(boards); });
+}
+
+} // namespace RememberedOptions

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "exec/TimeLimitSettings.h"
+#include "station/SlotNames.h"
+
+#include <QString>
+
+// How the station works, as one plain value handed to it: the window builds it from what it remembers,
+// the command line from its flags. What the operator changes through the station comes back in
+// Station::optionsChanged.
+struct StationOptions
+{
+    // "Retry a failed upload up to N times": 0 to maxRetries.
+    int retries = 0;
+    static constexpr int maxRetries = 3;
+    // How long an upload and a detection may take.
+    TimeLimitSettings timeLimits;
+    // Where uploads.jsonl is kept.
+    QString recordFolder;
+    SlotNames slotNames;
+    // Station mode is on; it comes on once the boards are followed.
+    bool stationMode = false;
+
+    bool operator==(const StationOptions&) const = default;
+};
