@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     QElapsedTimer total;
     qint64 callNs = 0;
     qint64 loadedNs = 0;
-    QObject::connect(&view.firmwareFolder(), &FirmwareFolder::hexFilesLoaded, &app, [&] {
+    QObject::connect(&view.session().firmwareFolder(), &FirmwareFolder::hexFilesLoaded, &app, [&] {
         loadedNs = total.nsecsElapsed();
         QTimer::singleShot(100, &app, &QCoreApplication::quit);
     });
@@ -77,7 +77,7 @@ int main(int argc, char** argv)
         ticker.start();
         sinceTick.start();
         total.start();
-        view.selectHexDirectory();
+        view.session().selectHexDirectory();
         callNs = total.nsecsElapsed();
     });
     QApplication::exec();

@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
-
 #include <functional>
 
 class WindowState;

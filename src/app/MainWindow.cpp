@@ -16,7 +16,8 @@ MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
     setWindowTitle(tr("Vantrel Firmware Uploader"));
     setCentralWidget(m_contentView);
     setMinimumSize(600, 600);
-    const QByteArray geometry = m_contentView->settings().windowGeometry();
+    WindowSession& session = m_contentView->session();
+    const QByteArray geometry = session.settings().windowGeometry();
     if (geometry.isEmpty() || !restoreGeometry(geometry)) {
         QSize size = defaultSize();
         if (const QScreen* shown = screen()) {
@@ -29,16 +30,16 @@ MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
     QMenu* file = menuBar()->addMenu(tr("&File"));
     QAction* save = file->addAction(tr("Save Transcript..."), m_contentView, &ContentView::saveTranscript);
     save->setShortcut(QKeySequence::Save);
-    QAction* record =
-        file->addAction(tr("Open Upload Record"), m_contentView, &ContentView::openUploadRecord);
+    QAction* record = file->addAction(tr("Open Upload Record"), &session, &WindowSession::openUploadRecord);
     record->setToolTip(tr("Show the folder of uploads.jsonl, the record of every upload"));
-    file->addAction(tr("Export Upload Record..."), m_contentView, &ContentView::exportUploadRecord);
+    file->addAction(tr("Export Upload Record..."), &session, &WindowSession::exportUploadRecord);
     file->addSeparator();
     QAction* quit = file->addAction(tr("Quit"), this, &QWidget::close);
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
-    connect(m_contentView, &ContentView::arduinoCliVersionRead, this, &MainWindow::setArduinoCliVersion);
-    for (const auto signal : {&WindowState::arduinoCliInstalledChanged, &WindowState::isCheckingInstallationChanged})
+    connect(&session, &WindowSession::arduinoCliVersionRead, this, &MainWindow::setArduinoCliVersion);
+    for (const auto signal :
+         {&WindowState::arduinoCliInstalledChanged, &WindowState::isCheckingInstallationChanged})
         connect(&m_contentView->state(), signal, this, &MainWindow::showToolVersion);
 
     addStationMenu();
@@ -51,10 +52,11 @@ MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
 
 void MainWindow::addStationMenu()
 {
-    Station& station = m_contentView->station();
+    WindowSession& session = m_contentView->session();
+    Station& station = session.station();
     QMenu* menu = menuBar()->addMenu(tr("&Station"));
     QAction* useChanged =
-        menu->addAction(tr("Use the changed image"), m_contentView, &ContentView::useChangedImage);
+        menu->addAction(tr("Use the changed image"), &session, &WindowSession::useChangedImage);
     useChanged->setEnabled(false);
     connect(&station, &Station::imageChangedOnDisk, useChanged,
             [useChanged] { useChanged->setEnabled(true); });
@@ -74,8 +76,8 @@ void MainWindow::addStationMenu()
     // The boards plugged in come and go: the list is made when the menu opens.
     QMenu* slotNames = menu->addMenu(tr("Name a Slot"));
     connect(slotNames, &QMenu::aboutToShow, this,
-            [this, slotNames] { SlotMenus::fillStationMenu(*slotNames, *m_contentView); });
-    SlotMenus::fillStationMenu(*slotNames, *m_contentView);
+            [slotNames, &session] { SlotMenus::fillStationMenu(*slotNames, session); });
+    SlotMenus::fillStationMenu(*slotNames, session);
 }
 
 void MainWindow::setArduinoCliVersion(const std::optional<QString>& version)
@@ -100,7 +102,7 @@ void MainWindow::showToolVersion()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    StationSettings& settings = m_contentView->settings();
+    StationSettings& settings = m_contentView->session().settings();
     settings.setWindowGeometry(saveGeometry());
     settings.sync();
     QMainWindow::closeEvent(event);

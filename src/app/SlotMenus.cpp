@@ -1,27 +1,28 @@
 #include "app/SlotMenus.h"
 
-#include "app/ContentView.h"
+#include "app/WindowSession.h"
 
 #include <QMenu>
 
 namespace SlotMenus {
 
-QMenu* popUpFor(ContentView& content, const BoardIdentity& board, const QPoint& globalPosition)
+QMenu* popUpFor(WindowSession& session, QWidget& window, const BoardIdentity& board,
+                const QPoint& globalPosition)
 {
-    auto* menu = new QMenu(&content);
+    auto* menu = new QMenu(&window);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const SlotNaming naming = content.station().slotNames().slotNaming(board);
+    const SlotNaming naming = session.station().slotNames().slotNaming(board);
     QAction* name =
-        menu->addAction(naming.boardMenuText(), &content, [&content, naming] { content.nameSlot(naming); });
+        menu->addAction(naming.boardMenuText(), &session, [&session, naming] { session.nameSlot(naming); });
     name->setEnabled(naming.canName());
     menu->popup(globalPosition);
     return menu;
 }
 
-void fillStationMenu(QMenu& menu, ContentView& content)
+void fillStationMenu(QMenu& menu, WindowSession& session)
 {
     menu.clear();
-    const Station& station = content.station();
+    const Station& station = session.station();
     QList<BoardIdentity> plugged;
     for (const ArduinoBoard& board : station.boards()) {
         if (const std::optional<WatchedBoard> watched = station.board(board.id))
@@ -29,7 +30,7 @@ void fillStationMenu(QMenu& menu, ContentView& content)
     }
     const QList<SlotNaming> nameable = station.slotNames().nameableSlots(plugged);
     for (const SlotNaming& naming : nameable)
-        menu.addAction(naming.stationMenuText(), &content, [&content, naming] { content.nameSlot(naming); });
+        menu.addAction(naming.stationMenuText(), &session, [&session, naming] { session.nameSlot(naming); });
     if (nameable.isEmpty())
         menu.addAction(SlotNaming::noneText())->setEnabled(false);
 }

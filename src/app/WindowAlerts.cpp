@@ -1,7 +1,7 @@
 #include "app/WindowAlerts.h"
 
 #include "app/AlertPresenter.h"
-#include "app/ContentView.h"
+#include "app/WindowSession.h"
 
 #include <QCoreApplication>
 
@@ -14,39 +14,40 @@ QString tr(const char* text)
 
 } // namespace
 
-void WindowAlerts::attach(ContentView& view)
+void WindowAlerts::attach(WindowSession& session, QWidget& window)
 {
-    WindowState& state = view.state();
+    WindowState& state = session.state();
 
     const QString coreMessage =
         tr("The Arduino AVR platform is not installed. This is required to upload firmware to Arduino Mega "
            "boards.\n\nWould you like to install it now? This will take about 1-2 minutes.");
-    new AlertPresenter(state, view,
-                       {.title = tr("Arduino AVR Core Required"),
-                        .message = [coreMessage] { return coreMessage; },
-                        .icon = QMessageBox::Question,
-                        .isRaised = &WindowState::showCoreInstallAlert,
-                        .setRaised = &WindowState::setShowCoreInstallAlert,
-                        .raisedChanged = &WindowState::showCoreInstallAlertChanged,
-                        .buttons = {{tr("Cancel"), true, [&state] { state.setIsInstallingCore(false); }},
-                                    {tr("Install AVR Core"), false, [&view] { view.installAvrCore(); }}}});
+    new AlertPresenter(
+        state, window,
+        {.title = tr("Arduino AVR Core Required"),
+         .message = [coreMessage] { return coreMessage; },
+         .icon = QMessageBox::Question,
+         .isRaised = &WindowState::showCoreInstallAlert,
+         .setRaised = &WindowState::setShowCoreInstallAlert,
+         .raisedChanged = &WindowState::showCoreInstallAlertChanged,
+         .buttons = {{tr("Cancel"), true, [&state] { state.setIsInstallingCore(false); }},
+                     {tr("Install AVR Core"), false, [&session] { session.installAvrCore(); }}}});
 
     const QString architectureMessage =
         tr("The installed AVR core is not compatible with your Mac's processor. This happens when an Intel "
            "version was installed on an Apple Silicon Mac.\n\nReinstalling will download the correct version "
            "for your Mac.");
-    new AlertPresenter(state, view,
+    new AlertPresenter(state, window,
                        {.title = tr("Architecture Mismatch"),
                         .message = [architectureMessage] { return architectureMessage; },
                         .icon = QMessageBox::Warning,
                         .isRaised = &WindowState::showArchitectureError,
                         .setRaised = &WindowState::setShowArchitectureError,
                         .raisedChanged = &WindowState::showArchitectureErrorChanged,
-                        .buttons = {{tr("Cancel"), true, {}}, {tr("Reinstall AVR Core"), false, [&view] {
-                                                                   view.reinstallAvrCore();
+                        .buttons = {{tr("Cancel"), true, {}}, {tr("Reinstall AVR Core"), false, [&session] {
+                                                                   session.reinstallAvrCore();
                                                                }}}});
 
-    new AlertPresenter(state, view,
+    new AlertPresenter(state, window,
                        {.title = tr("Error"),
                         .message = [&state] { return state.errorMessage(); },
                         .icon = QMessageBox::Critical,

@@ -16,7 +16,8 @@ class WindowFileActions : public QObject
     Q_OBJECT
 
 public:
-    WindowFileActions(ConsoleLog& console, SaveFileChooser chooser, UrlOpener opener, QObject* parent = nullptr);
+    WindowFileActions(ConsoleLog& console, SaveFileChooser chooser, UrlOpener opener,
+                      QObject* parent = nullptr);
 
     // Writes `transcript` to a file the operator chooses.
     void saveTranscript(const QString& transcript);

@@ -110,6 +110,7 @@ public:
     const UploadJob* singleUpload() const { return m_single.get(); }
     // The rows: several boards at once, and station mode's.
     UploadJobList& jobs() { return m_jobs; }
+    const UploadJobList& jobs() const { return m_jobs; }
 
     // -- Station mode
     bool stationMode() const { return m_stationMode.isOn(); }

@@ -95,7 +95,8 @@ private Q_SLOTS:
         // A tool that is there but tells no version.
         home.writeTool(QStringLiteral("exit 0"));
         WindowDriver driver;
-        QSignalSpy versionRead(&driver.window().contentView(), &ContentView::arduinoCliVersionRead);
+        QSignalSpy versionRead(&driver.window().contentView().session(),
+                               &WindowSession::arduinoCliVersionRead);
         driver.show();
         QTRY_COMPARE_WITH_TIMEOUT(versionRead.count(), 1, 20000);
         QAction* about = menuEntry(driver.window(), QStringLiteral("&Help"),

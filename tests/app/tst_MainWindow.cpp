@@ -594,7 +594,8 @@ private Q_SLOTS:
         WindowDriver driver(download.dependencies());
         driver.show();
         QTRY_VERIFY_WITH_TIMEOUT(driver.visible<ToolMissingScreen>(), waitMs);
-        driver.window().contentView().appendToConsole(QStringLiteral("text from before the installation"));
+        driver.window().contentView().session().appendToConsole(
+            QStringLiteral("text from before the installation"));
 
         QTest::mouseClick(driver.button("Install Arduino CLI"), Qt::LeftButton);
         // The button gives way to the progress row at once, and the log shows this run only.
@@ -654,7 +655,7 @@ private Q_SLOTS:
 
         // The alert is modal, so the installation is started behind it: it stands for one that was
         // already under way when the alert came up.
-        driver.window().contentView().installArduinoCli();
+        driver.window().contentView().session().installArduinoCli();
         QVERIFY(state.isInstalling());
         QTRY_VERIFY_WITH_TIMEOUT(!state.isInstalling(), waitMs);
 

@@ -75,7 +75,7 @@ class StationModeWindowTest : public QObject
             QTest::mouseClick(driver.button("Browse..."), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(driver.state().selectedHexFile().has_value(), waitMs);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!driver.window().contentView().boardTracker().isListingBoardsPresent(),
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.window().contentView().station().tracker().isListingBoardsPresent(),
                                  waitMs);
     }
 

@@ -179,7 +179,7 @@ private Q_SLOTS:
         }
         driver.saveScreenshot(
             QStringLiteral("layout-%1x%2-%3-rows").arg(size.width()).arg(size.height()).arg(count));
-        driver.window().contentView().cancelAll();
+        driver.window().contentView().session().cancelAll();
         QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
         QVERIFY(table->cancelButtons().isEmpty());
     }
@@ -284,7 +284,7 @@ private Q_SLOTS:
                               // The row the focus landed on shows its transcript: the way back.
                               "Window Console", "Save Transcript...", "Copy", "Console Output"})
                      .join(" | "));
-        driver.window().contentView().cancelAll();
+        driver.window().contentView().session().cancelAll();
         QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
         QVERIFY(driver.button("Browse...")->isEnabled());
     }

@@ -264,7 +264,7 @@ private Q_SLOTS:
         chooseImageAndWaitForBoards(*window, 1);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY_WITH_TIMEOUT(!window->window().contentView().boardTracker().isListingBoardsPresent(),
+        QTRY_VERIFY_WITH_TIMEOUT(!window->window().contentView().station().tracker().isListingBoardsPresent(),
                                  waitMs);
         QCheckBox* station =
             window->checkBox(QStringLiteral("Upload automatically when a board is plugged in"));

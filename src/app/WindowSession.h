@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app/SlotNameAsker.h"
+#include "app/SystemFileActions.h"
+#include "app/WindowFileActions.h"
+#include "core/ConsoleLog.h"
+#include "exec/TimeLimitSettings.h"
+#include "firmware/FirmwareFolder.h"
+#include "station/BoardListModel.h"
+#include "station/RememberedFirmware.h"
+#include "station/Station.h"
+#include "station/StationSettings.h"
+#include "station/UploadJobTableModel.h"
+#include "toolchain/CoreInstaller.h"
+#include "toolchain/ShellLauncher.h"
+#include "toolchain/ToolInstaller.h"
+#include "ui/WindowState.h"
+
+#include <QObject>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+// The window's session root: it makes and owns what the window stands on (the console, the firmware
+// folder, the installers, the station and what is remembered between launches) together with the
+// window's state, and keeps that state following what they report. Widgets show the state and send the
+// operator's requests here.
+class WindowSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Dependencies
+    {
+        // Empty: the system's folder dialog.
+        FirmwareFolder::FolderChooser folderChooser;
+        InstallerSettings installerSettings;
+        TimeLimitSettings timeLimits;
+        // Empty: the running system's serial ports. Tests answer for the ports themselves.
+        std::shared_ptr<const PortSystem> portSystem;
+        // Where uploads.jsonl is kept. Empty: the application's data folder.
+        QString uploadRecordFolder;
+        // Empty: the system's save dialog.
+        SaveFileChooser saveFileChooser;
+        // Empty: the desktop opens it.
+        UrlOpener urlOpener;
+        // How long the board watch must be quiet before the boards it reported count as there from the
+        // start, rather than plugged in (station mode flashes only those plugged in). Empty: 1.5 s.
+        std::optional<std::chrono::milliseconds> firstListingSettling;
+        // The INI file the station is remembered in. Empty: the application's own settings.
+        QString settingsFile;
+        // Where the slots of boards are read (sysfs). Empty: the system's own, /sys.
+        QString sysRoot;
+        // Empty: a small dialog asks for a slot's name.
+        SlotNameAsker slotNameAsker;
+    };
+
+    // `dialogWindow`: the window the system's dialogs open over.
+    WindowSession(Dependencies dependencies, QWidget* dialogWindow, QObject* parent = nullptr);
+    ~WindowSession() override;
+
+    WindowState& state() { return m_state; }
+    const WindowState& state() const { return m_state; }
+    Station& station() { return m_station; }
+    const Station& station() const { return m_station; }
+    // What the window remembers between launches.
+    StationSettings& settings() { return m_settings; }
+    BoardListModel& boards() { return m_boards; }
+    UploadJobTableModel& rows() { return m_rows; }
+    FirmwareFolder& firmwareFolder() { return m_firmwareFolder; }
+    WindowFileActions& fileActions() { return m_fileActions; }
+
+    void appendToConsole(const QString& text) { m_console.appendToConsole(text); }
+    void detectBoards() { m_station.detectBoards(); }
+    void uploadFirmware() { m_station.uploadToTickedBoards(); }
+    void selectHexDirectory() { m_firmwareFolder.selectHexDirectory(); }
+    void checkArduinoCliInstallation() { m_toolInstaller.checkArduinoCliInstallation(); }
+    void installArduinoCli() { m_toolInstaller.installArduinoCli(); }
+    void installAvrCore() { m_coreInstaller.installAvrCore(); }
+    void reinstallAvrCore() { m_coreInstaller.reinstallAvrCore(); }
+    void cancelDetection() { m_station.cancelDetection(); }
+    // Every upload that runs: the single one, or all the rows'.
+    void cancelUpload() { m_station.cancelUploads(); }
+    void cancelCoreInstallation() { m_coreInstaller.cancel(); }
+    void cancelToolInstallation() { m_toolInstaller.cancel(); }
+    // Escape: cancels whatever runs.
+    void cancelAll();
+    // "Use the changed image": the chosen file as it is on disk now goes on being flashed.
+    void useChangedImage() { m_station.useChangedImage(); }
+    // Asks for the name of that slot and gives it; nothing when the slot is not known.
+    void nameSlot(const SlotNaming& naming);
+    // Shows the folder of the upload record, creating it if needed.
+    void openUploadRecord() { m_fileActions.openFolder(m_station.recorder().folder()); }
+    // Writes the upload record as CSV to a file the operator chooses.
+    void exportUploadRecord() { m_fileActions.exportUploadRecord(m_station.recorder().filePath()); }
+    // The window's one way of telling an error (see WindowState::raiseError).
+    void raiseError(const QString& message) { m_state.raiseError(message); }
+
+Q_SIGNALS:
+    // The installed tool's version, read once per launch when the boards are first followed; empty when
+    // it could not be read.
+    void arduinoCliVersionRead(const std::optional<QString>& version);
+
+private:
+    WindowState m_state;
+    ConsoleLog m_console;
+    ShellLauncher m_shellLauncher;
+    FirmwareFolder m_firmwareFolder;
+    ToolInstaller m_toolInstaller;
+    CoreInstaller m_coreInstaller;
+    StationSettings m_settings;
+    Station m_station;
+    RememberedFirmware m_rememberedFirmware;
+    BoardListModel m_boards;
+    UploadJobTableModel m_rows;
+    WindowFileActions m_fileActions;
+    SlotNameAsker m_askSlotName;
+};
