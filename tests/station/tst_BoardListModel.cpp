@@ -1,5 +1,5 @@
-#include "StandInDesk.h"
 #include "StationFixture.h"
+#include "StationLaunch.h"
 #include "station/BoardListModel.h"
 
 #include <QAbstractItemModelTester>
@@ -44,15 +44,6 @@ class BoardListModelTest : public QObject
 {
     Q_OBJECT
 
-    static void launchWith(StationFixture& fixture, const StandInDesk& desk, const QStringList& ports)
-    {
-        for (const QString& port : ports)
-            desk.send(StandInDesk::megaAdded(port, "SN" + port.right(1)));
-        QSignalSpy settled(&fixture.station.tracker(), &BoardTracker::firstListingSettled);
-        fixture.station.startWatching();
-        QTRY_COMPARE_WITH_TIMEOUT(settled.count(), 1, waitMs);
-    }
-
 private Q_SLOTS:
     void rowsAreTheStationsBoardsInPortOrder()
     {
@@ -60,7 +51,7 @@ private Q_SLOTS:
         StationFixture fixture;
         BoardListModel model(fixture.station);
         const QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        launchWith(fixture, desk, {acm1, acm0});
+        launchStationWith(fixture, desk, {acm1, acm0});
 
         const QStringList rows{acm0 + " - Arduino Mega or Mega 2560", acm1 + " - Arduino Mega or Mega 2560"};
         QCOMPARE(rowsOf(model), rows);
@@ -82,7 +73,7 @@ private Q_SLOTS:
         StationFixture fixture;
         BoardListModel model(fixture.station);
         const QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        launchWith(fixture, desk, {acm0, acm1, acm2});
+        launchStationWith(fixture, desk, {acm0, acm1, acm2});
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 

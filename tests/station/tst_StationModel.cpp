@@ -4,6 +4,7 @@
 #include "StandInDesk.h"
 #include "StandInImage.h"
 #include "StationFixture.h"
+#include "StationLaunch.h"
 #include "Transcript.h"
 #include "firmware/FirmwareFolder.h"
 #include "station/RememberedFirmware.h"
@@ -49,11 +50,7 @@ class StationTest : public QObject
     // Starts the watch with these boards already plugged in, and waits until their listing has settled.
     static void launchWith(StationFixture& fixture, const StandInDesk& desk, const QStringList& ports)
     {
-        for (const QString& port : ports)
-            desk.send(StandInDesk::megaAdded(port, "SN" + port.right(1)));
-        QSignalSpy settled(&fixture.station.tracker(), &BoardTracker::firstListingSettled);
-        fixture.station.startWatching();
-        QTRY_COMPARE_WITH_TIMEOUT(settled.count(), 1, waitMs);
+        launchStationWith(fixture, desk, ports, waitMs);
         QCOMPARE(fixture.boardPorts(), ports);
     }
 
