@@ -3,7 +3,7 @@
 #include "TerminalReference.h"
 #include "core/ConsoleLog.h"
 #include "core/ConsoleText.h"
-#include "core/WindowState.h"
+#include "core/ConsoleTranscript.h"
 
 #include <QString>
 #include <QTextBoundaryFinder>
@@ -64,7 +64,7 @@ QStringList shownLines(const QString& transcript, const QString& stamp)
 // The stream fed to a console in the chunks the fuzzer chose.
 QString transcriptOf(const QString& text, const QList<qsizetype>& chunks, ConsoleLog::Stamps stamps)
 {
-    WindowState state;
+    ConsoleTranscript state;
     ConsoleLog console(state, [] { return QTime(15, 7, 42); });
     ConsoleLog::Stream stream = console.openStream(stamps);
     qsizetype at = 0;
