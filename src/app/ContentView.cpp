@@ -122,6 +122,8 @@ QWidget* ContentView::makeScreen(Screen screen)
                 &WindowSession::installArduinoCli);
         connect(toolMissing, &ToolMissingScreen::cancelRequested, &m_session,
                 &WindowSession::cancelToolInstallation);
+        connect(toolMissing, &ToolMissingScreen::checkRequested, &m_session,
+                &WindowSession::checkArduinoCliInstallation);
         return toolMissing;
     }
     case Screen::Ready:

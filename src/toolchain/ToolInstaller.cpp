@@ -5,6 +5,7 @@
 #include "exec/ShellQuoting.h"
 #include "exec/TimeLimitText.h"
 #include "exec/ToolLocation.h"
+#include "toolchain/DownloadFailure.h"
 #include "toolchain/FileDigest.h"
 #include "toolchain/FolderCreation.h"
 #include "toolchain/ShellLauncher.h"
@@ -24,7 +25,48 @@ ToolInstaller::ToolInstaller(ConsoleLog& console, const ShellLauncher& shell, In
     , m_console(console)
     , m_settings(std::move(settings))
     , m_steps(shell, limits, [this](const RunOutcome& outcome) { endInstallationEarly(outcome); })
-{}
+{
+    m_lookAgain.setInterval(lookAgainMs);
+    connect(&m_lookAgain, &QTimer::timeout, this, &ToolInstaller::lookForMissingTool);
+    connect(this, &ToolInstaller::checked, this, [this](bool present) {
+        if (present)
+            m_lookAgain.stop();
+        else
+            lookAgain();
+    });
+    connect(this, &ToolInstaller::installationStarted, this, [this] {
+        m_installing = true;
+        m_lookAgain.stop();
+    });
+    connect(this, &ToolInstaller::installationEnded, this, [this] {
+        m_installing = false;
+        lookAgain();
+    });
+}
+
+void ToolInstaller::lookAgain()
+{
+    if (!m_installing)
+        m_lookAgain.start();
+}
+
+void ToolInstaller::lookForMissingTool()
+{
+    // One look at a time, and none beside a check: a hung home folder must not pile them up.
+    if (m_looking || m_checking || m_installing)
+        return;
+    m_looking = true;
+    const QString path = ToolLocation::arduinoCliPath();
+    inBackground(
+        this, [path] { return QFileInfo::exists(path); },
+        [this, path](bool present) {
+            m_looking = false;
+            if (!present || m_installing || !m_lookAgain.isActive())
+                return;
+            Q_EMIT checked(true);
+            m_console.appendToConsole(tr("arduino-cli found at ") + path);
+        });
+}
 
 void ToolInstaller::cancel()
 {
@@ -54,11 +96,13 @@ void ToolInstaller::endInstallationEarly(const RunOutcome& outcome)
 void ToolInstaller::checkArduinoCliInstallation()
 {
     Q_EMIT checkingStarted();
+    m_checking = true;
     const QString path = ToolLocation::arduinoCliPath();
     // The home folder may sit on a slow or hung mount: the window must not wait for it.
     inBackground(
         this, [path] { return QFileInfo::exists(path); },
         [this, path](bool present) {
+            m_checking = false;
             Q_EMIT checked(present);
             if (present)
                 m_console.appendToConsole(tr("arduino-cli found at ") + path);
@@ -112,7 +156,8 @@ void ToolInstaller::handleDownloadExit(int status, const QString& scriptPath)
     if (status != 0) {
         m_console.appendToConsole(QString());
         m_console.appendToConsole(tr("Downloading the install script failed with exit code %1").arg(status));
-        failWithStatus(status);
+        m_console.appendToConsole(tr("✗ Installation failed"));
+        endInstallationWithError(DownloadFailure::alertText(status));
         return;
     }
     inBackground(

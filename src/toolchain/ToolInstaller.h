@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -22,7 +23,10 @@ public:
     ToolInstaller(ConsoleLog& console, const ShellLauncher& shell, InstallerSettings settings = {},
                   RunLimits limits = {}, QObject* parent = nullptr);
 
+    // Looks for the tool; checked() follows. While it is missing and no installation runs, it is looked
+    // for again every second, so a tool put into ~/bin by hand is found without a restart.
     void checkArduinoCliInstallation();
+    static constexpr int lookAgainMs = 1000;
     void installArduinoCli();
     void runInstallScript();
     // Stops the installation at whatever step it is; the temporary files go, the tool stays missing.
@@ -50,6 +54,8 @@ private:
     void handleStartFailure(const QString& description);
     void failWithStatus(int status);
     void endInstallationWithError(const QString& message);
+    void lookAgain();
+    void lookForMissingTool();
 
     ConsoleLog& m_console;
     InstallerSettings m_settings;
@@ -58,4 +64,8 @@ private:
     int m_attempt = 0;
     // The downloaded script's folder: lives from the download to the end of the chain.
     std::unique_ptr<QTemporaryDir> m_download;
+    QTimer m_lookAgain;
+    bool m_installing = false;
+    bool m_looking = false;
+    bool m_checking = false;
 };

@@ -16,6 +16,7 @@ ToolMissingScreen::ToolMissingScreen(const WindowState& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_installButton(new FilledButton(tr("Install Arduino CLI"), this))
+    , m_checkButton(new QPushButton(tr("Check Again"), this))
     , m_progressRow(new QWidget(this))
     , m_cancelButton(new QPushButton(tr("Cancel"), m_progressRow))
     , m_log(new QGroupBox(tr("Installation Log"), this))
@@ -27,6 +28,7 @@ ToolMissingScreen::ToolMissingScreen(const WindowState& state, QWidget* parent)
     title->setFont(titleFont);
 
     auto* explanation = new QLabel(tr("The arduino-cli tool is required but not found in ~/bin"), this);
+    m_checkButton->setToolTip(tr("Look in ~/bin again, for a tool put there by hand"));
     explanation->setWordWrap(true);
     explanation->setAlignment(Qt::AlignHCenter);
     SecondaryText::apply(*explanation);
@@ -56,11 +58,13 @@ ToolMissingScreen::ToolMissingScreen(const WindowState& state, QWidget* parent)
     stack->addWidget(explanation);
     stack->addWidget(m_progressRow, 0, Qt::AlignHCenter);
     stack->addWidget(m_installButton, 0, Qt::AlignHCenter);
+    stack->addWidget(m_checkButton, 0, Qt::AlignHCenter);
     stack->addWidget(m_log);
     stack->addStretch();
 
     connect(m_installButton, &QPushButton::clicked, this, &ToolMissingScreen::installRequested);
     connect(m_cancelButton, &QPushButton::clicked, this, &ToolMissingScreen::cancelRequested);
+    connect(m_checkButton, &QPushButton::clicked, this, &ToolMissingScreen::checkRequested);
     connect(&m_state, &WindowState::isInstallingChanged, this, &ToolMissingScreen::showInstallState);
     connect(&m_state, &WindowState::consoleOutputChanged, this, &ToolMissingScreen::showLog);
     showInstallState();
@@ -72,6 +76,7 @@ void ToolMissingScreen::showInstallState()
     const bool installing = m_state.isInstalling();
     m_progressRow->setVisible(installing);
     m_installButton->setVisible(!installing);
+    m_checkButton->setVisible(!installing);
 }
 
 void ToolMissingScreen::showLog()

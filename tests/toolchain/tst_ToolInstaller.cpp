@@ -5,6 +5,7 @@
 #include "core/ConsoleLog.h"
 #include "core/ConsoleTranscript.h"
 #include "exec/ShellQuoting.h"
+#include "toolchain/DownloadFailure.h"
 #include "toolchain/ShellLauncher.h"
 #include "toolchain/ToolInstaller.h"
 
@@ -203,6 +204,49 @@ private Q_SLOTS:
                  present ? QStringLiteral("[T] arduino-cli found at ") + home.toolPath() + u'\n' : QString());
     }
 
+    void aToolPutIntoBinIsFoundWithoutAnotherCheck()
+    {
+        const FakeHome home(hostileFolderName());
+        ConsoleTranscript transcript;
+        ConsoleLog console(transcript);
+        ShellLauncher shell(console);
+        ToolInstaller installer(console, shell);
+        const ToolInstallerSignals said(installer);
+        installer.checkArduinoCliInstallation();
+        QTRY_COMPARE_WITH_TIMEOUT(said.presence(), QList<bool>{false}, 10000);
+
+        // Put there by hand, as one does without a connection: it is found by itself, once.
+        QTest::qWait(ToolInstaller::lookAgainMs + 200);
+        QCOMPARE(said.presence(), QList<bool>{false});
+        home.writeTool(QStringLiteral("exit 0"));
+        QTRY_COMPARE_WITH_TIMEOUT(said.presence(), (QList<bool>{false, true}), 10000);
+        QCOMPARE(said.checkingStarted.count(), 1);
+        QCOMPARE(maskTimestamps(transcript.consoleOutput()),
+                 QStringLiteral("[T] arduino-cli found at ") + home.toolPath() + u'\n');
+        QTest::qWait(2 * ToolInstaller::lookAgainMs + 200);
+        QCOMPARE(said.presence(), (QList<bool>{false, true}));
+    }
+
+    void aFailedDownloadSaysWhatItsStatusMeans_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reason");
+        const QString offline =
+            QStringLiteral("could not reach the download server: is this computer online?");
+        QTest::newRow("host name not resolved") << 6 << offline;
+        QTest::newRow("no connection") << 7 << offline;
+        QTest::newRow("refused by the server") << 22 << "the download server refused the request";
+        QTest::newRow("timed out") << 28 << "the download timed out";
+        QTest::newRow("anything else") << 35 << "the install script could not be downloaded";
+    }
+
+    void aFailedDownloadSaysWhatItsStatusMeans()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, reason);
+        QCOMPARE(DownloadFailure::reason(status), reason);
+    }
+
     void installation_data()
     {
         QTest::addColumn<QString>("scenario");
@@ -234,7 +278,9 @@ private Q_SLOTS:
             << download + "curl: (22) The requested URL returned error: 404\n"
                           "[T] Downloading the install script failed with exit code 22\n"
                           "[T] ✗ Installation failed\n"
-            << "Installation failed with exit code 22" << true;
+            << "Installation failed with exit code 22: the download server refused the request.\n\nWithout a "
+               "connection, put arduino-cli into ~/bin yourself: this window notices it there by itself."
+            << true;
         QTest::newRow("checksum mismatch runs nothing")
             << "checksum mismatch"
             << download + "[T] Install script checksum mismatch: expected SHA-256 " +

@@ -7,6 +7,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -37,6 +38,14 @@ class ToolMissingScreenTest : public QObject
             return nullptr;
         }
         FilledButton* installButton() { return screen.findChild<FilledButton*>(); }
+        QPushButton* button(const QString& text)
+        {
+            for (QPushButton* candidate : screen.findChildren<QPushButton*>()) {
+                if (candidate->text() == text)
+                    return candidate;
+            }
+            return nullptr;
+        }
         QGroupBox* log() { return screen.findChild<QGroupBox*>(); }
     };
 
@@ -74,6 +83,20 @@ private Q_SLOTS:
         QSignalSpy install(&f.screen, &ToolMissingScreen::installRequested);
         QTest::mouseClick(f.installButton(), Qt::LeftButton);
         QCOMPARE(install.count(), 1);
+    }
+
+    void checkAgainAsksForAnotherLookExceptWhileInstalling()
+    {
+        Fixture f;
+        QSignalSpy check(&f.screen, &ToolMissingScreen::checkRequested);
+        QPushButton* again = f.button(QStringLiteral("Check Again"));
+        QVERIFY(f.shows(again));
+        QTest::mouseClick(again, Qt::LeftButton);
+        QCOMPARE(check.count(), 1);
+        f.state.setIsInstalling(true);
+        QVERIFY(!f.shows(again));
+        f.state.setIsInstalling(false);
+        QVERIFY(f.shows(again));
     }
 
     void progressReplacesTheButtonAndTheLogShowsTheConsole()
