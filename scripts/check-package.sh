@@ -84,6 +84,8 @@ check "depends on the shared libraries it links (dpkg-shlibdeps) and the SVG ico
     bash -c 'for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6; do
                  [[ ", $1," == *", $library"[\ ,]* ]] || { echo "not in Depends: $library ($1)"; exit 1; }
              done' _ "$depends"
+check "recommends the fonts that draw CJK characters and emoji" \
+    equal "Recommends" "fonts-noto-cjk, fonts-noto-color-emoji" "$(dpkg-deb -f "$package" Recommends)"
 
 dpkg-deb -c "$package" | awk '{ print $NF }' | sed 's|^\./|/|' >"$work/contents"
 for file in "$bin" "$desktop" "$icon" "$metainfo" "$udev_rule"; do

@@ -63,7 +63,7 @@ void MainWindow::addStationMenu()
     connect(&station, &Station::imageChangeAccepted, useChanged,
             [useChanged] { useChanged->setEnabled(false); });
 
-    QMenu* retries = menu->addMenu(tr("Retry a failed upload up to N times"));
+    QMenu* retries = menu->addMenu(tr("Retry a Failed Upload"));
     auto* choices = new QActionGroup(retries);
     for (int count = 0; count <= StationOptions::maxRetries; ++count) {
         QAction* choice =

@@ -11,8 +11,8 @@
 struct BoardIdentity
 {
     QString port;
-    QString serialNumber; // empty when unknown
-    QString slot;         // e.g. "1-1.3"; empty when unknown
+    QString serialNumber{}; // empty when unknown
+    QString slot{};         // e.g. "1-1.3"; empty when unknown
 
     // The same board as far as both sides know: never when both know a serial number and they differ;
     // otherwise by slot when both know one (the kernel may rename the port of a board back in its

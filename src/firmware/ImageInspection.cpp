@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QLocale>
 #include <QtConcurrent/QtConcurrentRun>
 #include <filesystem>
 
@@ -18,9 +19,11 @@ InspectedImage refused(const QString& path, const QString& reason, qint64 size =
 
 QString tooLarge(qint64 size)
 {
-    return ImageInspection::tr("the file is too large for a Mega 2560 image (%1 bytes; the limit is %2)")
-        .arg(size)
-        .arg(ImageInspection::sizeLimit);
+    // The size a person reads first, the exact count beside it.
+    const QLocale locale;
+    return ImageInspection::tr("the file is too large for a Mega 2560 image (%1, %2 bytes; the limit is %3)")
+        .arg(locale.formattedDataSize(size), locale.toString(size),
+             locale.formattedDataSize(ImageInspection::sizeLimit));
 }
 
 } // namespace

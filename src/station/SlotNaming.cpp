@@ -31,5 +31,5 @@ QString SlotNaming::question() const
 
 QString SlotNaming::noneText()
 {
-    return tr("No board plugged in tells its slot (slots are read for USB boards on Linux)");
+    return tr("None of the boards plugged in has a known USB slot (slots are read for USB boards on Linux)");
 }

@@ -94,7 +94,7 @@ public:
     const ImageGuard& imageGuard() const { return m_guard; }
     // "Use the changed image": the operator accepts the file as it is now; boards held for it go on.
     void useChangedImage();
-    // "Retry a failed upload up to N times" (0 to 3).
+    // Station > Retry a Failed Upload: how many more times a failed upload is tried (0 to 3).
     int uploadRetries() const { return m_options.retries; }
     void setUploadRetries(int retries);
     // Uploads the image to the ticked boards: one board as the single upload, several as rows.

@@ -10,7 +10,7 @@
 // Station::optionsChanged.
 struct StationOptions
 {
-    // "Retry a failed upload up to N times": 0 to maxRetries.
+    // Station > Retry a Failed Upload: how many more times a failed upload is tried, 0 to maxRetries.
     int retries = 0;
     static constexpr int maxRetries = 3;
     // How long an upload and a detection may take.

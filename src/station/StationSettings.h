@@ -38,7 +38,8 @@ public:
     // Where the window was and how large, as the window saved it; empty before it ever closed.
     QByteArray windowGeometry() const;
     void setWindowGeometry(const QByteArray& geometry);
-    // "Retry a failed upload up to N times": 0 to StationOptions::maxRetries, 0 when never set.
+    // Station > Retry a Failed Upload: how many more times, 0 to StationOptions::maxRetries; 0 when never
+    // set.
     int uploadRetries() const;
     void setUploadRetries(int retries);
 

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -69,6 +70,15 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QAbstractItemModel& boards, QWi
 {
     m_uploadButton = new FilledButton(QString(), this);
     m_uploadButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The button is pressed so often that it has a key of its own, which does what a click would. (A
+    // button's own shortcut would not do: each new text of the button replaces it.)
+    auto* uploadKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_U), this);
+    uploadKey->setContext(Qt::WindowShortcut);
+    connect(uploadKey, &QShortcut::activated, this, [this] {
+        if (m_uploadButton->isEnabled() && m_uploadButton->isVisible())
+            m_uploadButton->click();
+    });
+    m_uploadButton->setToolTip(tr("Upload (%1)").arg(uploadKey->key().toString(QKeySequence::NativeText)));
     m_uploadSpinner = new ButtonSpinner(*m_uploadButton, QSize(20, 20), 0.8);
     m_cancelUploadButton = new QPushButton(tr("Cancel"), this);
     m_cancelUploadButton->setAccessibleName(tr("Cancel upload"));

@@ -134,9 +134,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows(), QStringList{boardRow("/dev/ttyACM5")}, waitMs);
         QMenu* station = driver.menu("Station/Name a Slot");
         QVERIFY(station);
-        QCOMPARE(
-            WindowDriver::entries(*station),
-            QStringList{"[No board plugged in tells its slot (slots are read for USB boards on Linux)]"});
+        QCOMPARE(WindowDriver::entries(*station),
+                 QStringList{"[None of the boards plugged in has a known USB slot (slots are read for USB "
+                             "boards on Linux)]"});
     }
 
     void theRetryCountIsChosenFromTheStationMenuAndRemembered()
@@ -150,7 +150,7 @@ private Q_SLOTS:
         {
             WindowDriver driver(desk.dependencies());
             launch(driver);
-            QMenu* retries = driver.menu("Station/Retry a failed upload up to N times");
+            QMenu* retries = driver.menu("Station/Retry a Failed Upload");
             QVERIFY(retries);
             const QStringList choices{"Never", "Up to 1 time", "Up to 2 times", "Up to 3 times"};
             QCOMPARE(WindowDriver::entries(*retries), choices);
@@ -179,7 +179,7 @@ private Q_SLOTS:
         }
         // The next launch has the same count ticked.
         WindowDriver relaunched(desk.dependencies());
-        QMenu* retries = relaunched.menu("Station/Retry a failed upload up to N times");
+        QMenu* retries = relaunched.menu("Station/Retry a Failed Upload");
         QVERIFY(retries);
         for (const QAction* action : retries->actions())
             QCOMPARE(action->isChecked(), action->text() == QStringLiteral("Up to 2 times"));

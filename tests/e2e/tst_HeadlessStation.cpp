@@ -103,8 +103,8 @@ class HeadlessStationTest : public QObject
     struct EventStream
     {
         QProcess& process;
-        QByteArray pending;
-        QList<QJsonObject> events;
+        QByteArray pending{};
+        QList<QJsonObject> events{};
 
         void read() { readEvents(process, pending, events); }
         // Waits until `count` events of `kind` (with `key` set to `value`, when given) have come.

@@ -38,7 +38,11 @@ class ImageInspectionTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_folder.isValid()); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QVERIFY(m_folder.isValid());
+    }
 
     void readsAndChecksOnAWorkerAndAnswersOnItsOwnThread()
     {
@@ -74,8 +78,8 @@ private Q_SLOTS:
                                                           << "it is not a regular file";
         QTest::newRow("larger than the limit")
             << "huge.hex"
-            << "the file is too large for a Mega 2560 image (4194305 bytes; "
-               "the limit is 4194304)";
+            << "the file is too large for a Mega 2560 image (4.00 MiB, 4,194,305 bytes; "
+               "the limit is 4.00 MiB)";
         QTest::newRow("just within the limit, checked as usual")
             << "limit.hex"
             << "not an Intel HEX file: line 1 does not start with ':'";

@@ -451,6 +451,23 @@ private Q_SLOTS:
         QTest::mouseClick(&f.uploadButton(), Qt::LeftButton);
         QCOMPARE(upload.count(), 1);
     }
+
+    void ctrlUUploadsWhenTheButtonWould()
+    {
+        Fixture f;
+        const ArduinoBoard mega = ArduinoBoard::make("/dev/cu.usbmodem1", "Mega");
+        QSignalSpy upload(&f.panel, &WorkflowPanel::uploadRequested);
+        f.panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.panel));
+        // Nothing chosen: the key does nothing, as the button would.
+        QTest::keyClick(&f.panel, Qt::Key_U, Qt::ControlModifier);
+        QCOMPARE(upload.count(), 0);
+        f.state.setHexFiles({"/fw/a.hex"});
+        f.state.setSelectedHexFile(QStringLiteral("/fw/a.hex"));
+        f.setBoards({mega}, {mega});
+        QTest::keyClick(&f.panel, Qt::Key_U, Qt::ControlModifier);
+        QCOMPARE(upload.count(), 1);
+    }
 };
 
 QTEST_MAIN(WorkflowPanelTest)
