@@ -74,7 +74,7 @@ FirmwareUpload::Prepared FirmwareUpload::prepare(const UploadRequest& request, c
         return prepared;
     }
     prepared.lock = PortLock::take(request.port, ports.lockFolder());
-    if (prepared.lock.state() == PortLock::State::Busy) {
+    if (prepared.lock.state() == FileLock::State::Busy) {
         prepared.failure = portBusyReason(request.port);
         return prepared;
     }
@@ -105,7 +105,7 @@ void FirmwareUpload::startTool(const Prepared& prepared)
     }
     if (!prepared.report.warning.isEmpty())
         m_console.appendToConsole(tr("Warning: ") + prepared.report.warning);
-    if (prepared.lock.state() == PortLock::State::Unavailable)
+    if (prepared.lock.state() == FileLock::State::Unavailable)
         m_console.appendToConsole(tr("Warning: ") +
                                   tr("%1 could not be locked (%2), so another station could "
                                      "flash this board at the same time.")

@@ -76,7 +76,7 @@ private:
         std::shared_ptr<const InspectedImage> image;
         HexImageReport report;
         // Held from before the image is staged until the tool has ended.
-        PortLock lock;
+        FileLock lock;
         // Why the tool must not run: a refused image or an unusable port.
         QString failure;
     };
@@ -97,7 +97,7 @@ private:
     QElapsedTimer m_clock;
     // The private copy the tool reads; it goes when the upload ends.
     StagedImage m_staged;
-    PortLock m_portLock;
+    FileLock m_portLock;
     std::shared_ptr<const InspectedImage> m_readImage;
     bool m_running = false;
     bool m_staging = false;

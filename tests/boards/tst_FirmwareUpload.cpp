@@ -265,7 +265,7 @@ private Q_SLOTS:
         FakeHome home;
         const QString marker = home.path() + QStringLiteral("/ran");
         home.writeTool("touch '" + marker + "'");
-        const PortLock otherStation = PortLock::take(port, m_ports->lockFolder());
+        const FileLock otherStation = PortLock::take(port, m_ports->lockFolder());
         QVERIFY(otherStation.isHeld());
         uploadAndWait();
         QVERIFY(!QFileInfo::exists(marker));
@@ -278,7 +278,7 @@ private Q_SLOTS:
         QCOMPARE(m_alerts.error, "Upload failed: " + busy);
         // The other station's lock is its own still.
         QVERIFY(otherStation.isHeld());
-        QCOMPARE(PortLock::take(port, m_ports->lockFolder()).state(), PortLock::State::Busy);
+        QCOMPARE(PortLock::take(port, m_ports->lockFolder()).state(), FileLock::State::Busy);
     }
 
     void theBoardIsLockedWhileTheToolRunsAndFreedWhenItEnds_data()
@@ -295,19 +295,19 @@ private Q_SLOTS:
         const QString running = home.path() + QStringLiteral("/running");
         home.writeTool("touch '" + running + "'; sleep " + (cancelled ? "60" : "1"));
         const QString folder = m_ports->lockFolder();
-        QCOMPARE(PortLock::take(port, folder).state(), PortLock::State::Held);
+        QCOMPARE(PortLock::take(port, folder).state(), FileLock::State::Held);
         m_result.reset();
         connect(&m_upload, &FirmwareUpload::finished, this,
                 [this](const UploadResult& result) { m_result = result; });
         m_upload.start({m_image, port, nullptr});
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(running), 20000);
-        QCOMPARE(PortLock::take(port, folder).state(), PortLock::State::Busy);
+        QCOMPARE(PortLock::take(port, folder).state(), FileLock::State::Busy);
         if (cancelled)
             m_upload.cancel();
         QTRY_VERIFY_WITH_TIMEOUT(m_result.has_value(), 20000);
         disconnect(&m_upload, &FirmwareUpload::finished, this, nullptr);
         QCOMPARE(m_result->outcome, cancelled ? UploadOutcome::Cancelled : UploadOutcome::Done);
-        QCOMPARE(PortLock::take(port, folder).state(), PortLock::State::Held);
+        QCOMPARE(PortLock::take(port, folder).state(), FileLock::State::Held);
     }
 
     void aLockThatCannotBeTakenIsSaidAndTheUploadGoesOn()

@@ -30,30 +30,30 @@ private Q_SLOTS:
 
     void aSecondTakerIsRefusedUntilTheFirstLetsGo()
     {
-        PortLock first = PortLock::take(m_port, m_folder);
-        QCOMPARE(first.state(), PortLock::State::Held);
+        FileLock first = PortLock::take(m_port, m_folder);
+        QCOMPARE(first.state(), FileLock::State::Held);
         QVERIFY(first.isHeld());
-        const PortLock second = PortLock::take(m_port, m_folder);
-        QCOMPARE(second.state(), PortLock::State::Busy);
+        const FileLock second = PortLock::take(m_port, m_folder);
+        QCOMPARE(second.state(), FileLock::State::Busy);
         QVERIFY(!second.isHeld());
         // Another port is another lock.
-        QCOMPARE(PortLock::take(m_port + QStringLiteral("-other"), m_folder).state(), PortLock::State::Held);
+        QCOMPARE(PortLock::take(m_port + QStringLiteral("-other"), m_folder).state(), FileLock::State::Held);
         first.release();
         QVERIFY(!first.isHeld());
-        QCOMPARE(PortLock::take(m_port, m_folder).state(), PortLock::State::Held);
+        QCOMPARE(PortLock::take(m_port, m_folder).state(), FileLock::State::Held);
     }
 
     void copiesShareOneHold()
     {
-        std::optional<PortLock> original = PortLock::take(m_port, m_folder);
-        const PortLock copy = *original;
+        std::optional<FileLock> original = PortLock::take(m_port, m_folder);
+        const FileLock copy = *original;
         original.reset();
         QVERIFY(copy.isHeld());
-        QCOMPARE(PortLock::take(m_port, m_folder).state(), PortLock::State::Busy);
-        PortLock another = copy;
+        QCOMPARE(PortLock::take(m_port, m_folder).state(), FileLock::State::Busy);
+        FileLock another = copy;
         another.release();
         QVERIFY(!copy.isHeld());
-        QCOMPARE(PortLock::take(m_port, m_folder).state(), PortLock::State::Held);
+        QCOMPARE(PortLock::take(m_port, m_folder).state(), FileLock::State::Held);
     }
 
     void everyNameOfADeviceIsOneLock()
@@ -61,9 +61,9 @@ private Q_SLOTS:
         const QString byId = m_scratch.path() + QStringLiteral("/usb-Arduino_Mega_2560_85735313932351-if00");
         QVERIFY(QFile::link(m_port, byId));
         QCOMPARE(PortLock::filePathFor(byId, m_folder), PortLock::filePathFor(m_port, m_folder));
-        const PortLock held = PortLock::take(byId, m_folder);
-        QCOMPARE(held.state(), PortLock::State::Held);
-        QCOMPARE(PortLock::take(m_port, m_folder).state(), PortLock::State::Busy);
+        const FileLock held = PortLock::take(byId, m_folder);
+        QCOMPARE(held.state(), FileLock::State::Held);
+        QCOMPARE(PortLock::take(m_port, m_folder).state(), FileLock::State::Busy);
         QVERIFY2(QFileInfo(held.filePath()).fileName().contains(QStringLiteral("ttyACM0")),
                  qPrintable(held.filePath()));
     }
@@ -80,17 +80,17 @@ private Q_SLOTS:
                       QStringLiteral("exec 9<\"$0\"; flock --exclusive 9; echo held; exec sleep 60"), file});
         QVERIFY(holder.waitForReadyRead(10000));
         QCOMPARE(holder.readAllStandardOutput(), QByteArray("held\n"));
-        QCOMPARE(PortLock::take(m_port, m_folder).state(), PortLock::State::Busy);
+        QCOMPARE(PortLock::take(m_port, m_folder).state(), FileLock::State::Busy);
         // Killed outright, it never lets go itself: the kernel ends its lock.
         holder.kill();
         QVERIFY(holder.waitForFinished(10000));
-        QCOMPARE(PortLock::take(m_port, m_folder).state(), PortLock::State::Held);
+        QCOMPARE(PortLock::take(m_port, m_folder).state(), FileLock::State::Held);
     }
 
     void theLockFileOpensForEveryUser()
     {
         const mode_t previous = ::umask(077);
-        const PortLock held = PortLock::take(m_port, m_folder);
+        const FileLock held = PortLock::take(m_port, m_folder);
         ::umask(previous);
         QVERIFY(held.isHeld());
         QCOMPARE(QFileInfo(held.filePath()).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
@@ -118,17 +118,17 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(file));
         QElapsedTimer clock;
         clock.start();
-        const PortLock lock = PortLock::take(m_port, m_folder);
+        const FileLock lock = PortLock::take(m_port, m_folder);
         QVERIFY(clock.elapsed() < 2000);
-        QCOMPARE(lock.state(), PortLock::State::Unavailable);
+        QCOMPARE(lock.state(), FileLock::State::Unavailable);
         QVERIFY2(lock.problem().startsWith(file), qPrintable(lock.problem()));
         QVERIFY(!lock.isHeld());
     }
 
     void aMissingFolderLeavesThePortUnlockedAndSaysWhy()
     {
-        const PortLock lock = PortLock::take(m_port, m_folder + QStringLiteral("/missing"));
-        QCOMPARE(lock.state(), PortLock::State::Unavailable);
+        const FileLock lock = PortLock::take(m_port, m_folder + QStringLiteral("/missing"));
+        QCOMPARE(lock.state(), FileLock::State::Unavailable);
         QVERIFY2(lock.problem().contains(QStringLiteral("No such file or directory")),
                  qPrintable(lock.problem()));
     }
@@ -143,8 +143,8 @@ private Q_SLOTS:
 
     void anEmptyLockHoldsNothing()
     {
-        PortLock empty;
-        QCOMPARE(empty.state(), PortLock::State::NotTaken);
+        FileLock empty;
+        QCOMPARE(empty.state(), FileLock::State::NotTaken);
         QVERIFY(!empty.isHeld());
         empty.release();
     }
