@@ -1,8 +1,13 @@
 #include "app/VantrelFirmwareUploaderApp.h"
 
+#include "app/AnotherWindowOffer.h"
 #include "app/ApplicationIdentity.h"
 #include "app/MainWindow.h"
+#include "app/WindowInstance.h"
 #include "core/Translations.h"
+#include "station/StationSettings.h"
+
+#include <QMessageBox>
 
 VantrelFirmwareUploaderApp::VantrelFirmwareUploaderApp(int& argc, char** argv)
     : m_application(argc, argv)
@@ -13,7 +18,18 @@ VantrelFirmwareUploaderApp::VantrelFirmwareUploaderApp(int& argc, char** argv)
 
 int VantrelFirmwareUploaderApp::run()
 {
+    const QString settingsFile = StationSettings().fileName();
+    WindowInstance instance(settingsFile, WindowInstance::runtimeFolder());
+    if (!instance.isFirst()) {
+        return AnotherWindowOffer::offer(instance, settingsFile, AnotherWindowOffer::askWithDialog, [] {
+            QMessageBox box(QMessageBox::Warning, QObject::tr("Vantrel Firmware Uploader"),
+                            AnotherWindowOffer::unreachable(), QMessageBox::Close);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+        });
+    }
     MainWindow window;
+    QObject::connect(&instance, &WindowInstance::comeForwardAsked, &window, &MainWindow::comeForward);
     window.show();
     return QApplication::exec();
 }
