@@ -225,6 +225,58 @@ private Q_SLOTS:
         expectGreeting(home, 1, QStringLiteral("bravo"));
     }
 
+    // Two stations in station mode on one bench, as two windows or a window and a service would be: a
+    // board plugged in is flashed by one of them, and the other says so instead of running its tool.
+    void twoStationsInStationModeFlashAPluggedBoardOnce()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        const QString image = BenchHome::firmwarePath(QStringLiteral("heavy"));
+        const auto first = startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--json")});
+        const auto second = startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--json")});
+        EventStream firstEvents{*first};
+        EventStream secondEvents{*second};
+        for (EventStream* stream : {&firstEvents, &secondEvents}) {
+            stream->waitFor(QStringLiteral("ready"), {}, {}, 1);
+            if (QTest::currentTestFailed())
+                return;
+        }
+
+        QVERIFY(home.plugInBoard(1));
+        QList<QJsonObject> ends;
+        for (EventStream* stream : {&firstEvents, &secondEvents}) {
+            stream->waitFor(QStringLiteral("ended"), {}, {}, 1);
+            if (QTest::currentTestFailed())
+                return;
+            for (const QJsonObject& event : std::as_const(stream->events)) {
+                if (event.value(QStringLiteral("event")).toString() == QStringLiteral("ended"))
+                    ends << event;
+            }
+        }
+        for (const auto& station : {first.get(), second.get()})
+            ::kill(pid_t(station->processId()), SIGINT);
+        QVERIFY(finish(*first, waitMs));
+        QVERIFY(finish(*second, waitMs));
+
+        QCOMPARE(ends.size(), 2);
+        const QString busy = FirmwareUpload::portBusyReason(home.boardPort(1));
+        const auto endedWith = [&ends](const QString& result, const QString& reason) {
+            return std::count_if(ends.cbegin(), ends.cend(), [&](const QJsonObject& event) {
+                return event.value(QStringLiteral("result")).toString() == result &&
+                       event.value(QStringLiteral("reason")).toString() == reason;
+            });
+        };
+        QCOMPARE(endedWith(QStringLiteral("Done"), QString()), 1);
+        QCOMPARE(endedWith(QStringLiteral("Failed"), busy), 1);
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(
+            std::count_if(written.cbegin(), written.cend(),
+                          [](const UploadRecord& record) { return record.outcome == UploadOutcome::Done; }),
+            1);
+        expectGreeting(home, 1, QStringLiteral("heavy"));
+    }
+
     void aRefusedImageRunsNothing()
     {
         BenchHome home;
