@@ -48,6 +48,13 @@ Choice askWithDialog(const QString& settingsFile)
     return box.clickedButton() == bringForward ? Choice::BringForward : Choice::Quit;
 }
 
+void tellUnreachableWithDialog()
+{
+    QMessageBox box(QMessageBox::Warning, tr("Vantrel Firmware Uploader"), unreachable(), QMessageBox::Close);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 int offer(WindowInstance& instance, const QString& settingsFile, const Asker& ask,
           const std::function<void()>& tellUnreachable)
 {

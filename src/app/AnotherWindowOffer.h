@@ -18,12 +18,14 @@ enum class Choice
 // Asks the operator which, with the settings file named; tests answer it themselves.
 using Asker = std::function<Choice(const QString& settingsFile)>;
 
-// A message box of its own (no window is open yet).
+// Message boxes of their own (no window is open yet): the question, and that the open window did not
+// answer.
 Choice askWithDialog(const QString& settingsFile);
+void tellUnreachableWithDialog();
 
-// Asks, then asks the open window to come forward when so chosen, waiting for its answer; when it does
-// not answer, says so in a message box (none from `ask` in tests: `tellUnreachable` stands in). Returns
-// the program's exit status: 0, or 1 when the open window could not be reached.
+// Asks, then, when so chosen, asks the open window to come forward and waits for its answer; when none
+// comes, `tellUnreachable` says so. Returns the program's exit status: 1 when the open window could not
+// be reached, else 0.
 int offer(WindowInstance& instance, const QString& settingsFile, const Asker& ask,
           const std::function<void()>& tellUnreachable);
 

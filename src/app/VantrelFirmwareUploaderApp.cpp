@@ -7,8 +7,6 @@
 #include "core/Translations.h"
 #include "station/StationSettings.h"
 
-#include <QMessageBox>
-
 VantrelFirmwareUploaderApp::VantrelFirmwareUploaderApp(int& argc, char** argv)
     : m_application(argc, argv)
 {
@@ -21,12 +19,8 @@ int VantrelFirmwareUploaderApp::run()
     const QString settingsFile = StationSettings().fileName();
     WindowInstance instance(settingsFile, WindowInstance::runtimeFolder());
     if (!instance.isFirst()) {
-        return AnotherWindowOffer::offer(instance, settingsFile, AnotherWindowOffer::askWithDialog, [] {
-            QMessageBox box(QMessageBox::Warning, QObject::tr("Vantrel Firmware Uploader"),
-                            AnotherWindowOffer::unreachable(), QMessageBox::Close);
-            box.setTextFormat(Qt::PlainText);
-            box.exec();
-        });
+        return AnotherWindowOffer::offer(instance, settingsFile, AnotherWindowOffer::askWithDialog,
+                                         AnotherWindowOffer::tellUnreachableWithDialog);
     }
     MainWindow window;
     QObject::connect(&instance, &WindowInstance::comeForwardAsked, &window, &MainWindow::comeForward);

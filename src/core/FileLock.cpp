@@ -3,7 +3,6 @@
 #include <QFile>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -33,9 +32,10 @@ private:
 
 namespace {
 
+// Thread-safe, unlike strerror: locks are taken on worker threads.
 QString systemError(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return qt_error_string(error);
 }
 
 // Opened read-only: flock needs no more, and a file another user made (mode 0644) opens for everyone.
