@@ -4,6 +4,7 @@
 #include "app/SlotMenus.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -106,6 +107,17 @@ void MainWindow::closeEvent(QCloseEvent* event)
     settings.setWindowGeometry(saveGeometry());
     settings.sync();
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::comeForward()
+{
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    // Where the desktop refuses to hand over the focus, the window at least asks for attention.
+    QApplication::alert(this);
 }
 
 void MainWindow::showAbout()

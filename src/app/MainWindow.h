@@ -27,6 +27,8 @@ public:
 
     // Opens the About box, or raises the one already open.
     void showAbout();
+    // Another start on these settings asked for this window: shown, restored and raised.
+    void comeForward();
 
     // The size of a first launch: every step and the console show at once on a 1366 x 768 screen (the
     // steps beside the rows and the console), with room for a panel and the title bar. A smaller

@@ -24,6 +24,11 @@ QString FirmwareUpload::unpluggedReason()
     return tr("the board was unplugged during the upload");
 }
 
+QString FirmwareUpload::portBusyReason(const QString& port)
+{
+    return tr("The board at %1 is already being flashed by another station.").arg(port);
+}
+
 void FirmwareUpload::start(const UploadRequest& request)
 {
     if (m_running)
@@ -68,6 +73,11 @@ FirmwareUpload::Prepared FirmwareUpload::prepare(const UploadRequest& request, c
         prepared.failure = portCheck.message;
         return prepared;
     }
+    prepared.lock = PortLock::take(request.port, ports.lockFolder());
+    if (prepared.lock.state() == FileLock::State::Busy) {
+        prepared.failure = portBusyReason(request.port);
+        return prepared;
+    }
     prepared.staged = StagedImage::of(image.bytes, QFileInfo(request.imagePath).fileName());
     prepared.failure = prepared.staged.error;
     return prepared;
@@ -76,6 +86,7 @@ FirmwareUpload::Prepared FirmwareUpload::prepare(const UploadRequest& request, c
 void FirmwareUpload::startTool(const Prepared& prepared)
 {
     m_staging = false;
+    m_portLock = prepared.lock;
     m_result.sizeBytes = prepared.report.sizeBytes;
     m_result.sha256 = prepared.report.sha256;
     if (prepared.report.isAccepted())
@@ -94,6 +105,11 @@ void FirmwareUpload::startTool(const Prepared& prepared)
     }
     if (!prepared.report.warning.isEmpty())
         m_console.appendToConsole(tr("Warning: ") + prepared.report.warning);
+    if (prepared.lock.state() == FileLock::State::Unavailable)
+        m_console.appendToConsole(tr("Warning: ") +
+                                  tr("%1 could not be locked (%2), so another station could "
+                                     "flash this board at the same time.")
+                                      .arg(m_request.port, prepared.lock.problem()));
     m_staged = prepared.staged;
     m_run = startLoggedToolRun(UploadCommand::arguments(m_request.port, m_staged.path), m_limits, m_console);
     // avrdude's progress bars come on standard error, a few marks at a time.
@@ -126,6 +142,7 @@ void FirmwareUpload::handleOutcome(const RunOutcome& outcome)
 {
     const std::unique_ptr<ProcessRun> run = std::move(m_run);
     m_staged = {};
+    m_portLock.release();
     if (m_unplugged) {
         end(UploadOutcome::Failed, unpluggedReason(), std::nullopt);
         return;
@@ -149,6 +166,8 @@ void FirmwareUpload::handleOutcome(const RunOutcome& outcome)
 
 void FirmwareUpload::end(UploadOutcome outcome, const QString& error, std::optional<QString> output)
 {
+    m_portLock.release();
+    m_portLock = {};
     m_result.outcome = outcome;
     m_result.error = error;
     m_result.durationMs = m_clock.elapsed();

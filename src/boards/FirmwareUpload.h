@@ -1,5 +1,6 @@
 #pragma once
 
+#include "boards/PortLock.h"
 #include "boards/UploadProgressParser.h"
 #include "boards/UploadResult.h"
 #include "exec/ProcessRun.h"
@@ -60,6 +61,8 @@ public:
 
     // Why an upload fails when its board is pulled out while it runs.
     static QString unpluggedReason();
+    // Why an upload fails without running the tool when another station flashes its board.
+    static QString portBusyReason(const QString& port);
 
 Q_SIGNALS:
     void progressChanged();
@@ -72,6 +75,8 @@ private:
         StagedImage staged;
         std::shared_ptr<const InspectedImage> image;
         HexImageReport report;
+        // Held from before the image is staged until the tool has ended.
+        FileLock lock;
         // Why the tool must not run: a refused image or an unusable port.
         QString failure;
     };
@@ -92,6 +97,7 @@ private:
     QElapsedTimer m_clock;
     // The private copy the tool reads; it goes when the upload ends.
     StagedImage m_staged;
+    FileLock m_portLock;
     std::shared_ptr<const InspectedImage> m_readImage;
     bool m_running = false;
     bool m_staging = false;

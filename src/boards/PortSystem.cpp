@@ -1,5 +1,7 @@
 #include "boards/PortSystem.h"
 
+#include "boards/PortLock.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -97,6 +99,8 @@ public:
         }
         return ids;
     }
+
+    QString lockFolder() const override { return PortLock::systemFolder(); }
 };
 
 } // namespace

@@ -39,6 +39,8 @@ public:
     virtual std::optional<uint> primaryGroupId() const = 0;
     // The groups this session runs with: fixed when the user logged in (getgroups).
     virtual QList<uint> sessionGroupIds() const = 0;
+    // Where the ports' locks are kept (see PortLock): one folder for every station of every user.
+    virtual QString lockFolder() const = 0;
 
     // The running system's answers. Quick local calls, but a group lookup may reach a directory
     // service, so callers that must never wait may ask from a worker thread; it is thread-safe.

@@ -1,9 +1,10 @@
 #include "FakeHome.h"
 #include "StandInImage.h"
 #include "StandInPorts.h"
+#include "StationFixture.h"
 #include "Transcript.h"
 #include "boards/FirmwareUpload.h"
-#include "StationFixture.h"
+#include "boards/PortLock.h"
 #include "boards/UploadCommand.h"
 #include "core/ConsoleLog.h"
 #include "exec/ShellQuoting.h"
@@ -57,7 +58,8 @@ class FirmwareUploadTest : public QObject
         const QObject context;
         connect(&upload, &FirmwareUpload::finished, &context, [this](const UploadResult& result) {
             m_result = result;
-            m_alerts = AlertPolicy::alertsFor(AlertPolicy::Round::Single, {{port, result, QString(), true}}, false);
+            m_alerts =
+                AlertPolicy::alertsFor(AlertPolicy::Round::Single, {{port, result, QString(), true}}, false);
         });
         upload.start({m_image, port, nullptr});
         QVERIFY(upload.isRunning());
@@ -256,6 +258,76 @@ private Q_SLOTS:
         QCOMPARE(m_alerts.error, error);
         QVERIFY(m_state.consoleOutput().contains(QStringLiteral("=== Upload Failed ===")));
         QCOMPARE(m_result->outcome, UploadOutcome::Failed);
+    }
+
+    void aBoardAnotherStationFlashesIsLeftAlone()
+    {
+        FakeHome home;
+        const QString marker = home.path() + QStringLiteral("/ran");
+        home.writeTool("touch '" + marker + "'");
+        const FileLock otherStation = PortLock::take(port, m_ports->lockFolder());
+        QVERIFY(otherStation.isHeld());
+        uploadAndWait();
+        QVERIFY(!QFileInfo::exists(marker));
+        const QString busy =
+            QStringLiteral("The board at /dev/ttyACM0 is already being flashed by another station.");
+        QCOMPARE(m_result->outcome, UploadOutcome::Failed);
+        QCOMPARE(m_result->error, busy);
+        QCOMPARE(maskTimestamps(m_state.consoleOutput()),
+                 startLines + "[T] \n=== Upload Failed ===\n[T] Error: " + busy + "\n");
+        QCOMPARE(m_alerts.error, "Upload failed: " + busy);
+        // The other station's lock is its own still.
+        QVERIFY(otherStation.isHeld());
+        QCOMPARE(PortLock::take(port, m_ports->lockFolder()).state(), FileLock::State::Busy);
+    }
+
+    void theBoardIsLockedWhileTheToolRunsAndFreedWhenItEnds_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("the tool ends") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
+    void theBoardIsLockedWhileTheToolRunsAndFreedWhenItEnds()
+    {
+        QFETCH(bool, cancelled);
+        FakeHome home;
+        const QString running = home.path() + QStringLiteral("/running");
+        home.writeTool("touch '" + running + "'; sleep " + (cancelled ? "60" : "1"));
+        const QString folder = m_ports->lockFolder();
+        QCOMPARE(PortLock::take(port, folder).state(), FileLock::State::Held);
+        m_result.reset();
+        connect(&m_upload, &FirmwareUpload::finished, this,
+                [this](const UploadResult& result) { m_result = result; });
+        m_upload.start({m_image, port, nullptr});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(running), 20000);
+        QCOMPARE(PortLock::take(port, folder).state(), FileLock::State::Busy);
+        if (cancelled)
+            m_upload.cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(m_result.has_value(), 20000);
+        disconnect(&m_upload, &FirmwareUpload::finished, this, nullptr);
+        QCOMPARE(m_result->outcome, cancelled ? UploadOutcome::Cancelled : UploadOutcome::Done);
+        QCOMPARE(PortLock::take(port, folder).state(), FileLock::State::Held);
+    }
+
+    void aLockThatCannotBeTakenIsSaidAndTheUploadGoesOn()
+    {
+        FakeHome home;
+        home.writeTool(QStringLiteral("echo 'avrdude done.  Thank you.'"));
+        struct NoLockFolder : OpenPorts
+        {
+            QString lockFolder() const override { return QStringLiteral("/nonexistent/locks"); }
+        };
+        FirmwareUpload upload(m_console, RunLimits{}, std::make_shared<NoLockFolder>());
+        waitFor(upload);
+        QCOMPARE(m_result->outcome, UploadOutcome::Done);
+        const QString warning =
+            "[T] Warning: /dev/ttyACM0 could not be locked (" +
+            PortLock::filePathFor(port, QStringLiteral("/nonexistent/locks")) +
+            ": No such file or directory), so another station could flash this board at the "
+            "same time.\n";
+        QVERIFY2(maskTimestamps(m_state.consoleOutput()).startsWith(startLines + warning),
+                 qPrintable(m_state.consoleOutput()));
     }
 
     void classification_data()

@@ -33,6 +33,8 @@ struct DescribedSystem final : PortSystem
     QString userName() const override { return QStringLiteral("operator"); }
     std::optional<uint> primaryGroupId() const override { return primaryGroup; }
     QList<uint> sessionGroupIds() const override { return session; }
+    // The check takes no lock.
+    QString lockFolder() const override { return {}; }
 };
 
 const QString port = QStringLiteral("/dev/ttyACM0");

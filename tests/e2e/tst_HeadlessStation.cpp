@@ -2,6 +2,7 @@
 #include "FileBytes.h"
 #include "ProcessProbe.h"
 #include "SerialMonitor.h"
+#include "boards/FirmwareUpload.h"
 #include "station/UploadRecord.h"
 
 #include <QCryptographicHash>
@@ -167,6 +168,113 @@ private Q_SLOTS:
         QCOMPARE(written.size(), 1);
         QCOMPARE(written.first().port, home.boardPort(2));
         expectGreeting(home, 2, QStringLiteral("charlie"));
+    }
+
+    // Two stations started on one board, as from two terminals or by two users: the second leaves the
+    // board to the one flashing it, says why and runs no tool; the board gets the first one's image.
+    void aSecondStationLeavesABoardBeingFlashedAlone()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoard(1));
+        const QString port = home.boardPort(1);
+        const auto first = startStation(
+            home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("heavy")),
+                   QStringLiteral("--once"), QStringLiteral("--port"), port, QStringLiteral("--json")});
+        EventStream stream{*first};
+        stream.waitFor(QStringLiteral("phase"), QStringLiteral("phase"), QStringLiteral("Writing"), 1);
+        if (QTest::currentTestFailed())
+            return;
+
+        const auto second =
+            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("bravo")),
+                                QStringLiteral("--once"), QStringLiteral("--port"), port});
+        QVERIFY(finish(*second, uploadsMs));
+        const QString output = QString::fromLocal8Bit(second->readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(second->readAllStandardError());
+        QCOMPARE(second->exitCode(), 1);
+        const QString busy = FirmwareUpload::portBusyReason(port);
+        QVERIFY2(errors.contains(busy), qPrintable(errors));
+        QVERIFY2(!output.contains(QStringLiteral(": Writing")), qPrintable(output));
+        QVERIFY2(output.endsWith(QStringLiteral("Uploads: 0 done, 1 failed, 0 cancelled\n")),
+                 qPrintable(output));
+        // The first station was never disturbed.
+        QVERIFY(first->state() == QProcess::Running);
+
+        QVERIFY(finish(*first, uploadsMs));
+        stream.read();
+        QCOMPARE(first->exitCode(), 0);
+        QVERIFY(hasEvent(stream.events, QStringLiteral("ended"), QStringLiteral("result"),
+                         QStringLiteral("Done")));
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(written.at(0).outcome, UploadOutcome::Failed);
+        // No tool ran for it.
+        QCOMPARE(written.at(0).exitCode, std::nullopt);
+        QCOMPARE(written.at(0).imageFileName, QStringLiteral("bench-bravo.hex"));
+        QCOMPARE(written.at(1).outcome, UploadOutcome::Done);
+        QCOMPARE(written.at(1).imageFileName, QStringLiteral("bench-heavy.hex"));
+        expectGreeting(home, 1, QStringLiteral("heavy"));
+
+        // Once the first has ended, its lock has ended with it: the board is free again.
+        const auto third =
+            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("bravo")),
+                                QStringLiteral("--once"), QStringLiteral("--port"), port});
+        QVERIFY(finish(*third, uploadsMs));
+        QCOMPARE(third->exitCode(), 0);
+        expectGreeting(home, 1, QStringLiteral("bravo"));
+    }
+
+    // Two stations in station mode on one bench, as two windows or a window and a service would be: a
+    // board plugged in is flashed by one of them, and the other says so instead of running its tool.
+    void twoStationsInStationModeFlashAPluggedBoardOnce()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        const QString image = BenchHome::firmwarePath(QStringLiteral("heavy"));
+        const auto first = startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--json")});
+        const auto second = startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--json")});
+        EventStream firstEvents{*first};
+        EventStream secondEvents{*second};
+        for (EventStream* stream : {&firstEvents, &secondEvents}) {
+            stream->waitFor(QStringLiteral("ready"), {}, {}, 1);
+            if (QTest::currentTestFailed())
+                return;
+        }
+
+        QVERIFY(home.plugInBoard(1));
+        QList<QJsonObject> ends;
+        for (EventStream* stream : {&firstEvents, &secondEvents}) {
+            stream->waitFor(QStringLiteral("ended"), {}, {}, 1);
+            if (QTest::currentTestFailed())
+                return;
+            for (const QJsonObject& event : std::as_const(stream->events)) {
+                if (event.value(QStringLiteral("event")).toString() == QStringLiteral("ended"))
+                    ends << event;
+            }
+        }
+        for (const auto& station : {first.get(), second.get()})
+            ::kill(pid_t(station->processId()), SIGINT);
+        QVERIFY(finish(*first, waitMs));
+        QVERIFY(finish(*second, waitMs));
+
+        QCOMPARE(ends.size(), 2);
+        const QString busy = FirmwareUpload::portBusyReason(home.boardPort(1));
+        const auto endedWith = [&ends](const QString& result, const QString& reason) {
+            return std::count_if(ends.cbegin(), ends.cend(), [&](const QJsonObject& event) {
+                return event.value(QStringLiteral("result")).toString() == result &&
+                       event.value(QStringLiteral("reason")).toString() == reason;
+            });
+        };
+        QCOMPARE(endedWith(QStringLiteral("Done"), QString()), 1);
+        QCOMPARE(endedWith(QStringLiteral("Failed"), busy), 1);
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(
+            std::count_if(written.cbegin(), written.cend(),
+                          [](const UploadRecord& record) { return record.outcome == UploadOutcome::Done; }),
+            1);
+        expectGreeting(home, 1, QStringLiteral("heavy"));
     }
 
     void aRefusedImageRunsNothing()
