@@ -72,6 +72,8 @@ desktop="/usr/share/applications/$app_id.desktop"
 icon="/usr/share/icons/hicolor/scalable/apps/$app_id.svg"
 metainfo="/usr/share/metainfo/$app_id.metainfo.xml"
 udev_rule="/usr/lib/udev/rules.d/60-vantrel-mega2560.rules"
+copyright="/usr/share/doc/vantrel-firmware-uploader/copyright"
+changelog="/usr/share/doc/vantrel-firmware-uploader/changelog.gz"
 
 echo "Checking $package"
 check "named vantrel-firmware-uploader_${version}_${architecture}.deb" \
@@ -88,12 +90,15 @@ check "recommends the fonts that draw CJK characters and emoji" \
     equal "Recommends" "fonts-noto-cjk, fonts-noto-color-emoji" "$(dpkg-deb -f "$package" Recommends)"
 
 dpkg-deb -c "$package" | awk '{ print $NF }' | sed 's|^\./|/|' >"$work/contents"
-for file in "$bin" "$desktop" "$icon" "$metainfo" "$udev_rule"; do
+for file in "$bin" "$desktop" "$icon" "$metainfo" "$udev_rule" "$copyright" "$changelog"; do
     check "contains $file" contains_line "$work/contents" "$file"
 done
 
 mkdir -p "$root"
 check "unpacks into a temporary root (dpkg-deb -x)" dpkg-deb -x "$package" "$root"
+check "its changelog and licence are the project's, the changelog naming this version" \
+    bash -c 'cmp -s "$1" "$2" && zcat "$3" | grep -q "^## $4 "' _ \
+    "$root$copyright" "$REPO_ROOT/LICENSE" "$root$changelog" "$version"
 check "desktop entry passes desktop-file-validate without a remark" \
     validates_quietly desktop-file-validate "$root$desktop"
 check "desktop entry starts the installed program with the installed icon" \

@@ -39,12 +39,20 @@ BENCH_DATA_DIR="$DEMO_HOME/.arduino15"
 BENCH_DEVICE_DIR="$DEMO_DIR/dev"
 # The boards keep their flash between demos, as real ones do between plug-ins.
 BENCH_FLASH_DIR="${XDG_CACHE_HOME:-$HOME/.cache}/vantrel-bench"
+# The demo's home goes when it ends; its upload record (and anything saved beside it) is kept here.
+DEMO_KEPT="${XDG_DATA_HOME:-$HOME/.local/share}/vantrel-bench/demo-$(date +%Y%m%d-%H%M%S)"
+DEMO_DATA="$DEMO_HOME/.local/share"
 cleanup() {
     if [ -n "$APP_PID" ]; then
         kill "$APP_PID" 2>/dev/null || true
         wait "$APP_PID" 2>/dev/null || true # setup.sh sets -e; a killed child must not end the clean-up
     fi
     bench_unplug_all
+    if [ -n "$(find "$DEMO_DATA" -type f 2>/dev/null)" ]; then
+        mkdir -p "$DEMO_KEPT"
+        cp -R "$DEMO_DATA/." "$DEMO_KEPT/"
+        echo "The demo's upload record is kept in $DEMO_KEPT"
+    fi
     rm -rf "$DEMO_DIR"
 }
 trap cleanup EXIT
@@ -71,11 +79,14 @@ In the window:
   3. Upload: real avrdude writes the image through a board's bootloader
 To hear a board afterwards (opening the port resets it; the image says its name twice a second):
   timeout 3 cat <port>
-Closing the window stops the boards.
+Closing the window stops the boards and removes the demo's home folder; the upload record written in it
+(uploads.jsonl) is kept in $DEMO_KEPT.
 INSTRUCTIONS
 
 cd "$DEMO_HOME"
-HOME="$DEMO_HOME" "$BUILD_DIR/vantrel-firmware-uploader" &
+# Its settings and record stay in the demo's home whatever the desktop's own folders are.
+HOME="$DEMO_HOME" XDG_DATA_HOME="$DEMO_DATA" XDG_CONFIG_HOME="$DEMO_HOME/.config" \
+    "$BUILD_DIR/vantrel-firmware-uploader" &
 APP_PID=$!
 
 # The bench's commands, read here while the window is open.
