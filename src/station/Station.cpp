@@ -445,6 +445,12 @@ void Station::flashOnStation(const WatchedBoard& board)
         Q_EMIT waitingChanged();
         return;
     }
+    if (!m_guard.accepted()) {
+        // The image is still being read and checked: the board waits for the verdict.
+        m_heldForImage.append(board);
+        Q_EMIT waitingChanged();
+        return;
+    }
     if (m_guard.looksChanged()) {
         m_heldForImage.append(board);
         Q_EMIT waitingChanged();
@@ -565,8 +571,13 @@ void Station::imageFirstRead(const ImageGuard::Fingerprint& found)
     const HexImageReport& report = found.report;
     Q_EMIT imageRead(report);
     // A file that is not there is the vanished image's case.
-    if (!m_stationMode.isOn() || report.isAccepted() || !found.exists)
+    if (!m_stationMode.isOn() || !found.exists)
         return;
+    if (report.isAccepted()) {
+        // Boards that came while it was being read take it once it is accepted.
+        releaseBoardsHeldForImage();
+        return;
+    }
     m_heldForImage.clear();
     m_waiting.clear();
     Q_EMIT waitingChanged();

@@ -36,7 +36,7 @@ public:
     static QString uploadText(int tickedBoards);
     // How long the upload button takes no click after the Cancel beside it has gone: it widens into the
     // place where Cancel was, and a late click meant for Cancel must not start the next upload.
-    static constexpr std::chrono::milliseconds clickPause{1000};
+    static constexpr std::chrono::milliseconds clickPause{800};
     // Why nothing is chosen after the chosen image disappeared from disk.
     static QString vanishedText(const QString& path);
     // The folder and the image can be changed: not while an upload or an installation runs, as the

@@ -322,7 +322,7 @@ private Q_SLOTS:
         driver.saveScreenshot("uploading");
 
         QTRY_COMPARE_WITH_TIMEOUT(upload->text(), QStringLiteral("3. Upload Firmware"), waitMs);
-        QVERIFY(upload->isEnabled());
+        QTRY_VERIFY(upload->isEnabled());
         QVERIFY(upload->icon().isNull());
         // Each output is streamed as it comes (its closing line break trimmed), then logged whole.
         const QString streamedListing = "[T] " + boardListing;
@@ -466,7 +466,7 @@ private Q_SLOTS:
         driver.answer("Arduino AVR Core Required", "Cancel");
         QVERIFY(!driver.state().showCoreInstallAlert());
         QVERIFY(!driver.state().isInstallingCore());
-        QVERIFY(upload->isEnabled());
+        QTRY_VERIFY(upload->isEnabled());
         QCOMPARE(upload->text(), QStringLiteral("3. Upload Firmware"));
         QVERIFY(!driver.alert("Arduino AVR Core Required"));
         QTest::qWait(300);

@@ -214,6 +214,80 @@ private Q_SLOTS:
         QCOMPARE(record.readAll().count('\n'), 2);
     }
 
+    void afterABatchOnlyTheBoardsItDidNotFlashStayTicked()
+    {
+        const StandInDesk desk;
+        desk.setUpload(
+            "if [ \"$port\" = /dev/ttyACM1 ]; then echo 'avrdude: ser_open(): can not open device' "
+            ">&2; exit 1; fi; echo done >&2");
+        StationFixture fixture;
+        launchWith(fixture, desk, {acm0, acm1, acm2});
+        fixture.station.setImage(imageIn(desk));
+        fixture.tick({acm0, acm1, acm2});
+        fixture.station.uploadToTickedBoards();
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
+        QCOMPARE(fixture.station.jobs().jobs().at(1)->outcome(), UploadOutcome::Failed);
+        // The next press flashes exactly the board that failed.
+        QCOMPARE(fixture.tickedPorts(), QStringList{acm1});
+        QCOMPARE(fixture.rememberedTicks.size(), 1);
+        QCOMPARE(fixture.rememberedTicks.first().port, acm1);
+    }
+
+    void aRefusedImageIsNeverTaken()
+    {
+        const StandInDesk desk;
+        StationFixture fixture;
+        launchWith(fixture, desk, {});
+        const QString image = imageIn(desk);
+        const QByteArray broken(":0100000000FE\n:00000001FF\n"); // its checksum is wrong
+        const QString refusal = QStringLiteral("line 1: checksum mismatch");
+
+        // Station mode does not start with a refused image.
+        replaceFile(image, broken);
+        fixture.station.setImage(image);
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.imageRefusal().isEmpty(), waitMs);
+        QVERIFY2(fixture.station.imageRefusal().startsWith(refusal),
+                 qPrintable(fixture.station.imageRefusal()));
+        fixture.station.setStationMode(true);
+        QVERIFY(!fixture.station.stationMode());
+        QVERIFY(!fixture.rememberedOptions.stationMode);
+        const QString notStarted =
+            "Station mode cannot start: this image cannot be uploaded: " + fixture.station.imageRefusal();
+        QCOMPARE(fixture.errors, QStringList{notStarted});
+        QVERIFY(fixture.transcript().endsWith("[T] " + notStarted + "\n"));
+
+        // With a good image it starts; a change that fails its check is never taken.
+        replaceFile(image, smallestImage);
+        fixture.station.setImage(image);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.station.imageGuard().accepted().has_value(), waitMs);
+        fixture.station.setStationMode(true);
+        QVERIFY(fixture.station.stationMode());
+        replaceFile(image, broken);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.station.imageChanged(), waitMs);
+        QVERIFY(fixture.station.changedImageRefusal().startsWith(refusal));
+        desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.station.boardsHeldForImage().size(), 1, waitMs);
+        fixture.station.useChangedImage();
+        QVERIFY(fixture.station.imageChanged());
+        QTest::qWait(300);
+        QCOMPARE(fixture.station.boardsHeldForImage().size(), 1);
+        QVERIFY(fixture.recordLines().isEmpty());
+        QCOMPARE(fixture.station.stationFailed(), 0);
+        QVERIFY(!fixture.transcript().contains("Using the changed image"));
+
+        // A refused image chosen while station mode is on switches it off: no board is failed for it.
+        const QString other = desk.home().scratchPath() + QStringLiteral("/other.hex");
+        replaceFile(other, broken);
+        fixture.station.setImage(other);
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.stationMode(), waitMs);
+        QCOMPARE(fixture.errors.last(), "Station mode was switched off: this image cannot be uploaded: " +
+                                            fixture.station.imageRefusal());
+        desk.send(StandInDesk::megaAdded(acm1, "SN1"));
+        QTest::qWait(500);
+        QVERIFY(fixture.recordLines().isEmpty());
+        QVERIFY(!fixture.station.isUploading());
+    }
+
     void theRecordNeverWaitsForTheToolsVersion()
     {
         const StandInDesk desk;
@@ -360,6 +434,10 @@ private Q_SLOTS:
         const UploadJob* job = fixture.station.jobs().jobs().first();
         QTRY_COMPARE_WITH_TIMEOUT(job->progressText(), QStringLiteral("Retry 1 of 1"), waitMs);
         QVERIFY(fixture.station.isUploading());
+        // Its row says that it waits, in the colour of waiting.
+        const UploadJobTableModel rows(fixture.station.jobs());
+        QVERIFY(
+            rows.index(0, UploadJobTableModel::ResultColumn).data(UploadJobTableModel::WaitingRole).toBool());
         fixture.station.cancelUploads();
         QVERIFY(!fixture.station.isUploading());
         QCOMPARE(job->outcome(), UploadOutcome::Cancelled);
