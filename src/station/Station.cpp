@@ -312,9 +312,10 @@ void Station::rowEnded(UploadJob* job)
             .append(job->board().identity);
         return;
     }
-    // Cancelled is neither done nor failed.
-    if (job->outcome() != UploadOutcome::Cancelled && *session == m_stationMode.session()) {
-        const UploadResult& result = job->uploadResult();
+    // Cancelled is neither done nor failed, and a refused image is no board's failure.
+    const UploadResult& result = job->uploadResult();
+    if (job->outcome() != UploadOutcome::Cancelled && !result.imageRefused &&
+        *session == m_stationMode.session()) {
         m_stationMode.count(*session, job->outcome() == UploadOutcome::Done, result.sha256,
                             result.imageFileName);
     }
@@ -617,14 +618,15 @@ void Station::imageFileVanished()
         return;
     const QString message = tr("%1 is no longer on disk.").arg(*m_image);
     m_console.appendToConsole(message);
+    if (m_stationMode.isOn()) {
+        // Nothing it holds is flashed: they wait for a file that is not there.
+        m_heldForImage.clear();
+        Q_EMIT waitingChanged();
+        setStationMode(false);
+        const QString stopped = tr("Station mode was switched off: %1").arg(message);
+        m_console.appendToConsole(stopped);
+        Q_EMIT errorRaised(stopped);
+    }
+    // Told last: whoever shows the image may choose none in its place.
     Q_EMIT imageVanished();
-    if (!m_stationMode.isOn())
-        return;
-    // Nothing it holds is flashed: they wait for a file that is not there.
-    m_heldForImage.clear();
-    Q_EMIT waitingChanged();
-    setStationMode(false);
-    const QString stopped = tr("Station mode was switched off: %1").arg(message);
-    m_console.appendToConsole(stopped);
-    Q_EMIT errorRaised(stopped);
 }

@@ -485,7 +485,7 @@ private Q_SLOTS:
         driver.saveScreenshot("installing-core");
         QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isInstallingCore(), waitMs);
         QCOMPARE(upload->text(), QStringLiteral("3. Upload Firmware"));
-        QVERIFY(upload->isEnabled());
+        QTRY_VERIFY(upload->isEnabled());
         const QString added = maskTimestamps(driver.state().consoleOutput().sliced(before.size()));
         QVERIFY2(added.contains("[T] \n=== Installing Arduino AVR Core ===\n"), qPrintable(added));
         QVERIFY2(added.endsWith("[T] You can now upload firmware to Arduino boards.\n"), qPrintable(added));

@@ -12,8 +12,10 @@
 #include "station/UploadJobTableModel.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -286,6 +288,36 @@ private Q_SLOTS:
         QTest::qWait(500);
         QVERIFY(fixture.recordLines().isEmpty());
         QVERIFY(!fixture.station.isUploading());
+    }
+
+    void anImageRefusedByTheUploadsOwnCheckIsNoBoardsFailure()
+    {
+        const StandInDesk desk;
+        StationFixture fixture;
+        launchWith(fixture, desk, {});
+        const QString image = imageIn(desk);
+        fixture.station.setImage(image);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.station.imageGuard().accepted().has_value(), waitMs);
+        fixture.station.setStationMode(true);
+
+        // Rewritten into a refused file of the same size and time, just as a board comes: the upload's
+        // own check refuses it before the guard has read it again.
+        const QDateTime modified = QFileInfo(image).lastModified();
+        replaceFile(image, ":0100000000FE\n:00000001FF\n");
+        {
+            QFile file(image);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+        desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.station.jobs().jobs().size(), 1, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
+        const UploadJob* job = fixture.station.jobs().jobs().first();
+        QCOMPARE(job->outcome(), UploadOutcome::Failed);
+        QVERIFY(job->uploadResult().imageRefused);
+        QCOMPARE(fixture.station.stationFailed(), 0);
+        QCOMPARE(fixture.station.stationDone(), 0);
+        QVERIFY(fixture.station.stationModeState().imageCounts().isEmpty());
     }
 
     void theRecordNeverWaitsForTheToolsVersion()
