@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "StandInDesk.h"
 #include "Transcript.h"
 #include "WindowDesk.h"
@@ -198,6 +199,29 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("Done 2 · Failed 0"), waitMs);
         QCOMPARE(table->cellText("/dev/ttyACM1", UploadJobTable::ResultColumn), QStringLiteral("Done"));
         QVERIFY(!result.data(UploadJobTableModel::WaitingRole).toBool());
+    }
+
+    void stationModeDoesNotStartWithARefusedImage()
+    {
+        const WindowDesk desk(watching());
+        replaceFile(desk.imageFolder() + QStringLiteral("/blink.hex"), ":0100000000FF\n:0000001FF\n");
+        WindowDriver driver(desk.dependencies());
+        launch(driver);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().selectedImageReport().has_value(), waitMs);
+        QVERIFY(!driver.state().selectedImageReport()->isAccepted());
+        QTest::mouseClick(stationBox(driver), Qt::LeftButton);
+        QVERIFY(!driver.state().stationMode());
+        QVERIFY(!stationBox(driver)->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error"), waitMs);
+        QCOMPARE(driver.state().errorMessage(), "Station mode cannot start: this image cannot be uploaded: " +
+                                                    driver.state().selectedImageReport()->refusal);
+        driver.answer("Error", "OK");
+        desk.boards().send(added("/dev/ttyACM1", "B"));
+        QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 1, waitMs);
+        QTest::qWait(300);
+        QVERIFY(uploadedPorts(desk).isEmpty());
     }
 
     void withoutAnImageABoardIsNotFlashedAndThatIsSaid()
