@@ -192,7 +192,7 @@ void Station::boardUnplugged(const WatchedBoard& board)
         return waiting.identity.matches(board.identity);
     };
     if (m_waiting.removeIf(sameBoard) + m_heldForImage.removeIf(sameBoard) > 0)
-        Q_EMIT waitingChanged();
+        noteWaiting();
     // Its upload cannot go on: avrdude would only print read errors until a limit ran out.
     if (m_single && m_single->isRunning() && m_single->board().identity.matches(board.identity))
         m_single->endBecauseUnplugged();
@@ -288,7 +288,7 @@ UploadJob& Station::startRow(const WatchedBoard& board, const QString& image, bo
     prepareJob(*job);
     // The same board back in its slot (a clone without serial number in particular) keeps its row.
     for (UploadJob* earlier : m_jobs.jobs()) {
-        if (earlier->hasEnded() && earlier->board().identity.matches(board.identity))
+        if (!earlier->isRunning() && earlier->board().identity.matches(board.identity))
             return m_jobs.replace(earlier, std::move(job), startedByOperator);
     }
     return m_jobs.add(std::move(job), startedByOperator);
@@ -388,7 +388,7 @@ void Station::switchStationMode(bool on)
         return;
     m_waiting.clear();
     m_heldForImage.clear();
-    Q_EMIT waitingChanged();
+    noteWaiting();
     if (on && refusesStationMode(tr("Station mode cannot start"))) {
         m_options.stationMode = false;
         Q_EMIT optionsChanged(m_options);
@@ -443,18 +443,18 @@ void Station::flashOnStation(const WatchedBoard& board)
     }
     if (holdsStation()) {
         m_waiting.append(board);
-        Q_EMIT waitingChanged();
+        noteWaiting();
         return;
     }
     if (!m_guard.accepted()) {
         // The image is still being read and checked: the board waits for the verdict.
         m_heldForImage.append(board);
-        Q_EMIT waitingChanged();
+        noteWaiting();
         return;
     }
     if (m_guard.looksChanged()) {
         m_heldForImage.append(board);
-        Q_EMIT waitingChanged();
+        noteWaiting();
         m_console.appendToConsole(tr("Station mode: %1 waits until the changed image is confirmed (Use the "
                                      "changed image)")
                                       .arg(board.board.port));
@@ -490,12 +490,33 @@ void Station::flashWaitingBoards()
     const QList<WatchedBoard> waiting = std::exchange(m_waiting, {});
     for (const WatchedBoard& board : waiting)
         flashOnStation(board);
+    noteWaiting();
+}
+
+void Station::noteWaiting()
+{
+    const auto waits = [this](const BoardIdentity& identity) {
+        const auto same = [&identity](const WatchedBoard& board) { return board.identity.matches(identity); };
+        return std::ranges::any_of(m_waiting, same) || std::ranges::any_of(m_heldForImage, same);
+    };
+    m_jobs.removeWaiting([&waits](const UploadJob& job) { return !waits(job.board().identity); });
+    // A board that waits shows as a row, saying so, even before its first upload.
+    for (const QList<WatchedBoard>* boards : {&m_waiting, &m_heldForImage}) {
+        for (const WatchedBoard& board : *boards) {
+            const bool shown = std::ranges::any_of(m_jobs.jobs(), [&board](const UploadJob* job) {
+                return job->board().identity.matches(board.identity);
+            });
+            if (!shown)
+                m_jobs.hold(std::make_unique<UploadJob>(board, m_image.value_or(QString()),
+                                                        m_options.timeLimits.upload, m_ports));
+        }
+    }
     Q_EMIT waitingChanged();
 }
 
 QString Station::waitingText(const UploadJob& job) const
 {
-    if (!job.hasEnded())
+    if (job.isRunning())
         return {};
     // Only the newest row of a board speaks for it.
     const QList<UploadJob*>& rows = m_jobs.jobs();
@@ -581,7 +602,7 @@ void Station::imageFirstRead(const ImageGuard::Fingerprint& found)
     }
     m_heldForImage.clear();
     m_waiting.clear();
-    Q_EMIT waitingChanged();
+    noteWaiting();
     const QString stopped =
         tr("Station mode was switched off: this image cannot be uploaded: %1").arg(report.refusal);
     setStationMode(false);
@@ -608,7 +629,7 @@ void Station::releaseBoardsHeldForImage()
     if (m_heldForImage.isEmpty())
         return;
     m_waiting.append(std::exchange(m_heldForImage, {}));
-    Q_EMIT waitingChanged();
+    noteWaiting();
     flashWaitingBoardsLater();
 }
 
@@ -621,7 +642,7 @@ void Station::imageFileVanished()
     if (m_stationMode.isOn()) {
         // Nothing it holds is flashed: they wait for a file that is not there.
         m_heldForImage.clear();
-        Q_EMIT waitingChanged();
+        noteWaiting();
         setStationMode(false);
         const QString stopped = tr("Station mode was switched off: %1").arg(message);
         m_console.appendToConsole(stopped);

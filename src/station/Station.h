@@ -195,6 +195,8 @@ private:
     void rowEnded(UploadJob* job);
     void flashOnStation(const WatchedBoard& board);
     void flashWaitingBoardsLater();
+    // The boards waiting changed: their rows follow.
+    void noteWaiting();
     void flashWaitingBoards();
     bool holdsStation() const;
     WatchedBoard watchedOrListed(const ArduinoBoard& board) const;

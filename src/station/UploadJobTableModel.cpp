@@ -70,7 +70,7 @@ QVariant UploadJobTableModel::data(const QModelIndex& index, int role) const
             return QVariant::fromValue(*outcome);
         return {};
     case RunningRole:
-        return !job->hasEnded();
+        return job->isRunning();
     case Qt::TextAlignmentRole:
         if (index.column() == TimeColumn)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

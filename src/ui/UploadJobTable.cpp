@@ -125,7 +125,7 @@ void UploadJobTable::showCancels()
         const QModelIndex index = m_rows.index(row, CancelColumn);
         UploadJob* job = m_rows.jobAt(row);
         QWidget* shown = indexWidget(index);
-        const bool running = job && !job->hasEnded();
+        const bool running = job && job->isRunning();
         if (!running) {
             if (shown)
                 setIndexWidget(index, nullptr);

@@ -354,7 +354,8 @@ private Q_SLOTS:
         // The window shows the core alert it is told about: while it is up, nothing starts by itself.
         QObject::connect(&fixture.station, &Station::alertsRaised, &fixture.station,
                          [&](const AlertPolicy::Alerts& alerts) {
-                             QVERIFY(fixture.station.jobs().jobs().isEmpty());
+                             QVERIFY(
+                                 std::ranges::none_of(fixture.station.jobs().jobs(), &UploadJob::hasStarted));
                              if (alerts.coreMissing)
                                  fixture.station.setCoreWorkPending(true);
                          });
@@ -364,12 +365,25 @@ private Q_SLOTS:
         QCOMPARE(fixture.alerts.size(), 1);
         QVERIFY(fixture.alerts.first().coreMissing);
         QTest::qWait(300);
-        QVERIFY2(fixture.station.jobs().jobs().isEmpty(), "a board started while the core alert was up");
+        // The waiting board has a row that says so, and no upload.
+        QCOMPARE(fixture.station.jobs().jobs().size(), 1);
+        const UploadJob* waiting = fixture.station.jobs().jobs().first();
+        QVERIFY2(!waiting->hasStarted(), "a board started while the core alert was up");
+        UploadJobTableModel rows(fixture.station.jobs());
+        rows.setWaitingText([&fixture](const UploadJob& job) { return fixture.station.waitingText(job); });
+        const QModelIndex result = rows.index(0, UploadJobTableModel::ResultColumn);
+        QCOMPARE(result.data().toString(), QStringLiteral("Waiting for its turn"));
+        QVERIFY(result.data(UploadJobTableModel::WaitingRole).toBool());
+        QVERIFY(!result.data(UploadJobTableModel::RunningRole).toBool());
+        QCOMPARE(rows.index(0, UploadJobTableModel::ProgressColumn).data().toString(),
+                 QStringLiteral("Waiting"));
 
         // The alert answered (or the installation over), the waiting board gets its upload, after the
         // single upload's ending.
         fixture.station.setCoreWorkPending(false);
-        QTRY_COMPARE_WITH_TIMEOUT(fixture.station.jobs().jobs().size(), 1, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.station.jobs().jobs().size() == 1 &&
+                                     fixture.station.jobs().jobs().first()->hasStarted(),
+                                 waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
         const QString transcript = fixture.transcript();
         const qsizetype ended = transcript.indexOf("=== Upload Failed ===");
@@ -647,6 +661,14 @@ private Q_SLOTS:
                  qPrintable(fixture.transcript()));
         QVERIFY(fixture.transcript().contains("[T] Station mode: /dev/ttyACM1 waits until the changed image "
                                               "is confirmed (Use the changed image)\n"));
+        // Its row, its first, says so too.
+        UploadJobTableModel rows(fixture.station.jobs());
+        rows.setWaitingText([&fixture](const UploadJob& job) { return fixture.station.waitingText(job); });
+        const int held = rows.rowOfPort(acm1);
+        QVERIFY(held >= 0);
+        QCOMPARE(rows.index(held, UploadJobTableModel::ResultColumn).data().toString(),
+                 QStringLiteral("Waiting for the changed image (Use the changed image)"));
+        QVERIFY(!rows.jobAt(held)->hasStarted());
 
         fixture.station.useChangedImage();
         QTRY_COMPARE_WITH_TIMEOUT(fixture.recordLines().size(), 2, waitMs);
