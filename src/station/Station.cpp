@@ -533,7 +533,8 @@ QString Station::waitingText(const UploadJob& job) const
         });
     };
     if (waits(m_heldForImage))
-        return tr("Waiting for the changed image (Use the changed image)");
+        return m_guard.accepted() ? tr("Waiting for the changed image (Use the changed image)")
+                                  : tr("Waiting for the image to be checked");
     if (waits(m_waiting))
         return tr("Waiting for its turn");
     return {};
