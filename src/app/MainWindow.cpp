@@ -58,11 +58,19 @@ void MainWindow::addStationMenu()
     QMenu* menu = menuBar()->addMenu(tr("&Station"));
     QAction* useChanged =
         menu->addAction(tr("Use the changed image"), &session, &WindowSession::useChangedImage);
-    useChanged->setEnabled(false);
-    connect(&station, &Station::imageChangedOnDisk, useChanged,
-            [useChanged] { useChanged->setEnabled(true); });
-    connect(&station, &Station::imageChangeAccepted, useChanged,
-            [useChanged] { useChanged->setEnabled(false); });
+    // A change that fails its check is never taken: the entry stays unavailable and says why.
+    menu->setToolTipsVisible(true);
+    const auto showUseChanged = [useChanged, &station] {
+        const QString refusal = station.changedImageRefusal();
+        useChanged->setEnabled(station.imageChanged() && refusal.isEmpty());
+        const QString why =
+            refusal.isEmpty() ? QString() : tr("The changed image cannot be uploaded: %1").arg(refusal);
+        useChanged->setToolTip(why);
+        useChanged->setStatusTip(why);
+    };
+    showUseChanged();
+    for (const auto signal : {&Station::imageChangedOnDisk, &Station::imageChangeAccepted})
+        connect(&station, signal, useChanged, showUseChanged);
 
     QMenu* retries = menu->addMenu(tr("Retry a Failed Upload"));
     auto* choices = new QActionGroup(retries);

@@ -66,6 +66,17 @@ void StationStatus::attach(Station& station, WindowState& state, QObject& receiv
     QObject::connect(&station, &Station::errorRaised, &receiver, raiseError);
     QObject::connect(&station, &Station::imageChangedOnDisk, &receiver,
                      [&station, &state] { showImageChange(station, state); });
+    // A file that is gone leaves the picker, and nothing is chosen in its place.
+    QObject::connect(&station, &Station::imageVanished, &receiver, [&state] {
+        const std::optional<QString> gone = state.selectedHexFile();
+        if (!gone)
+            return;
+        QStringList files = state.hexFiles();
+        files.removeAll(*gone);
+        state.setVanishedImage(gone);
+        state.setHexFiles(files);
+        state.setSelectedHexFile(std::nullopt);
+    });
 
     // No upload starts by itself while a core alert is up or the core is being installed.
     for (const auto signal :
@@ -80,6 +91,8 @@ void StationStatus::attach(Station& station, WindowState& state, QObject& receiv
     QObject::connect(&state, &WindowState::selectedHexFileChanged, &receiver, [&station, &state] {
         state.setSelectedImageReport(std::nullopt);
         const std::optional<QString>& image = state.selectedHexFile();
+        if (image)
+            state.setVanishedImage(std::nullopt);
         state.setIsInspectingImage(image.has_value());
         station.setImage(image);
     });

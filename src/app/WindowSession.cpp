@@ -75,6 +75,8 @@ WindowSession::WindowSession(Dependencies dependencies, QWidget* dialogWindow, Q
     };
     labelSlots();
     connect(&m_station, &Station::slotNamesChanged, this, labelSlots);
+    m_rows.setWaitingText([this](const UploadJob& job) { return m_station.waitingText(job); });
+    connect(&m_station, &Station::waitingChanged, &m_rows, &UploadJobTableModel::waitingChanged);
 }
 
 WindowSession::~WindowSession() = default;

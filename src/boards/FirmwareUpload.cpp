@@ -100,6 +100,7 @@ void FirmwareUpload::startTool(const Prepared& prepared)
         return;
     }
     if (!prepared.failure.isEmpty()) {
+        m_result.imageRefused = !prepared.report.isAccepted();
         end(UploadOutcome::Failed, prepared.failure, std::nullopt);
         return;
     }

@@ -38,6 +38,8 @@ struct UploadResult
     std::optional<int> exitCode;
     // The last phase and percent avrdude reported.
     UploadProgress progress;
+    // It failed because the image's check refused it: the image's fault, not the board's.
+    bool imageRefused = false;
 
     bool failed() const { return outcome == UploadOutcome::Failed || outcome == UploadOutcome::TimedOut; }
 };

@@ -81,6 +81,28 @@ void BoardChoice::operatorTicked(const QList<QUuid>& ids, const QList<WatchedBoa
     keepPresent(present);
 }
 
+void BoardChoice::batchEnded(const QList<BoardIdentity>& flashed, const QList<BoardIdentity>& notFlashed,
+                             const QList<WatchedBoard>& present)
+{
+    const auto among = [](const QList<BoardIdentity>& identities, const WatchedBoard& board) {
+        return std::any_of(identities.cbegin(), identities.cend(), [&board](const BoardIdentity& identity) {
+            return identity.matches(board.identity);
+        });
+    };
+    QList<QUuid> ticked;
+    for (const WatchedBoard& board : present) {
+        const bool wanted =
+            among(notFlashed, board) || (m_ticked.contains(board.board.id) && !among(flashed, board));
+        if (wanted && !ticked.contains(board.board.id))
+            ticked.append(board.board.id);
+    }
+    // The choice is the operator's own now: a second board plugged in leaves it alone.
+    m_settled = true;
+    m_remembered.clear();
+    m_ticked = ticked;
+    m_automatic.clear();
+}
+
 QList<BoardIdentity> BoardChoice::toRemember(const QList<WatchedBoard>& present) const
 {
     if (!m_settled)

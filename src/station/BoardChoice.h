@@ -13,7 +13,9 @@
 // - later, a board plugged in is ticked by itself only when it is then the only board and nothing is
 //   ticked, and a board ticked by itself is unticked when a second one appears (one the operator ticked
 //   stays);
-// - "Detect Boards" is a fresh choice: the one board it finds is ticked, two or more leave none.
+// - "Detect Boards" is a fresh choice: the one board it finds is ticked, two or more leave none;
+// - after a batch, the boards it flashed are unticked and those it did not (failed, cancelled) are
+//   ticked, so the next press flashes exactly what is left to do.
 // Free of processes and widgets, so sequences of events are tested as one table.
 class BoardChoice
 {
@@ -30,6 +32,10 @@ public:
     void detected(const QList<ArduinoBoard>& found, const QList<WatchedBoard>& present);
     // The operator ticked exactly these boards.
     void operatorTicked(const QList<QUuid>& ids, const QList<WatchedBoard>& present);
+    // A batch the operator started has ended: `flashed` went through, `notFlashed` did not. A board
+    // that came back under another id during the batch (the port re-enumerated) is still the board.
+    void batchEnded(const QList<BoardIdentity>& flashed, const QList<BoardIdentity>& notFlashed,
+                    const QList<WatchedBoard>& present);
 
     bool hasSettled() const { return m_settled; }
     // In the list's order.

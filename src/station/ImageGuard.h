@@ -35,6 +35,8 @@ public:
     void guard(const std::optional<QString>& path);
     const std::optional<QString>& path() const { return m_path; }
 
+    // The file as accepted (first read, or a change accepted since); none before it has been read.
+    const std::optional<Fingerprint>& accepted() const { return m_accepted; }
     // The file differs from the accepted one and the operator has not accepted the change yet.
     bool hasChange() const { return m_change.has_value(); }
     const std::optional<Fingerprint>& change() const { return m_change; }

@@ -27,7 +27,7 @@ Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, StationOpti
     m_options.retries = std::clamp(m_options.retries, 0, StationOptions::maxRetries);
     m_tracker.setUsbSlots(UsbSlots(dependencies.sysRoot));
     connect(&m_guard, &ImageGuard::firstRead, this,
-            [this](const ImageGuard::Fingerprint& found) { Q_EMIT imageRead(found.report); });
+            [this](const ImageGuard::Fingerprint& found) { imageFirstRead(found); });
     connect(&m_guard, &ImageGuard::changed, this, &Station::imageFileChanged);
     connect(&m_guard, &ImageGuard::vanished, this, &Station::imageFileVanished);
     connect(&m_guard, &ImageGuard::changeWithdrawn, this, [this] {
@@ -191,8 +191,8 @@ void Station::boardUnplugged(const WatchedBoard& board)
     const auto sameBoard = [&board](const WatchedBoard& waiting) {
         return waiting.identity.matches(board.identity);
     };
-    m_waiting.removeIf(sameBoard);
-    m_heldForImage.removeIf(sameBoard);
+    if (m_waiting.removeIf(sameBoard) + m_heldForImage.removeIf(sameBoard) > 0)
+        noteWaiting();
     // Its upload cannot go on: avrdude would only print read errors until a limit ran out.
     if (m_single && m_single->isRunning() && m_single->board().identity.matches(board.identity))
         m_single->endBecauseUnplugged();
@@ -279,11 +279,16 @@ void Station::uploadToSeveral(const QList<WatchedBoard>& boards, const QString& 
 
 UploadJob& Station::startRow(const WatchedBoard& board, const QString& image, bool startedByOperator)
 {
+    // The bar under the button says how the last single upload went; beside rows it is no longer so.
+    if (m_single && m_single->hasEnded()) {
+        m_single.reset();
+        Q_EMIT singleUploadChanged();
+    }
     auto job = std::make_unique<UploadJob>(board, image, m_options.timeLimits.upload, m_ports);
     prepareJob(*job);
     // The same board back in its slot (a clone without serial number in particular) keeps its row.
     for (UploadJob* earlier : m_jobs.jobs()) {
-        if (earlier->hasEnded() && earlier->board().identity.matches(board.identity))
+        if (!earlier->isRunning() && earlier->board().identity.matches(board.identity))
             return m_jobs.replace(earlier, std::move(job), startedByOperator);
     }
     return m_jobs.add(std::move(job), startedByOperator);
@@ -302,11 +307,15 @@ void Station::rowEnded(UploadJob* job)
 {
     m_console.appendToConsole(tr("%1: %2").arg(job->board().board.port, job->wholeResultText()));
     const auto session = m_stationJobs.constFind(job);
-    if (session == m_stationJobs.cend())
+    if (session == m_stationJobs.cend()) {
+        (job->outcome() == UploadOutcome::Done ? m_batchFlashed : m_batchNotFlashed)
+            .append(job->board().identity);
         return;
-    // Cancelled is neither done nor failed.
-    if (job->outcome() != UploadOutcome::Cancelled && *session == m_stationMode.session()) {
-        const UploadResult& result = job->uploadResult();
+    }
+    // Cancelled is neither done nor failed, and a refused image is no board's failure.
+    const UploadResult& result = job->uploadResult();
+    if (job->outcome() != UploadOutcome::Cancelled && !result.imageRefused &&
+        *session == m_stationMode.session()) {
         m_stationMode.count(*session, job->outcome() == UploadOutcome::Done, result.sha256,
                             result.imageFileName);
     }
@@ -320,6 +329,12 @@ void Station::roundEnded(const UploadJobList::Round& round)
                                   .arg(round.done)
                                   .arg(round.failed)
                                   .arg(round.cancelled));
+    // The next press flashes what this batch left undone.
+    if (!m_batchFlashed.isEmpty() || !m_batchNotFlashed.isEmpty()) {
+        m_choice.batchEnded(std::exchange(m_batchFlashed, {}), std::exchange(m_batchNotFlashed, {}),
+                            m_tracker.roster().watchedBoards());
+        choiceChanged();
+    }
     const AlertPolicy::Alerts alerts = AlertPolicy::alertsFor(
         round.startedByOperator ? AlertPolicy::Round::Several : AlertPolicy::Round::Station, round.ended,
         m_coreWorkPending);
@@ -357,6 +372,11 @@ void Station::setStationMode(bool on)
 {
     if (on == m_stationMode.isOn())
         return;
+    if (on && refusesStationMode(tr("Station mode cannot start"))) {
+        // Whoever shows the switch shows it off again.
+        Q_EMIT stationModeChanged();
+        return;
+    }
     m_options.stationMode = on;
     switchStationMode(on);
     Q_EMIT optionsChanged(m_options);
@@ -368,6 +388,12 @@ void Station::switchStationMode(bool on)
         return;
     m_waiting.clear();
     m_heldForImage.clear();
+    noteWaiting();
+    if (on && refusesStationMode(tr("Station mode cannot start"))) {
+        m_options.stationMode = false;
+        Q_EMIT optionsChanged(m_options);
+        return;
+    }
     if (!on) {
         m_stationMode.switchOff();
         m_console.appendToConsole(tr("Station mode off"));
@@ -384,6 +410,17 @@ void Station::switchStationMode(bool on)
     Q_EMIT stationCountsChanged();
 }
 
+bool Station::refusesStationMode(const QString& before)
+{
+    const QString refusal = imageRefusal();
+    if (refusal.isEmpty())
+        return false;
+    const QString message = tr("%1: this image cannot be uploaded: %2").arg(before, refusal);
+    m_console.appendToConsole(message);
+    Q_EMIT errorRaised(message);
+    return true;
+}
+
 bool Station::holdsStation() const
 {
     // The single upload and a core installation (or the alert offering one) have the tool to themselves.
@@ -397,12 +434,27 @@ void Station::flashOnStation(const WatchedBoard& board)
             tr("Station mode: no firmware file is chosen, so %1 was not flashed").arg(board.board.port));
         return;
     }
+    if (const QString refusal = imageRefusal(); !refusal.isEmpty()) {
+        // The image's fault, not the board's: nothing is started, counted or recorded.
+        m_console.appendToConsole(
+            tr("Station mode: this image cannot be uploaded (%1), so %2 was not flashed")
+                .arg(refusal, board.board.port));
+        return;
+    }
     if (holdsStation()) {
         m_waiting.append(board);
+        noteWaiting();
+        return;
+    }
+    if (!m_guard.accepted()) {
+        // The image is still being read and checked: the board waits for the verdict.
+        m_heldForImage.append(board);
+        noteWaiting();
         return;
     }
     if (m_guard.looksChanged()) {
         m_heldForImage.append(board);
+        noteWaiting();
         m_console.appendToConsole(tr("Station mode: %1 waits until the changed image is confirmed (Use the "
                                      "changed image)")
                                       .arg(board.board.port));
@@ -438,6 +490,54 @@ void Station::flashWaitingBoards()
     const QList<WatchedBoard> waiting = std::exchange(m_waiting, {});
     for (const WatchedBoard& board : waiting)
         flashOnStation(board);
+    noteWaiting();
+}
+
+void Station::noteWaiting()
+{
+    const auto waits = [this](const BoardIdentity& identity) {
+        const auto same = [&identity](const WatchedBoard& board) { return board.identity.matches(identity); };
+        return std::ranges::any_of(m_waiting, same) || std::ranges::any_of(m_heldForImage, same);
+    };
+    m_jobs.removeWaiting([&waits](const UploadJob& job) { return !waits(job.board().identity); });
+    // A board that waits shows as a row, saying so, even before its first upload.
+    for (const QList<WatchedBoard>* boards : {&m_waiting, &m_heldForImage}) {
+        for (const WatchedBoard& board : *boards) {
+            const bool shown = std::ranges::any_of(m_jobs.jobs(), [&board](const UploadJob* job) {
+                return job->board().identity.matches(board.identity);
+            });
+            if (!shown)
+                m_jobs.hold(std::make_unique<UploadJob>(board, m_image.value_or(QString()),
+                                                        m_options.timeLimits.upload, m_ports));
+        }
+    }
+    Q_EMIT waitingChanged();
+}
+
+QString Station::waitingText(const UploadJob& job) const
+{
+    if (job.isRunning())
+        return {};
+    // Only the newest row of a board speaks for it.
+    const QList<UploadJob*>& rows = m_jobs.jobs();
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+        if ((*row)->board().identity.matches(job.board().identity)) {
+            if (*row != &job)
+                return {};
+            break;
+        }
+    }
+    const auto waits = [&job](const QList<WatchedBoard>& boards) {
+        return std::ranges::any_of(boards, [&job](const WatchedBoard& board) {
+            return board.identity.matches(job.board().identity);
+        });
+    };
+    if (waits(m_heldForImage))
+        return m_guard.accepted() ? tr("Waiting for the changed image (Use the changed image)")
+                                  : tr("Waiting for the image to be checked");
+    if (waits(m_waiting))
+        return tr("Waiting for its turn");
+    return {};
 }
 
 // -- Slots
@@ -479,9 +579,41 @@ void Station::imageFileChanged()
     Q_EMIT imageChangedOnDisk();
 }
 
+QString Station::changedImageRefusal() const
+{
+    return m_guard.hasChange() ? m_guard.change()->report.refusal : QString();
+}
+
+QString Station::imageRefusal() const
+{
+    return m_image && m_guard.accepted() ? m_guard.accepted()->report.refusal : QString();
+}
+
+void Station::imageFirstRead(const ImageGuard::Fingerprint& found)
+{
+    const HexImageReport& report = found.report;
+    Q_EMIT imageRead(report);
+    // A file that is not there is the vanished image's case.
+    if (!m_stationMode.isOn() || !found.exists)
+        return;
+    if (report.isAccepted()) {
+        // Boards that came while it was being read take it once it is accepted.
+        releaseBoardsHeldForImage();
+        return;
+    }
+    m_heldForImage.clear();
+    m_waiting.clear();
+    noteWaiting();
+    const QString stopped =
+        tr("Station mode was switched off: this image cannot be uploaded: %1").arg(report.refusal);
+    setStationMode(false);
+    m_console.appendToConsole(stopped);
+    Q_EMIT errorRaised(stopped);
+}
+
 void Station::useChangedImage()
 {
-    if (!m_guard.hasChange() || !m_image)
+    if (!m_guard.hasChange() || !m_image || !changedImageRefusal().isEmpty())
         return;
     const HexImageReport report = m_guard.change()->report;
     m_guard.acceptChange();
@@ -498,6 +630,7 @@ void Station::releaseBoardsHeldForImage()
     if (m_heldForImage.isEmpty())
         return;
     m_waiting.append(std::exchange(m_heldForImage, {}));
+    noteWaiting();
     flashWaitingBoardsLater();
 }
 
@@ -507,12 +640,15 @@ void Station::imageFileVanished()
         return;
     const QString message = tr("%1 is no longer on disk.").arg(*m_image);
     m_console.appendToConsole(message);
-    if (!m_stationMode.isOn())
-        return;
-    // Nothing it holds is flashed: they wait for a file that is not there.
-    m_heldForImage.clear();
-    setStationMode(false);
-    const QString stopped = tr("Station mode was switched off: %1").arg(message);
-    m_console.appendToConsole(stopped);
-    Q_EMIT errorRaised(stopped);
+    if (m_stationMode.isOn()) {
+        // Nothing it holds is flashed: they wait for a file that is not there.
+        m_heldForImage.clear();
+        noteWaiting();
+        setStationMode(false);
+        const QString stopped = tr("Station mode was switched off: %1").arg(message);
+        m_console.appendToConsole(stopped);
+        Q_EMIT errorRaised(stopped);
+    }
+    // Told last: whoever shows the image may choose none in its place.
+    Q_EMIT imageVanished();
 }

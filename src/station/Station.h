@@ -92,8 +92,13 @@ public:
     // The chosen file changed on disk and the change is not accepted yet.
     bool imageChanged() const { return m_guard.hasChange(); }
     const ImageGuard& imageGuard() const { return m_guard; }
-    // "Use the changed image": the operator accepts the file as it is now; boards held for it go on.
+    // "Use the changed image": the operator accepts the file as it is now; boards held for it go on. A
+    // change that fails its check is never taken.
     void useChangedImage();
+    // Why the changed file cannot be used: its check's refusal; empty when it can (or nothing changed).
+    QString changedImageRefusal() const;
+    // Why the chosen image as accepted cannot be uploaded; empty when it can, or it has not been read yet.
+    QString imageRefusal() const;
     // Station > Retry a Failed Upload: how many more times a failed upload is tried (0 to 3).
     int uploadRetries() const { return m_options.retries; }
     void setUploadRetries(int retries);
@@ -121,6 +126,9 @@ public:
     const StationMode& stationModeState() const { return m_stationMode; }
     // Boards plugged in after the image changed, waiting for "Use the changed image".
     QList<WatchedBoard> boardsHeldForImage() const { return m_heldForImage; }
+    // What the row of `job` is to say instead of how it went, when its board waits to be flashed again
+    // (its turn, or the changed image): that earlier result is no longer so. Empty when it does not.
+    QString waitingText(const UploadJob& job) const;
 
     // A core alert is shown or a core installation runs: no upload starts by itself and no second core
     // alert is raised until both are over.
@@ -138,6 +146,8 @@ Q_SIGNALS:
     void singleUploadChanged();
     void stationModeChanged();
     void stationCountsChanged();
+    // Boards began or stopped waiting to be flashed (see waitingText()).
+    void waitingChanged();
     // What the operator is to be told in alerts.
     void alertsRaised(const AlertPolicy::Alerts& alerts);
     // A failure that is not an upload's (a detection, the record): the error alert's message.
@@ -148,6 +158,8 @@ Q_SIGNALS:
     // The chosen image changed on disk (see imageGuard()), or the change was accepted.
     void imageChangedOnDisk();
     void imageChangeAccepted();
+    // The chosen image is no longer on disk.
+    void imageVanished();
     // A slot was named, by the operator or in other options.
     void slotNamesChanged();
     // The operator changed an option through the station (the retries, a slot's name, station mode), or
@@ -173,6 +185,9 @@ private:
     void prepareJob(UploadJob& job);
     void imageFileChanged();
     void imageFileVanished();
+    void imageFirstRead(const ImageGuard::Fingerprint& found);
+    // Station mode cannot flash with a refused image: says so and leaves it off.
+    bool refusesStationMode(const QString& before);
     void releaseBoardsHeldForImage();
     void switchStationMode(bool on);
     void singleUploadEnded();
@@ -180,6 +195,8 @@ private:
     void rowEnded(UploadJob* job);
     void flashOnStation(const WatchedBoard& board);
     void flashWaitingBoardsLater();
+    // The boards waiting changed: their rows follow.
+    void noteWaiting();
     void flashWaitingBoards();
     bool holdsStation() const;
     WatchedBoard watchedOrListed(const ArduinoBoard& board) const;
@@ -198,6 +215,9 @@ private:
     QList<WatchedBoard> m_waiting;
     // Boards plugged in after the image changed on disk, until the operator accepts the change.
     QList<WatchedBoard> m_heldForImage;
+    // How the rows the operator started went, until their round ends.
+    QList<BoardIdentity> m_batchFlashed;
+    QList<BoardIdentity> m_batchNotFlashed;
     // What tickedBoardsToRemember() said last, or what the station started with.
     QList<BoardIdentity> m_ticksToRemember;
     ImageGuard m_guard;

@@ -14,7 +14,7 @@ UploadJob& UploadJobList::add(std::unique_ptr<UploadJob> job, bool startedByOper
 UploadJob& UploadJobList::replace(UploadJob* ended, std::unique_ptr<UploadJob> job, bool startedByOperator)
 {
     const qsizetype at = m_jobs.indexOf(ended);
-    if (at < 0 || !ended->hasEnded())
+    if (at < 0 || ended->isRunning())
         return add(std::move(job), startedByOperator);
     m_jobs.removeAt(at);
     Q_EMIT jobsRemoved({ended});
@@ -37,6 +37,28 @@ UploadJob& UploadJobList::insert(qsizetype at, std::unique_ptr<UploadJob> job, b
     return *added;
 }
 
+void UploadJobList::hold(std::unique_ptr<UploadJob> job)
+{
+    UploadJob* const held = job.release();
+    held->setParent(this);
+    m_jobs.append(held);
+    Q_EMIT jobAdded(held);
+}
+
+void UploadJobList::removeWaiting(const std::function<bool(const UploadJob&)>& which)
+{
+    QList<UploadJob*> waiting;
+    for (UploadJob* job : m_jobs) {
+        if (!job->hasStarted() && which(*job))
+            waiting.append(job);
+    }
+    if (waiting.isEmpty())
+        return;
+    m_jobs.removeIf([&waiting](UploadJob* job) { return waiting.contains(job); });
+    Q_EMIT jobsRemoved(waiting);
+    qDeleteAll(waiting);
+}
+
 void UploadJobList::removeEnded(const std::function<bool(const UploadJob&)>& which)
 {
     QList<UploadJob*> ended;
@@ -54,13 +76,15 @@ void UploadJobList::removeEnded(const std::function<bool(const UploadJob&)>& whi
 int UploadJobList::runningCount() const
 {
     return int(
-        std::count_if(m_jobs.cbegin(), m_jobs.cend(), [](const UploadJob* job) { return !job->hasEnded(); }));
+        std::count_if(m_jobs.cbegin(), m_jobs.cend(), [](const UploadJob* job) { return job->isRunning(); }));
 }
 
 void UploadJobList::cancelAll()
 {
-    for (UploadJob* job : m_jobs)
-        job->cancel();
+    for (UploadJob* job : m_jobs) {
+        if (job->hasStarted())
+            job->cancel();
+    }
 }
 
 void UploadJobList::noteFinished(UploadJob* job, bool startedByOperator)
@@ -81,7 +105,8 @@ void UploadJobList::noteFinished(UploadJob* job, bool startedByOperator)
         break;
     }
     m_round.startedByOperator = m_round.startedByOperator || startedByOperator;
-    m_round.ended.append({job->board().board.port, job->uploadResult(), job->wholeResultText(), startedByOperator});
+    m_round.ended.append(
+        {job->board().board.port, job->uploadResult(), job->wholeResultText(), startedByOperator});
     Q_EMIT jobFinished(job);
     Q_EMIT runningCountChanged();
     if (!isRunning())

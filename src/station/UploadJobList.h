@@ -31,8 +31,14 @@ public:
     // Takes `job` as the last row and starts it. `startedByOperator` says whether a person asked for it
     // just now (an upload button), as opposed to station mode.
     UploadJob& add(std::unique_ptr<UploadJob> job, bool startedByOperator);
-    // Takes `job` in the place of `ended` (a row that has ended), forgets that one, and starts `job`.
+    // Takes `job` in the place of `ended` (a row that has ended or never started), forgets that one, and
+    // starts `job`.
     UploadJob& replace(UploadJob* ended, std::unique_ptr<UploadJob> job, bool startedByOperator);
+    // Takes `job` as the last row without starting it: a board that waits to be flashed shows as a row.
+    // It counts as no upload; replace() it with the job that flashes the board, or removeWaiting() it.
+    void hold(std::unique_ptr<UploadJob> job);
+    // Forgets the rows that never started (those `which` picks).
+    void removeWaiting(const std::function<bool(const UploadJob&)>& which);
     // Forgets the jobs that have ended (those `which` picks, when given); running ones stay.
     void removeEnded(const std::function<bool(const UploadJob&)>& which = {});
 

@@ -1,8 +1,7 @@
 #include "station/UploadJobTableModel.h"
 
-#include "station/UploadJobList.h"
-
 #include "boards/PortOrder.h"
+#include "station/UploadJobList.h"
 
 #include <algorithm>
 
@@ -26,6 +25,18 @@ void UploadJobTableModel::setSlotLabel(SlotLabel label)
         Q_EMIT dataChanged(index(0, SlotColumn), index(int(m_rows.size()) - 1, SlotColumn));
 }
 
+void UploadJobTableModel::setWaitingText(WaitingText text)
+{
+    m_waitingText = std::move(text);
+    waitingChanged();
+}
+
+void UploadJobTableModel::waitingChanged()
+{
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1));
+}
+
 QString UploadJobTableModel::minutesAndSeconds(qint64 milliseconds)
 {
     const qint64 seconds = milliseconds / 1000;
@@ -47,13 +58,19 @@ QVariant UploadJobTableModel::data(const QModelIndex& index, int role) const
     const UploadJob* job = index.isValid() ? jobAt(index.row()) : nullptr;
     if (!job)
         return {};
+    // A row whose board waits to be flashed again says so, not how its last upload went.
+    const QString waiting = m_waitingText ? m_waitingText(*job) : QString();
     switch (role) {
+    case WaitingRole:
+        return !waiting.isEmpty() || job->isWaitingToRetry();
     case OutcomeRole:
+        if (!waiting.isEmpty())
+            return {};
         if (const std::optional<UploadOutcome> outcome = job->outcome())
             return QVariant::fromValue(*outcome);
         return {};
     case RunningRole:
-        return !job->hasEnded();
+        return job->isRunning();
     case Qt::TextAlignmentRole:
         if (index.column() == TimeColumn)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -62,7 +79,7 @@ QVariant UploadJobTableModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole:
         // Where the cell is too narrow for all of it, the whole text and the whole reason.
         if (index.column() == ResultColumn)
-            return job->wholeResultText();
+            return waiting.isEmpty() ? job->wholeResultText() : waiting;
         break;
     case Qt::DisplayRole:
         break;
@@ -79,11 +96,11 @@ QVariant UploadJobTableModel::data(const QModelIndex& index, int role) const
     case SerialNumberColumn:
         return job->board().identity.serialNumber;
     case ProgressColumn:
-        return job->progressText();
+        return waiting.isEmpty() ? job->progressText() : tr("Waiting");
     case TimeColumn:
-        return minutesAndSeconds(job->elapsedMs());
+        return waiting.isEmpty() ? minutesAndSeconds(job->elapsedMs()) : QString();
     case ResultColumn:
-        return job->resultText();
+        return waiting.isEmpty() ? job->resultText() : waiting;
     default:
         return {};
     }
@@ -131,9 +148,10 @@ int UploadJobTableModel::rowOfPort(const QString& port) const
 void UploadJobTableModel::addRow(UploadJob* job)
 {
     // In port order; a second row of the same port goes after the first.
-    const auto after = std::upper_bound(m_rows.cbegin(), m_rows.cend(), job, [](const UploadJob* added, const UploadJob* row) {
-        return PortOrder::before(added->board().board.port, row->board().board.port);
-    });
+    const auto after = std::upper_bound(
+        m_rows.cbegin(), m_rows.cend(), job, [](const UploadJob* added, const UploadJob* row) {
+            return PortOrder::before(added->board().board.port, row->board().board.port);
+        });
     const int row = int(after - m_rows.cbegin());
     beginInsertRows({}, row, row);
     m_rows.insert(row, job);

@@ -37,12 +37,19 @@ public:
         OutcomeRole = Qt::UserRole,
         // Whether the row's upload still runs.
         RunningRole,
+        // Whether the row's board waits: for a retry, its turn or the changed image.
+        WaitingRole,
     };
 
     // `slotLabel`: how a board's slot is shown (the station's names); without one, the USB path.
     using SlotLabel = std::function<QString(const BoardIdentity&)>;
     explicit UploadJobTableModel(UploadJobList& jobs, QObject* parent = nullptr);
     void setSlotLabel(SlotLabel label);
+    // What an ended row says while its board waits to be flashed again (the station's waitingText()):
+    // that text in place of how it went. Call waitingChanged() when it may say otherwise.
+    using WaitingText = std::function<QString(const UploadJob&)>;
+    void setWaitingText(WaitingText text);
+    void waitingChanged();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -68,4 +75,5 @@ private:
     QList<UploadJob*> m_rows;
     QTimer m_ticker;
     SlotLabel m_slotLabel;
+    WaitingText m_waitingText;
 };

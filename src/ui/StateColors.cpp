@@ -68,6 +68,7 @@ QList<Pair> pairsUsed(const QPalette& palette)
     return {
         {tr("a row's \"Done\" on the table"), success(), base},
         {tr("a row's failure on the table"), failure(), base},
+        {tr("a waiting row on the table"), warning(), base},
         {tr("the bar's \"✓\" on the window"), success(), window},
         {tr("the bar's \"✗\" on the window"), failure(), window},
         {tr("a refused image's reason on the window"), failure(), window},

@@ -12,8 +12,8 @@
 
 namespace {
 
-// Colours a row's result by how it ended, makes each row as tall as its Cancel, and shortens a port at
-// its start (ports that share a folder differ at their end) and any other text at its end.
+// Colours a row's result by how it ended (or that its board waits), makes each row as tall as its Cancel, and
+// shortens a port at its start (ports that share a folder differ at their end) and any other text at its end.
 class RowDelegate : public QStyledItemDelegate
 {
 public:
@@ -37,6 +37,10 @@ protected:
             index.column() == UploadJobTableModel::PortColumn ? Qt::ElideLeft : Qt::ElideRight;
         if (index.column() != UploadJobTableModel::ResultColumn)
             return;
+        if (index.data(UploadJobTableModel::WaitingRole).toBool()) {
+            option->palette.setColor(QPalette::Text, StateColors::warning());
+            return;
+        }
         const QVariant outcome = index.data(UploadJobTableModel::OutcomeRole);
         if (!outcome.isValid())
             return;
@@ -121,7 +125,7 @@ void UploadJobTable::showCancels()
         const QModelIndex index = m_rows.index(row, CancelColumn);
         UploadJob* job = m_rows.jobAt(row);
         QWidget* shown = indexWidget(index);
-        const bool running = job && !job->hasEnded();
+        const bool running = job && job->isRunning();
         if (!running) {
             if (shown)
                 setIndexWidget(index, nullptr);
@@ -176,8 +180,7 @@ void UploadJobTable::fitColumns()
     const int resultMinimum = header()->sectionSizeHint(ResultColumn);
     int excess = port + time + cancel + serial + slot + progress + board + resultMinimum - available;
     for (auto [width, column] : {std::pair{&serial, SerialNumberColumn}, std::pair{&slot, SlotColumn},
-                                 std::pair{&progress, ProgressColumn},
-                                 std::pair{&board, BoardColumn}}) {
+                                 std::pair{&progress, ProgressColumn}, std::pair{&board, BoardColumn}}) {
         if (excess <= 0)
             break;
         const int floor = header()->sectionSizeHint(column);
@@ -185,7 +188,8 @@ void UploadJobTable::fitColumns()
         *width -= given;
         excess -= given;
     }
-    const int result = std::max(resultMinimum, available - port - time - cancel - serial - slot - progress - board);
+    const int result =
+        std::max(resultMinimum, available - port - time - cancel - serial - slot - progress - board);
     header()->resizeSection(PortColumn, port);
     header()->resizeSection(SlotColumn, slot);
     header()->resizeSection(BoardColumn, board);

@@ -91,6 +91,11 @@ void WindowState::setSelectedImageReport(const std::optional<HexImageReport>& va
     assign(this, m_selectedImageReport, value, &WindowState::selectedImageReportChanged);
 }
 
+void WindowState::setVanishedImage(const std::optional<QString>& value)
+{
+    assign(this, m_vanishedImage, value, &WindowState::vanishedImageChanged);
+}
+
 void WindowState::setIsInspectingImage(bool value)
 {
     assign(this, m_isInspectingImage, value, &WindowState::isInspectingImageChanged);

@@ -48,6 +48,8 @@ public:
     // The check of the chosen image; absent while none is chosen or it is being read.
     const std::optional<HexImageReport>& selectedImageReport() const { return m_selectedImageReport; }
     bool isInspectingImage() const { return m_isInspectingImage; }
+    // The chosen image that disappeared from disk, until another is chosen: why nothing is chosen.
+    const std::optional<QString>& vanishedImage() const { return m_vanishedImage; }
     // Step 2 says no board was found (the station decides when).
     bool noBoardFound() const { return m_noBoardFound; }
     // A folder is chosen and holds no image: step 1 says so where the picker would be.
@@ -82,6 +84,7 @@ public:
     void setShowArchitectureError(bool value);
     void setSelectedImageReport(const std::optional<HexImageReport>& value);
     void setIsInspectingImage(bool value);
+    void setVanishedImage(const std::optional<QString>& value);
     void setNoBoardFound(bool value);
     void setUploadProgress(const UploadProgress& value);
     void setUploadStatus(const UploadStatus& value);
@@ -105,6 +108,7 @@ Q_SIGNALS:
     void showArchitectureErrorChanged();
     void selectedImageReportChanged();
     void isInspectingImageChanged();
+    void vanishedImageChanged();
     void noBoardFoundChanged();
     void uploadProgressChanged();
     void uploadStatusChanged();
@@ -128,6 +132,7 @@ private:
     bool m_showArchitectureError{false};
     std::optional<HexImageReport> m_selectedImageReport{};
     bool m_isInspectingImage{false};
+    std::optional<QString> m_vanishedImage{};
     bool m_noBoardFound{false};
     UploadProgress m_uploadProgress{};
     UploadStatus m_uploadStatus{};

@@ -124,6 +124,10 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QAbstractItemModel& boards, QWi
     for (qsizetype index = 1; index < order.size(); ++index)
         QWidget::setTabOrder(order.at(index - 1), order.at(index));
 
+    m_clickPause.setSingleShot(true);
+    m_clickPause.setInterval(clickPause);
+    connect(&m_clickPause, &QTimer::timeout, this, &WorkflowPanel::showBusyState);
+
     connect(m_browseButton, &QPushButton::clicked, this, &WorkflowPanel::browseRequested);
     connect(m_detectButton, &QPushButton::clicked, this, &WorkflowPanel::detectRequested);
     connect(m_uploadButton, &QPushButton::clicked, this, &WorkflowPanel::uploadRequested);
@@ -153,13 +157,14 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QAbstractItemModel& boards, QWi
         showTickedBoards();
         showBusyState();
     });
-    for (const auto signal :
-         {&WindowState::isDetectingChanged, &WindowState::isUploadingChanged,
-          &WindowState::isInstallingCoreChanged, &WindowState::selectedHexFileChanged,
-          &WindowState::selectedImageReportChanged, &WindowState::runningUploadCountChanged})
+    for (const auto signal : {&WindowState::isDetectingChanged, &WindowState::isUploadingChanged,
+                              &WindowState::isInstallingCoreChanged, &WindowState::selectedHexFileChanged,
+                              &WindowState::selectedImageReportChanged,
+                              &WindowState::runningUploadCountChanged, &WindowState::vanishedImageChanged})
         connect(&m_state, signal, this, &WorkflowPanel::showBusyState);
-    for (const auto signal : {&WindowState::selectedImageReportChanged,
-                              &WindowState::isInspectingImageChanged, &WindowState::selectedHexFileChanged})
+    for (const auto signal :
+         {&WindowState::selectedImageReportChanged, &WindowState::isInspectingImageChanged,
+          &WindowState::selectedHexFileChanged, &WindowState::vanishedImageChanged})
         connect(&m_state, signal, this, &WorkflowPanel::showImageReport);
     for (const auto signal : {&WindowState::uploadStatusChanged, &WindowState::uploadProgressChanged})
         connect(&m_state, signal, this, &WorkflowPanel::showUploadProgress);
@@ -231,6 +236,11 @@ QWidget* WorkflowPanel::makeFirmwareStep()
     m_filePicker->setAccessibleName(tr("Firmware file:"));
     m_fileRow = makePickerRow(tr("Firmware file:"), m_filePicker, box);
     m_imageSummary = new ImageSummaryLabel(box);
+    m_vanishedText = new QLabel(box);
+    m_vanishedText->setTextFormat(Qt::PlainText);
+    m_vanishedText->setWordWrap(true);
+    m_vanishedText->setAccessibleName(tr("Firmware file"));
+    SecondaryText::apply(*m_vanishedText);
     m_noImagesText = new QLabel(tr("No .hex files in this folder"), box);
     m_noImagesText->setTextFormat(Qt::PlainText);
     SecondaryText::apply(*m_noImagesText);
@@ -238,6 +248,7 @@ QWidget* WorkflowPanel::makeFirmwareStep()
     content->addWidget(m_fileRow);
     content->addWidget(m_noImagesText);
     content->addWidget(m_imageSummary);
+    content->addWidget(m_vanishedText);
     return box;
 }
 
@@ -411,13 +422,20 @@ void WorkflowPanel::showBusyState()
     else
         m_uploadButton->setText(uploadText(tickedCount()));
     m_uploadSpinner->setRunning(uploading || installingCore);
-    m_cancelUploadButton->setVisible(uploading || installingCore);
+    const bool cancelShown = uploading || installingCore;
+    if (m_cancelShown && !cancelShown)
+        m_clickPause.start();
+    m_cancelShown = cancelShown;
+    m_cancelUploadButton->setVisible(cancelShown);
     const bool several = m_state.runningUploadCount() > 1 && !installingCore;
     m_cancelUploadButton->setText(several ? tr("Cancel All") : tr("Cancel"));
     m_cancelUploadButton->setAccessibleName(installingCore ? tr("Cancel AVR core installation")
                                             : several      ? tr("Cancel all uploads")
                                                            : tr("Cancel upload"));
-    m_uploadButton->setEnabled(canUpload(m_state, tickedCount()));
+    m_uploadButton->setEnabled(canUpload(m_state, tickedCount()) && !m_clickPause.isActive());
+    m_uploadButton->setToolTip(m_state.vanishedImage() && !m_state.selectedHexFile()
+                                   ? vanishedText(*m_state.vanishedImage())
+                                   : QString());
     m_uploadButton->updateGeometry();
     m_browseButton->setEnabled(canChooseFirmware(m_state));
     m_filePicker->setEnabled(canChooseFirmware(m_state));
@@ -432,6 +450,14 @@ void WorkflowPanel::showImageReport()
     else
         m_imageSummary->clear();
     m_imageSummary->setVisible(m_state.selectedHexFile().has_value());
+    const std::optional<QString>& vanished = m_state.vanishedImage();
+    m_vanishedText->setText(vanished ? vanishedText(*vanished) : QString());
+    m_vanishedText->setVisible(vanished.has_value());
+}
+
+QString WorkflowPanel::vanishedText(const QString& path)
+{
+    return tr("%1 is no longer on disk. Choose a firmware file to upload.").arg(QFileInfo(path).fileName());
 }
 
 void WorkflowPanel::showUploadProgress()

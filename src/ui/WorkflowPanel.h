@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QTimer>
 #include <QUuid>
 #include <QWidget>
+#include <chrono>
 
 class ButtonSpinner;
 class ElidedLabel;
@@ -32,6 +34,11 @@ public:
     static bool canUpload(const WindowState& state, int tickedBoards);
     // What the upload button says when it is not busy: "3. Upload Firmware", or "Upload to N boards".
     static QString uploadText(int tickedBoards);
+    // How long the upload button takes no click after the Cancel beside it has gone: it widens into the
+    // place where Cancel was, and a late click meant for Cancel must not start the next upload.
+    static constexpr std::chrono::milliseconds clickPause{800};
+    // Why nothing is chosen after the chosen image disappeared from disk.
+    static QString vanishedText(const QString& path);
     // The folder and the image can be changed: not while an upload or an installation runs, as the
     // other steps cannot.
     static bool canChooseFirmware(const WindowState& state);
@@ -75,6 +82,7 @@ private:
     QWidget* m_fileRow{};
     QComboBox* m_filePicker{};
     QLabel* m_noImagesText{};
+    QLabel* m_vanishedText{};
     ImageSummaryLabel* m_imageSummary{};
     QPushButton* m_detectButton{};
     ButtonSpinner* m_detectSpinner{};
@@ -92,4 +100,6 @@ private:
     QCheckBox* m_stationMode{};
     QLabel* m_stationCounts{};
     QLabel* m_stationImageCounts{};
+    bool m_cancelShown = false;
+    QTimer m_clickPause;
 };

@@ -322,7 +322,7 @@ private Q_SLOTS:
         driver.saveScreenshot("uploading");
 
         QTRY_COMPARE_WITH_TIMEOUT(upload->text(), QStringLiteral("3. Upload Firmware"), waitMs);
-        QVERIFY(upload->isEnabled());
+        QTRY_VERIFY(upload->isEnabled());
         QVERIFY(upload->icon().isNull());
         // Each output is streamed as it comes (its closing line break trimmed), then logged whole.
         const QString streamedListing = "[T] " + boardListing;
@@ -466,7 +466,7 @@ private Q_SLOTS:
         driver.answer("Arduino AVR Core Required", "Cancel");
         QVERIFY(!driver.state().showCoreInstallAlert());
         QVERIFY(!driver.state().isInstallingCore());
-        QVERIFY(upload->isEnabled());
+        QTRY_VERIFY(upload->isEnabled());
         QCOMPARE(upload->text(), QStringLiteral("3. Upload Firmware"));
         QVERIFY(!driver.alert("Arduino AVR Core Required"));
         QTest::qWait(300);
@@ -485,7 +485,7 @@ private Q_SLOTS:
         driver.saveScreenshot("installing-core");
         QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isInstallingCore(), waitMs);
         QCOMPARE(upload->text(), QStringLiteral("3. Upload Firmware"));
-        QVERIFY(upload->isEnabled());
+        QTRY_VERIFY(upload->isEnabled());
         const QString added = maskTimestamps(driver.state().consoleOutput().sliced(before.size()));
         QVERIFY2(added.contains("[T] \n=== Installing Arduino AVR Core ===\n"), qPrintable(added));
         QVERIFY2(added.endsWith("[T] You can now upload firmware to Arduino boards.\n"), qPrintable(added));

@@ -7,6 +7,7 @@
 #include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
@@ -193,6 +194,7 @@ private Q_SLOTS:
 
         // One board ticked is the single upload of before: its bar, its words, no rows.
         driver.chooseBoard(rowFor(0));
+        QTRY_VERIFY(driver.button("3. Upload Firmware")->isEnabled());
         QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
         QVERIFY(maskTimestamps(driver.state().consoleOutput()).endsWith("[T] \n=== Upload Complete ===\n"));
@@ -236,6 +238,45 @@ private Q_SLOTS:
         QVERIFY(maskTimestamps(driver.state().consoleOutput())
                     .endsWith("[T] \n=== Uploads Finished: 1 Done, 0 Failed, 2 Cancelled ===\n"));
         QCOMPARE(recordLines(desk), 3);
+    }
+
+    void aLateClickWhereCancelAllWasStartsNothing()
+    {
+        const WindowDesk desk(listingBoardsOn({2, 5}));
+        WindowDriver driver(desk.dependencies());
+        launchWithBoards(driver, 2);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(driver.checkBox("Select all"), Qt::LeftButton);
+        QTest::mouseClick(driver.button("Upload to 2 boards"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(hungPid(desk, 2) != 0 && hungPid(desk, 5) != 0, waitMs);
+        QPushButton* cancelAll = driver.button("Cancel All");
+        QVERIFY(cancelAll);
+        const QPoint where = cancelAll->mapToGlobal(cancelAll->rect().center());
+        QTest::mouseClick(cancelAll, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
+
+        // The cancelled boards are still to be flashed; the button stands where Cancel All was.
+        QCOMPARE(driver.chosenBoardRows(), (QStringList{rowFor(2), rowFor(5)}));
+        QPushButton* upload = driver.button("Upload to 2 boards");
+        QVERIFY(upload);
+        QTRY_VERIFY_WITH_TIMEOUT(!cancelAll->isVisible(), waitMs);
+        QApplication::processEvents();
+        const QPoint at = upload->mapFromGlobal(where);
+        QVERIFY(upload->rect().contains(at));
+        // A second click on Cancel All lands on the button, which takes none for a moment.
+        QTest::mouseClick(upload, Qt::LeftButton, {}, at);
+        QVERIFY(!driver.state().isUploading());
+        QCOMPARE(driver.state().consoleOutput().count("=== Starting Upload to 2 Boards ==="), 1);
+
+        // Then it does.
+        QTRY_VERIFY_WITH_TIMEOUT(upload->isEnabled(), waitMs);
+        QTest::mouseClick(upload, Qt::LeftButton);
+        QVERIFY(driver.state().isUploading());
+        QCOMPARE(driver.state().consoleOutput().count("=== Starting Upload to 2 Boards ==="), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.button("Cancel All"), waitMs);
+        QTest::mouseClick(driver.button("Cancel All"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
     }
 };
 

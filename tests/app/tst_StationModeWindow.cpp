@@ -1,14 +1,17 @@
+#include "FileBytes.h"
 #include "StandInDesk.h"
 #include "Transcript.h"
 #include "WindowDesk.h"
 #include "WindowDriver.h"
 #include "ui/UploadJobTable.h"
+#include "ui/UploadProgressBar.h"
 #include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -142,6 +145,83 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 4, waitMs);
         QTest::qWait(500);
         QCOMPARE(uploadedPorts(desk).size(), 4);
+    }
+
+    void aBoardWaitingForTheChangedImageSaysSoAndTheLastBarGoes()
+    {
+        const WindowDesk desk(watching());
+        desk.boards().send(added("/dev/ttyACM0", "A")); // there from the start
+        WindowDriver driver(desk.dependencies());
+        launch(driver);
+        if (QTest::currentTestFailed())
+            return;
+        // The single upload leaves its bar under the button.
+        QTRY_VERIFY_WITH_TIMEOUT(driver.button("3. Upload Firmware")->isEnabled(), waitMs);
+        QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
+        QVERIFY(driver.visible<UploadProgressBar>());
+
+        // Beside station mode's rows it is no longer so.
+        QTest::mouseClick(stationBox(driver), Qt::LeftButton);
+        desk.boards().send(added("/dev/ttyACM1", "B"));
+        QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("Done 1 · Failed 0"), waitMs);
+        QVERIFY(!driver.visible<UploadProgressBar>());
+        UploadJobTable* table = driver.visible<UploadJobTable>();
+        QVERIFY(table);
+        QCOMPARE(table->cellText("/dev/ttyACM1", UploadJobTable::ResultColumn), QStringLiteral("Done"));
+
+        // The image changes; the board is plugged in again and waits: its row no longer says "Done".
+        QFile image(driver.state().selectedHexFile().value());
+        QVERIFY(image.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        image.write(":020000000102FB\n:00000001FF\n");
+        image.close();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.window().contentView().station().imageChanged(), waitMs);
+        desk.boards().send(removed("/dev/ttyACM1"));
+        QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 1, waitMs);
+        desk.boards().send(added("/dev/ttyACM1", "B"));
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().consoleOutput().contains(
+                                     "Station mode: /dev/ttyACM1 waits until the changed image is confirmed"),
+                                 waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(table->cellText("/dev/ttyACM1", UploadJobTable::ResultColumn),
+                                  QStringLiteral("Waiting for the changed image (Use the changed image)"),
+                                  waitMs);
+        QCOMPARE(table->cellText("/dev/ttyACM1", UploadJobTable::ProgressColumn), QStringLiteral("Waiting"));
+        QCOMPARE(table->cellText("/dev/ttyACM1", UploadJobTable::TimeColumn), QString());
+        const auto* rows = static_cast<UploadJobTableModel*>(table->model());
+        const QModelIndex result = rows->index(rows->rowOfPort("/dev/ttyACM1"), UploadJobTable::ResultColumn);
+        QVERIFY(result.data(UploadJobTableModel::WaitingRole).toBool());
+        QVERIFY(!result.data(UploadJobTableModel::OutcomeRole).isValid());
+
+        // Confirmed, it is flashed and says how that went.
+        QMenu* station = driver.menu("Station");
+        QVERIFY(station);
+        WindowDriver::trigger(*station, "Use the changed image");
+        QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("Done 2 · Failed 0"), waitMs);
+        QCOMPARE(table->cellText("/dev/ttyACM1", UploadJobTable::ResultColumn), QStringLiteral("Done"));
+        QVERIFY(!result.data(UploadJobTableModel::WaitingRole).toBool());
+    }
+
+    void stationModeDoesNotStartWithARefusedImage()
+    {
+        const WindowDesk desk(watching());
+        replaceFile(desk.imageFolder() + QStringLiteral("/blink.hex"), ":0100000000FF\n:0000001FF\n");
+        WindowDriver driver(desk.dependencies());
+        launch(driver);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().selectedImageReport().has_value(), waitMs);
+        QVERIFY(!driver.state().selectedImageReport()->isAccepted());
+        QTest::mouseClick(stationBox(driver), Qt::LeftButton);
+        QVERIFY(!driver.state().stationMode());
+        QVERIFY(!stationBox(driver)->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error"), waitMs);
+        QCOMPARE(driver.state().errorMessage(), "Station mode cannot start: this image cannot be uploaded: " +
+                                                    driver.state().selectedImageReport()->refusal);
+        driver.answer("Error", "OK");
+        desk.boards().send(added("/dev/ttyACM1", "B"));
+        QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 1, waitMs);
+        QTest::qWait(300);
+        QVERIFY(uploadedPorts(desk).isEmpty());
     }
 
     void withoutAnImageABoardIsNotFlashedAndThatIsSaid()

@@ -130,7 +130,7 @@ private Q_SLOTS:
                  startLines + "[T] Uploading...\n[T] \n=== Upload Cancelled ===\n");
         QVERIFY(!driver.state().showError());
         QVERIFY(!driver.button("Cancel"));
-        QVERIFY(driver.button("3. Upload Firmware")->isEnabled());
+        QTRY_VERIFY(driver.button("3. Upload Firmware")->isEnabled());
     }
 
     void escapeCancelsWhateverRuns()
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QVERIFY(
             driver.state().consoleOutput().endsWith(QStringLiteral("✗ AVR Core installation cancelled\n")));
         QVERIFY(!driver.state().showError());
-        QVERIFY(driver.button("3. Upload Firmware")->isEnabled());
+        QTRY_VERIFY(driver.button("3. Upload Firmware")->isEnabled());
     }
 
     void cancellingTheToolInstallationReturnsToTheOffer()

@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "RecordedUploads.h"
 #include "StandInImage.h"
 #include "Transcript.h"
@@ -8,6 +9,7 @@
 #include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -261,6 +263,71 @@ private Q_SLOTS:
         // Checked again, as it is now: no longer a change.
         QTRY_VERIFY_WITH_TIMEOUT(summary->summaryText().startsWith("28 bytes"), waitMs);
         QVERIFY(summary->messageText().isEmpty());
+    }
+
+    void aChangeThatFailsItsCheckCannotBeUsed()
+    {
+        const WindowDesk desk(uploading());
+        WindowDriver driver(desk.dependencies());
+        readyToUpload(driver);
+        if (QTest::currentTestFailed())
+            return;
+        auto* summary = driver.window().findChild<ImageSummaryLabel*>();
+        QTRY_VERIFY_WITH_TIMEOUT(!summary->summaryText().isEmpty(), waitMs);
+        QAction* useChanged = menuAction(driver, QStringLiteral("Use the changed image"));
+        QVERIFY(useChanged);
+
+        // Rewritten into a file its check refuses: the summary says why, and so does the entry.
+        replaceFile(desk.imageFolder() + QStringLiteral("/blink.hex"), ":0100000000FF\n:0000001FF\n");
+        QTRY_VERIFY2_WITH_TIMEOUT(driver.state().consoleOutput().contains("blink.hex changed on disk"),
+                                  qPrintable(driver.state().consoleOutput()), waitMs);
+        const QString refusal = driver.window().contentView().station().changedImageRefusal();
+        QVERIFY(!refusal.isEmpty());
+        QVERIFY2(summary->messageText().contains("This image cannot be uploaded: " + refusal),
+                 qPrintable(summary->messageText()));
+        QVERIFY(!useChanged->isEnabled());
+        QCOMPARE(useChanged->toolTip(), "The changed image cannot be uploaded: " + refusal);
+        QVERIFY(!driver.button("3. Upload Firmware")->isEnabled());
+
+        // Rewritten again into a good one, it can be used.
+        replaceFile(desk.imageFolder() + QStringLiteral("/blink.hex"), ":020000000102FB\n:00000001FF\n");
+        QTRY_VERIFY_WITH_TIMEOUT(useChanged->isEnabled(), waitMs);
+        QCOMPARE(useChanged->toolTip(), useChanged->text());
+    }
+
+    void aVanishedImageLeavesThePicker()
+    {
+        WindowDesk::Options options = uploading();
+        options.images = {QStringLiteral("blink.hex"), QStringLiteral("other.hex")};
+        const WindowDesk desk(options);
+        WindowDriver driver(desk.dependencies());
+        driver.show();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.soleTickedBoard().has_value(), waitMs);
+        QTest::mouseClick(driver.button("Browse..."), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.picker("Firmware file:"), waitMs);
+        QComboBox* picker = driver.picker("Firmware file:");
+        QCOMPARE(driver.rows(picker), (QStringList{"Select a .hex file", "blink.hex", "other.hex"}));
+        driver.choose(picker, "blink.hex");
+        QTRY_VERIFY_WITH_TIMEOUT(driver.button("3. Upload Firmware")->isEnabled(), waitMs);
+        QTest::qWait(300); // the image has been read once
+
+        QVERIFY(QFile::remove(desk.imageFolder() + QStringLiteral("/blink.hex")));
+        QTRY_COMPARE_WITH_TIMEOUT(driver.rows(picker), (QStringList{"Select a .hex file", "other.hex"}),
+                                  waitMs);
+        QCOMPARE(picker->currentText(), QStringLiteral("Select a .hex file"));
+        QVERIFY(!driver.state().selectedHexFile());
+        QPushButton* upload = driver.button("3. Upload Firmware");
+        QVERIFY(!upload->isEnabled());
+        const QString why =
+            QStringLiteral("blink.hex is no longer on disk. Choose a firmware file to upload.");
+        QVERIFY(driver.showsText(why));
+        QCOMPARE(upload->toolTip(), why);
+
+        // Another image chosen, the note goes.
+        driver.choose(picker, "other.hex");
+        QTRY_VERIFY_WITH_TIMEOUT(upload->isEnabled(), waitMs);
+        QVERIFY(!driver.showsText(why));
+        QVERIFY(upload->toolTip().isEmpty());
     }
 
     void saveTranscriptWritesWhatTheConsoleShows()

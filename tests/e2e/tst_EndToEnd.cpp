@@ -40,7 +40,7 @@ class EndToEndTest : public QObject
     static void click(QPushButton* target)
     {
         QVERIFY(target);
-        QVERIFY(target->isEnabled());
+        QTRY_VERIFY(target->isEnabled());
         QTest::mouseClick(target, Qt::LeftButton);
     }
 
@@ -117,7 +117,7 @@ private Q_SLOTS:
         QVERIFY2(streamed, "avrdude's progress reached the console only after the upload ended");
         QVERIFY(!state.showError());
         QVERIFY(!state.showCoreInstallAlert());
-        QVERIFY(window->button(QStringLiteral("3. Upload Firmware"))->isEnabled());
+        QTRY_VERIFY(window->button(QStringLiteral("3. Upload Firmware"))->isEnabled());
 
         expectImageRunning(home, QStringLiteral("bravo"));
     }

@@ -11,7 +11,9 @@ WatchedBoard boardNamed(const QString& name)
     const QString port = QStringLiteral("/dev/ttyACM%1").arg(number);
     const QUuid id = QUuid::createUuidV5(QUuid(), name);
     return WatchedBoard{ArduinoBoard{id, port, QStringLiteral("Arduino Mega")},
-                        BoardIdentity{port, QStringLiteral("SN-") + name}, {}, {}};
+                        BoardIdentity{port, QStringLiteral("SN-") + name},
+                        {},
+                        {}};
 }
 
 QList<BoardIdentity> identitiesOf(const QStringList& names)
@@ -23,7 +25,8 @@ QList<BoardIdentity> identitiesOf(const QStringList& names)
 }
 
 // Plays the steps of one row against a choice, as the station feeds it: "present A B" (the watch's first
-// listing so far), "settle", "plug C", "unplug A", "detect A B" (a listing found those), "tick A".
+// listing so far), "settle", "plug C", "unplug A", "detect A B" (a listing found those), "tick A",
+// "batch A !B ~C" (a batch ended: A flashed, B failed, C cancelled).
 struct Desk
 {
     BoardChoice choice;
@@ -35,7 +38,7 @@ struct Desk
         const QString verb = words.takeFirst();
         QList<WatchedBoard> named;
         for (const QString& name : words)
-            named.append(boardNamed(name));
+            named.append(boardNamed(name.front().isLetter() ? name : name.mid(1)));
         if (verb == u"present") {
             for (const WatchedBoard& board : named) {
                 if (!present.contains(board))
@@ -65,6 +68,14 @@ struct Desk
             for (const WatchedBoard& board : named)
                 ids.append(board.board.id);
             choice.operatorTicked(ids, present);
+        } else if (verb == u"batch") {
+            QList<BoardIdentity> flashed;
+            QList<BoardIdentity> notFlashed;
+            for (const QString& word : words) {
+                const bool passed = word.front().isLetter();
+                (passed ? flashed : notFlashed).append(boardNamed(passed ? word : word.mid(1)).identity);
+            }
+            choice.batchEnded(flashed, notFlashed, present);
         } else {
             QFAIL(qPrintable("unknown step: " + step));
         }
@@ -138,10 +149,26 @@ private Q_SLOTS:
         QTest::newRow("a detection that finds one board while the list shows two ticks none")
             << none << QStringList{"settle", "plug A", "plug B", "detect A"} << none << none;
         QTest::newRow("a detection before the listing settles is the choice: settling changes nothing")
-            << QStringList{"B"} << QStringList{"present B", "present A", "detect A B", "settle"} << none << none;
+            << QStringList{"B"} << QStringList{"present B", "present A", "detect A B", "settle"} << none
+            << none;
         QTest::newRow("the operator's tick before settling is the choice")
             << QStringList{"B"} << QStringList{"present A", "present B", "tick A", "settle"}
             << QStringList{"A"} << QStringList{"A"};
+        QTest::newRow("after a batch the failed boards stay ticked and those flashed are not")
+            << none << QStringList{"settle", "plug A", "plug B", "plug C", "tick A B C", "batch A !B C"}
+            << QStringList{"B"} << QStringList{"B"};
+        QTest::newRow("a failed board that came back during its batch is ticked again")
+            << none
+            << QStringList{"settle", "plug A", "plug B", "tick A B", "unplug B", "plug B", "batch A !B"}
+            << QStringList{"B"} << QStringList{"B"};
+        QTest::newRow("a cancelled board stays ticked")
+            << none << QStringList{"settle", "plug A", "plug B", "tick A B", "batch A ~B"} << QStringList{"B"}
+            << QStringList{"B"};
+        QTest::newRow("a batch that flashed every board leaves none ticked")
+            << none << QStringList{"settle", "plug A", "plug B", "tick A B", "batch A B"} << none << none;
+        QTest::newRow("the ticks after a batch are the operator's: a board plugged in leaves them")
+            << none << QStringList{"settle", "plug A", "plug B", "tick A B", "batch A !B", "plug C"}
+            << QStringList{"B"} << QStringList{"B"};
     }
 
     void choice()

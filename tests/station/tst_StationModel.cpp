@@ -12,8 +12,10 @@
 #include "station/UploadJobTableModel.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -214,6 +216,110 @@ private Q_SLOTS:
         QCOMPARE(record.readAll().count('\n'), 2);
     }
 
+    void afterABatchOnlyTheBoardsItDidNotFlashStayTicked()
+    {
+        const StandInDesk desk;
+        desk.setUpload(
+            "if [ \"$port\" = /dev/ttyACM1 ]; then echo 'avrdude: ser_open(): can not open device' "
+            ">&2; exit 1; fi; echo done >&2");
+        StationFixture fixture;
+        launchWith(fixture, desk, {acm0, acm1, acm2});
+        fixture.station.setImage(imageIn(desk));
+        fixture.tick({acm0, acm1, acm2});
+        fixture.station.uploadToTickedBoards();
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
+        QCOMPARE(fixture.station.jobs().jobs().at(1)->outcome(), UploadOutcome::Failed);
+        // The next press flashes exactly the board that failed.
+        QCOMPARE(fixture.tickedPorts(), QStringList{acm1});
+        QCOMPARE(fixture.rememberedTicks.size(), 1);
+        QCOMPARE(fixture.rememberedTicks.first().port, acm1);
+    }
+
+    void aRefusedImageIsNeverTaken()
+    {
+        const StandInDesk desk;
+        StationFixture fixture;
+        launchWith(fixture, desk, {});
+        const QString image = imageIn(desk);
+        const QByteArray broken(":0100000000FE\n:00000001FF\n"); // its checksum is wrong
+        const QString refusal = QStringLiteral("line 1: checksum mismatch");
+
+        // Station mode does not start with a refused image.
+        replaceFile(image, broken);
+        fixture.station.setImage(image);
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.imageRefusal().isEmpty(), waitMs);
+        QVERIFY2(fixture.station.imageRefusal().startsWith(refusal),
+                 qPrintable(fixture.station.imageRefusal()));
+        fixture.station.setStationMode(true);
+        QVERIFY(!fixture.station.stationMode());
+        QVERIFY(!fixture.rememberedOptions.stationMode);
+        const QString notStarted =
+            "Station mode cannot start: this image cannot be uploaded: " + fixture.station.imageRefusal();
+        QCOMPARE(fixture.errors, QStringList{notStarted});
+        QVERIFY(fixture.transcript().endsWith("[T] " + notStarted + "\n"));
+
+        // With a good image it starts; a change that fails its check is never taken.
+        replaceFile(image, smallestImage);
+        fixture.station.setImage(image);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.station.imageGuard().accepted().has_value(), waitMs);
+        fixture.station.setStationMode(true);
+        QVERIFY(fixture.station.stationMode());
+        replaceFile(image, broken);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.station.imageChanged(), waitMs);
+        QVERIFY(fixture.station.changedImageRefusal().startsWith(refusal));
+        desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.station.boardsHeldForImage().size(), 1, waitMs);
+        fixture.station.useChangedImage();
+        QVERIFY(fixture.station.imageChanged());
+        QTest::qWait(300);
+        QCOMPARE(fixture.station.boardsHeldForImage().size(), 1);
+        QVERIFY(fixture.recordLines().isEmpty());
+        QCOMPARE(fixture.station.stationFailed(), 0);
+        QVERIFY(!fixture.transcript().contains("Using the changed image"));
+
+        // A refused image chosen while station mode is on switches it off: no board is failed for it.
+        const QString other = desk.home().scratchPath() + QStringLiteral("/other.hex");
+        replaceFile(other, broken);
+        fixture.station.setImage(other);
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.stationMode(), waitMs);
+        QCOMPARE(fixture.errors.last(), "Station mode was switched off: this image cannot be uploaded: " +
+                                            fixture.station.imageRefusal());
+        desk.send(StandInDesk::megaAdded(acm1, "SN1"));
+        QTest::qWait(500);
+        QVERIFY(fixture.recordLines().isEmpty());
+        QVERIFY(!fixture.station.isUploading());
+    }
+
+    void anImageRefusedByTheUploadsOwnCheckIsNoBoardsFailure()
+    {
+        const StandInDesk desk;
+        StationFixture fixture;
+        launchWith(fixture, desk, {});
+        const QString image = imageIn(desk);
+        fixture.station.setImage(image);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.station.imageGuard().accepted().has_value(), waitMs);
+        fixture.station.setStationMode(true);
+
+        // Rewritten into a refused file of the same size and time, just as a board comes: the upload's
+        // own check refuses it before the guard has read it again.
+        const QDateTime modified = QFileInfo(image).lastModified();
+        replaceFile(image, ":0100000000FE\n:00000001FF\n");
+        {
+            QFile file(image);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+        desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.station.jobs().jobs().size(), 1, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
+        const UploadJob* job = fixture.station.jobs().jobs().first();
+        QCOMPARE(job->outcome(), UploadOutcome::Failed);
+        QVERIFY(job->uploadResult().imageRefused);
+        QCOMPARE(fixture.station.stationFailed(), 0);
+        QCOMPARE(fixture.station.stationDone(), 0);
+        QVERIFY(fixture.station.stationModeState().imageCounts().isEmpty());
+    }
+
     void theRecordNeverWaitsForTheToolsVersion()
     {
         const StandInDesk desk;
@@ -248,7 +354,8 @@ private Q_SLOTS:
         // The window shows the core alert it is told about: while it is up, nothing starts by itself.
         QObject::connect(&fixture.station, &Station::alertsRaised, &fixture.station,
                          [&](const AlertPolicy::Alerts& alerts) {
-                             QVERIFY(fixture.station.jobs().jobs().isEmpty());
+                             QVERIFY(
+                                 std::ranges::none_of(fixture.station.jobs().jobs(), &UploadJob::hasStarted));
                              if (alerts.coreMissing)
                                  fixture.station.setCoreWorkPending(true);
                          });
@@ -258,12 +365,25 @@ private Q_SLOTS:
         QCOMPARE(fixture.alerts.size(), 1);
         QVERIFY(fixture.alerts.first().coreMissing);
         QTest::qWait(300);
-        QVERIFY2(fixture.station.jobs().jobs().isEmpty(), "a board started while the core alert was up");
+        // The waiting board has a row that says so, and no upload.
+        QCOMPARE(fixture.station.jobs().jobs().size(), 1);
+        const UploadJob* waiting = fixture.station.jobs().jobs().first();
+        QVERIFY2(!waiting->hasStarted(), "a board started while the core alert was up");
+        UploadJobTableModel rows(fixture.station.jobs());
+        rows.setWaitingText([&fixture](const UploadJob& job) { return fixture.station.waitingText(job); });
+        const QModelIndex result = rows.index(0, UploadJobTableModel::ResultColumn);
+        QCOMPARE(result.data().toString(), QStringLiteral("Waiting for its turn"));
+        QVERIFY(result.data(UploadJobTableModel::WaitingRole).toBool());
+        QVERIFY(!result.data(UploadJobTableModel::RunningRole).toBool());
+        QCOMPARE(rows.index(0, UploadJobTableModel::ProgressColumn).data().toString(),
+                 QStringLiteral("Waiting"));
 
         // The alert answered (or the installation over), the waiting board gets its upload, after the
         // single upload's ending.
         fixture.station.setCoreWorkPending(false);
-        QTRY_COMPARE_WITH_TIMEOUT(fixture.station.jobs().jobs().size(), 1, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.station.jobs().jobs().size() == 1 &&
+                                     fixture.station.jobs().jobs().first()->hasStarted(),
+                                 waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
         const QString transcript = fixture.transcript();
         const qsizetype ended = transcript.indexOf("=== Upload Failed ===");
@@ -360,6 +480,10 @@ private Q_SLOTS:
         const UploadJob* job = fixture.station.jobs().jobs().first();
         QTRY_COMPARE_WITH_TIMEOUT(job->progressText(), QStringLiteral("Retry 1 of 1"), waitMs);
         QVERIFY(fixture.station.isUploading());
+        // Its row says that it waits, in the colour of waiting.
+        const UploadJobTableModel rows(fixture.station.jobs());
+        QVERIFY(
+            rows.index(0, UploadJobTableModel::ResultColumn).data(UploadJobTableModel::WaitingRole).toBool());
         fixture.station.cancelUploads();
         QVERIFY(!fixture.station.isUploading());
         QCOMPARE(job->outcome(), UploadOutcome::Cancelled);
@@ -537,6 +661,14 @@ private Q_SLOTS:
                  qPrintable(fixture.transcript()));
         QVERIFY(fixture.transcript().contains("[T] Station mode: /dev/ttyACM1 waits until the changed image "
                                               "is confirmed (Use the changed image)\n"));
+        // Its row, its first, says so too.
+        UploadJobTableModel rows(fixture.station.jobs());
+        rows.setWaitingText([&fixture](const UploadJob& job) { return fixture.station.waitingText(job); });
+        const int held = rows.rowOfPort(acm1);
+        QVERIFY(held >= 0);
+        QCOMPARE(rows.index(held, UploadJobTableModel::ResultColumn).data().toString(),
+                 QStringLiteral("Waiting for the changed image (Use the changed image)"));
+        QVERIFY(!rows.jobAt(held)->hasStarted());
 
         fixture.station.useChangedImage();
         QTRY_COMPARE_WITH_TIMEOUT(fixture.recordLines().size(), 2, waitMs);
