@@ -35,7 +35,8 @@ Station::Dependencies stationDependencies(const WindowSession::Dependencies& dep
             .firstListingSettling =
                 dependencies.firstListingSettling.value_or(std::chrono::milliseconds(1500)),
             .sysRoot = dependencies.sysRoot.isEmpty() ? QStringLiteral("/sys") : dependencies.sysRoot,
-            .tickedBoards = settings.tickedBoards()};
+            .tickedBoards = settings.tickedBoards(),
+            .tally = settings.stationTally()};
 }
 
 } // namespace

@@ -26,6 +26,7 @@ Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, StationOpti
 {
     m_options.retries = std::clamp(m_options.retries, 0, StationOptions::maxRetries);
     m_tracker.setUsbSlots(UsbSlots(dependencies.sysRoot));
+    m_stationMode.setTally(std::move(dependencies.tally));
     connect(&m_guard, &ImageGuard::firstRead, this,
             [this](const ImageGuard::Fingerprint& found) { Q_EMIT imageRead(found.report); });
     connect(&m_guard, &ImageGuard::changed, this, &Station::imageFileChanged);
@@ -381,6 +382,12 @@ void Station::switchStationMode(bool on)
             tr("Station mode on: every board plugged in from now on gets the chosen image"));
     }
     Q_EMIT stationModeChanged();
+    Q_EMIT stationCountsChanged();
+}
+
+void Station::resetStationCounts()
+{
+    m_stationMode.resetTally(QDateTime::currentDateTime());
     Q_EMIT stationCountsChanged();
 }
 

@@ -45,6 +45,8 @@ public:
         std::chrono::milliseconds retryDelay{2000};
         // The boards ticked when the station was last used, ticked again when they are there.
         QList<BoardIdentity> tickedBoards;
+        // Station mode's tally as the station last left it; it goes on from there.
+        StationTally tally;
     };
 
     // `console` writes into `transcript`, the window's own: detection, the single upload and the
@@ -119,6 +121,8 @@ public:
     int stationFailed() const { return m_stationMode.failed(); }
     // Which boards station mode has served and how its uploads went, in all and per image.
     const StationMode& stationModeState() const { return m_stationMode; }
+    // "Station > Reset Counts": the tally starts again from nothing, now.
+    void resetStationCounts();
     // Boards plugged in after the image changed, waiting for "Use the changed image".
     QList<WatchedBoard> boardsHeldForImage() const { return m_heldForImage; }
 
@@ -137,6 +141,7 @@ Q_SIGNALS:
     // The single upload started, progressed, ended, or gave way to rows.
     void singleUploadChanged();
     void stationModeChanged();
+    // The tally changed (see stationModeState()): an upload was counted, it was reset, or it began.
     void stationCountsChanged();
     // What the operator is to be told in alerts.
     void alertsRaised(const AlertPolicy::Alerts& alerts);

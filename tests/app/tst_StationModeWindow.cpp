@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -142,6 +143,52 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 4, waitMs);
         QTest::qWait(500);
         QCOMPARE(uploadedPorts(desk).size(), 4);
+    }
+
+    // The shift's tally: switching station mode off and on, or a relaunch, goes on counting; only
+    // Station > Reset Counts starts it again.
+    void theTallyOutlivesSwitchingOffAndRelaunchingUntilReset()
+    {
+        WindowDesk::Options options = watching();
+        options.remembers = true;
+        const WindowDesk desk(options);
+        {
+            WindowDriver driver(desk.dependencies());
+            launch(driver);
+            if (QTest::currentTestFailed())
+                return;
+            QTest::mouseClick(stationBox(driver), Qt::LeftButton);
+            desk.boards().send(added("/dev/ttyACM1", "B"));
+            desk.boards().send(added("/dev/ttyACM9", "Z"));
+            QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("Done 1 · Failed 1"), waitMs);
+            QVERIFY(driver.showsText(QStringLiteral("blink.hex %1: 1 · Failed 1")
+                                         .arg(driver.state().selectedImageReport()->shortSha256())));
+            QTest::mouseClick(stationBox(driver), Qt::LeftButton);
+            QVERIFY(!driver.state().stationMode());
+            QTest::mouseClick(stationBox(driver), Qt::LeftButton);
+            QVERIFY(driver.state().stationMode());
+            QVERIFY(driver.showsText("Done 1 · Failed 1"));
+            QLabel* counts = nullptr;
+            for (QLabel* label : driver.window().findChildren<QLabel*>())
+                counts = label->accessibleName() == u"Station mode uploads" ? label : counts;
+            QVERIFY(counts);
+            QVERIFY2(counts->toolTip().startsWith("Counted since "), qPrintable(counts->toolTip()));
+        }
+        WindowDriver relaunched(desk.dependencies());
+        launch(relaunched);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(relaunched.state().stationMode(), waitMs);
+        QVERIFY(relaunched.showsText("Done 1 · Failed 1"));
+        QMenu* menu = relaunched.menu("Station");
+        QVERIFY(menu);
+        WindowDriver::trigger(*menu, "Reset Counts");
+        QVERIFY(relaunched.showsText("Done 0 · Failed 0"));
+        QVERIFY(!relaunched.state().stationImageCounts().contains("blink.hex"));
+        // Counting goes on from nothing.
+        desk.boards().send(removed("/dev/ttyACM1"));
+        desk.boards().send(added("/dev/ttyACM1", "B"));
+        QTRY_VERIFY_WITH_TIMEOUT(relaunched.showsText("Done 1 · Failed 0"), waitMs);
     }
 
     void withoutAnImageABoardIsNotFlashedAndThatIsSaid()
