@@ -337,7 +337,12 @@ void Station::cancelUploads()
 
 void Station::recordUpload(const UploadResult& result, UploadJob& job, std::function<void()> report)
 {
-    UploadRecord record = FinishedUpload::recordOf(result, job.board(), QDateTime::currentDateTime());
+    // The board as it is known now: a name the watch or a detection gave it while it was flashed counts.
+    WatchedBoard board = job.board();
+    if (const std::optional<WatchedBoard> present = m_tracker.roster().board(board.identity);
+        present && BoardRoster::isNamed(present->board.name))
+        board.board.name = present->board.name;
+    UploadRecord record = FinishedUpload::recordOf(result, board, QDateTime::currentDateTime());
     record.slot = job.board().identity.slot;
     record.slotName = m_options.slotNames.slotName(record.slot);
     record.attempt = job.attempt();

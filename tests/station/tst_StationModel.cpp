@@ -231,6 +231,36 @@ private Q_SLOTS:
         QCOMPARE(line.value("arduinoCliVersion").toString(), QStringLiteral("unknown"));
     }
 
+    // The watch began before the AVR core was there to name the board: a detection names it, also while
+    // it is being flashed, and its record line says that name.
+    void aBoardTheWatchCouldNotNameIsNamedByADetectionAndSoRecorded()
+    {
+        const StandInDesk desk;
+        QString unnamed = StandInDesk::megaAdded(acm0, "SN0");
+        unnamed.replace(QRegularExpression(QStringLiteral("\"matching_boards\":\\[[^\\]]*\\],")), QString());
+        QVERIFY(!unnamed.contains("matching_boards"));
+        desk.send(unnamed);
+        desk.setUpload("sleep 1; echo 'avrdude: 1 bytes of flash verified' >&2");
+        StationFixture fixture;
+        launchStationWith(fixture, desk, {}, waitMs);
+        QCOMPARE(fixture.boardPorts(), QStringList{acm0});
+        QCOMPARE(fixture.station.boards().first().name, QStringLiteral("Unknown"));
+        desk.write("listing",
+                   "Port Protocol Type Board Name FQBN Core\n" + acm0 +
+                       " serial Serial Port (USB) Arduino Mega or Mega 2560 arduino:avr:mega arduino:avr\n");
+        fixture.station.setImage(imageIn(desk));
+        fixture.station.uploadToTickedBoards();
+        QVERIFY(fixture.station.isUploading());
+        fixture.station.detectBoards();
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isDetecting(), waitMs);
+        QCOMPARE(fixture.station.boards().first().name, QStringLiteral("Arduino Mega or Mega 2560"));
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
+        const QList<QJsonObject> lines = fixture.recordLines();
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().value("outcome").toString(), QStringLiteral("done"));
+        QCOMPARE(lines.first().value("board").toString(), QStringLiteral("Arduino Mega or Mega 2560"));
+    }
+
     void boardsPluggedInDuringTheSingleUploadWaitForItsResultAndAlert()
     {
         const StandInDesk desk;
