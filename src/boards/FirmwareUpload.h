@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -60,6 +61,9 @@ public:
 
     // Why an upload fails when its board is pulled out while it runs.
     static QString unpluggedReason();
+    // How long a tool that failed on its port waits for the port to go (or the board to be reported
+    // unplugged) before its own error is taken as the reason.
+    static constexpr int portGoneWaitMs = 1500;
 
 Q_SIGNALS:
     void progressChanged();
@@ -79,6 +83,9 @@ private:
     void startTool(const Prepared& prepared);
     void end(UploadOutcome outcome, const QString& error, std::optional<QString> output);
     void handleOutcome(const RunOutcome& outcome);
+    // avrdude lost the port: a board pulled out mid-upload reads as that once its port has gone.
+    void awaitPortGone(const QString& error, std::optional<QString> output);
+    void checkPortGone();
     void report(const std::optional<QString>& output);
 
     ConsoleLog& m_console;
@@ -97,6 +104,15 @@ private:
     bool m_staging = false;
     bool m_cancelRequested = false;
     bool m_unplugged = false;
+    // The tool's ending held while its port may be going.
+    struct HeldEnding
+    {
+        QString error;
+        std::optional<QString> output;
+    };
+    std::optional<HeldEnding> m_held;
+    QTimer m_portGoneCheck;
+    QElapsedTimer m_portGoneClock;
     // Continuations of background steps die with the upload.
     QObject m_context;
 };

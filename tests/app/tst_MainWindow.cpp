@@ -371,7 +371,8 @@ private Q_SLOTS:
         QTest::newRow("plain failure, shown as text")
             << "echo 'avrdude: ser_open(): <b>can not</b> open **port**' >&2; exit 1"
             << "Error"
-            << "Upload failed: avrdude: ser_open(): <b>can not</b> open **port**\n"
+            << "Upload failed: avrdude: ser_open(): <b>can not</b> open **port**\n\nCheck that the board is "
+               "plugged in and that no other program (a serial monitor) has its port open."
             << QStringList{"OK"};
     }
 
