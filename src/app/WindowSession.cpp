@@ -70,6 +70,11 @@ WindowSession::WindowSession(Dependencies dependencies, QWidget* dialogWindow, Q
     StationStatus::attach(m_station, m_state, *this, raise);
     connect(&m_fileActions, &WindowFileActions::failed, this, &WindowSession::raiseError);
     connect(&m_station, &Station::toolVersionRead, this, &WindowSession::arduinoCliVersionRead);
+    // The watch names boards by the installed cores: one that began without the AVR core never will.
+    connect(&m_coreInstaller, &CoreInstaller::finished, this, [this](CoreInstaller::Outcome outcome) {
+        if (outcome == CoreInstaller::Outcome::Installed)
+            m_station.followBoardsAfresh();
+    });
     const auto labelSlots = [this] {
         m_rows.setSlotLabel(
             [this](const BoardIdentity& identity) { return m_station.slotNames().slotLabel(identity); });

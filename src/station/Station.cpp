@@ -167,6 +167,14 @@ void Station::stopWatching()
     m_tracker.stopWatching();
 }
 
+void Station::followBoardsAfresh()
+{
+    if (!m_tracker.isWatching())
+        return;
+    m_tracker.stopWatching();
+    m_tracker.startWatching();
+}
+
 WatchedBoard Station::watchedOrListed(const ArduinoBoard& board) const
 {
     return m_tracker.board(board.id).value_or(WatchedBoard{board, {board.port, {}, {}}, {}, {}});

@@ -80,6 +80,10 @@ public:
     // once), or stop following them.
     void startWatching();
     void stopWatching();
+    // The AVR core was installed: a watch that began without it could not name the boards, so the boards
+    // are followed afresh, by a watch that can. Nothing else changes: the choice stays, and the boards it
+    // reports again count as there all along.
+    void followBoardsAfresh();
 
     // -- Slots
     const SlotNames& slotNames() const { return m_options.slotNames; }
