@@ -45,6 +45,7 @@ Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, StationOpti
 
     connect(&m_tracker, &BoardTracker::boardsChanged, this, [this] {
         m_choice.boardsChanged(m_tracker.roster().watchedBoards());
+        nameJobsBoards();
         choiceChanged();
     });
     connect(&m_tracker, &BoardTracker::firstListingSettled, this, [this] {
@@ -178,6 +179,22 @@ void Station::followBoardsAfresh()
 WatchedBoard Station::watchedOrListed(const ArduinoBoard& board) const
 {
     return m_tracker.board(board.id).value_or(WatchedBoard{board, {board.port, {}, {}}, {}, {}});
+}
+
+void Station::nameJobsBoards()
+{
+    // A running upload's row, and the record line it ends with, say the name the board is known by now,
+    // not "Unknown" from before; an ended one keeps the name its record line has.
+    QList<UploadJob*> jobs = m_jobs.jobs();
+    if (m_single)
+        jobs.append(m_single.get());
+    for (UploadJob* job : jobs) {
+        if (job->hasEnded())
+            continue;
+        const std::optional<WatchedBoard> present = m_tracker.roster().board(job->board().identity);
+        if (present && BoardRoster::isNamed(present->board.name))
+            job->setBoardName(present->board.name);
+    }
 }
 
 void Station::boardPlugged(const WatchedBoard& board, bool wasPresent)
@@ -345,12 +362,7 @@ void Station::cancelUploads()
 
 void Station::recordUpload(const UploadResult& result, UploadJob& job, std::function<void()> report)
 {
-    // The board as it is known now: a name the watch or a detection gave it while it was flashed counts.
-    WatchedBoard board = job.board();
-    if (const std::optional<WatchedBoard> present = m_tracker.roster().board(board.identity);
-        present && BoardRoster::isNamed(present->board.name))
-        board.board.name = present->board.name;
-    UploadRecord record = FinishedUpload::recordOf(result, board, QDateTime::currentDateTime());
+    UploadRecord record = FinishedUpload::recordOf(result, job.board(), QDateTime::currentDateTime());
     record.slot = job.board().identity.slot;
     record.slotName = m_options.slotNames.slotName(record.slot);
     record.attempt = job.attempt();

@@ -173,6 +173,7 @@ Q_SIGNALS:
 private:
     void choiceChanged();
     void listed(const QList<ArduinoBoard>& found);
+    void nameJobsBoards();
     void boardPlugged(const WatchedBoard& board, bool wasPresent);
     void boardUnplugged(const WatchedBoard& board);
     void uploadToOne(const WatchedBoard& board, const QString& image);

@@ -118,6 +118,14 @@ void UploadJob::endBetweenAttempts(UploadOutcome outcome, const QString& error)
     Q_EMIT finished();
 }
 
+void UploadJob::setBoardName(const QString& name)
+{
+    if (name == m_board.board.name)
+        return;
+    m_board.board.name = name;
+    Q_EMIT changed();
+}
+
 void UploadJob::cancel()
 {
     if (m_retryTimer.isActive())

@@ -247,7 +247,7 @@ private Q_SLOTS:
         unnamed.replace(QRegularExpression(QStringLiteral("\"matching_boards\":\\[[^\\]]*\\],")), QString());
         QVERIFY(!unnamed.contains("matching_boards"));
         desk.send(unnamed);
-        desk.setUpload("sleep 1; echo 'avrdude: 1 bytes of flash verified' >&2");
+        desk.setUpload("sleep 3; echo 'avrdude: 1 bytes of flash verified' >&2");
         StationFixture fixture;
         launchStationWith(fixture, desk, {}, waitMs);
         QCOMPARE(fixture.boardPorts(), QStringList{acm0});
@@ -261,6 +261,9 @@ private Q_SLOTS:
         fixture.station.detectBoards();
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isDetecting(), waitMs);
         QCOMPARE(fixture.station.boards().first().name, QStringLiteral("Arduino Mega or Mega 2560"));
+        QVERIFY(fixture.station.isUploading());
+        QCOMPARE(fixture.station.singleUpload()->board().board.name,
+                 QStringLiteral("Arduino Mega or Mega 2560"));
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
         const QList<QJsonObject> lines = fixture.recordLines();
         QCOMPARE(lines.size(), 1);
