@@ -36,11 +36,10 @@ QString failedUploadMessage(const QString& error)
 
 QString boardDidNotAnswer()
 {
-    return tr(
-        "The board did not answer, so the upload was stopped.\n\n"
-        "Check that the chosen port is the board's, that the USB cable is plugged in firmly and carries "
-        "data, and that the board is an Arduino Mega 2560. Then press the board's reset button and "
-        "upload again.");
+    return tr("The board did not answer, so the upload was stopped.\n\n"
+              "Check that the chosen port is the board's, that the USB cable is plugged in firmly and carries "
+              "data, and that the board is an Arduino Mega 2560. Then press the board's reset button and "
+              "upload again.");
 }
 
 Alerts alertsFor(Round round, const QList<Ended>& ended, bool coreAlertOrInstallation)

@@ -182,7 +182,8 @@ void UploadJobTable::fitColumns()
     const int resultMinimum = header()->sectionSizeHint(ResultColumn);
     int excess = port + time + cancel + serial + slot + progress + board + resultMinimum - available;
     for (auto [width, column] : {std::pair{&serial, SerialNumberColumn}, std::pair{&slot, SlotColumn},
-                                 std::pair{&progress, ProgressColumn}, std::pair{&board, BoardColumn}}) {
+                                 std::pair{&progress, ProgressColumn},
+                                 std::pair{&board, BoardColumn}}) {
         if (excess <= 0)
             break;
         const int floor = header()->sectionSizeHint(column);
@@ -190,8 +191,7 @@ void UploadJobTable::fitColumns()
         *width -= given;
         excess -= given;
     }
-    const int result =
-        std::max(resultMinimum, available - port - time - cancel - serial - slot - progress - board);
+    const int result = std::max(resultMinimum, available - port - time - cancel - serial - slot - progress - board);
     header()->resizeSection(PortColumn, port);
     header()->resizeSection(SlotColumn, slot);
     header()->resizeSection(BoardColumn, board);

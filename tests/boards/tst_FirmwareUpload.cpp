@@ -1,9 +1,9 @@
 #include "FakeHome.h"
 #include "StandInImage.h"
 #include "StandInPorts.h"
-#include "StationFixture.h"
 #include "Transcript.h"
 #include "boards/FirmwareUpload.h"
+#include "StationFixture.h"
 #include "boards/UploadCommand.h"
 #include "core/ConsoleLog.h"
 #include "exec/ShellQuoting.h"
@@ -58,8 +58,7 @@ class FirmwareUploadTest : public QObject
         const QObject context;
         connect(&upload, &FirmwareUpload::finished, &context, [this](const UploadResult& result) {
             m_result = result;
-            m_alerts =
-                AlertPolicy::alertsFor(AlertPolicy::Round::Single, {{port, result, QString(), true}}, false);
+            m_alerts = AlertPolicy::alertsFor(AlertPolicy::Round::Single, {{port, result, QString(), true}}, false);
         });
         upload.start({m_image, port, nullptr});
         QVERIFY(upload.isRunning());
