@@ -87,6 +87,9 @@ void MainWindow::addStationMenu()
     connect(slotNames, &QMenu::aboutToShow, this,
             [slotNames, &session] { SlotMenus::fillStationMenu(*slotNames, session); });
     SlotMenus::fillStationMenu(*slotNames, session);
+    menu->addSeparator();
+    QAction* resetCounts = menu->addAction(tr("Reset Counts"), &station, &Station::resetStationCounts);
+    resetCounts->setToolTip(tr("Start station mode's tally of done and failed uploads again from nothing"));
 }
 
 void MainWindow::setArduinoCliVersion(const std::optional<QString>& version)

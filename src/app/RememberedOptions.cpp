@@ -26,6 +26,9 @@ void keep(Station& station, StationSettings& settings)
                      [&settings](const StationOptions& options) { write(settings, options); });
     QObject::connect(&station, &Station::tickedBoardsToRemember, &station,
                      [&settings](const QList<BoardIdentity>& boards) { settings.setTickedBoards(boards); });
+    // The shift's tally outlives the window: the next launch goes on counting from it.
+    QObject::connect(&station, &Station::stationCountsChanged, &station,
+                     [&station, &settings] { settings.setStationTally(station.stationModeState().tally()); });
 }
 
 } // namespace RememberedOptions

@@ -20,7 +20,8 @@ void showStation(const Station& station, WindowState& state)
     state.setIsUploading(station.isUploading());
     state.setStationMode(station.stationMode());
     state.setStationCounts(station.stationDone(), station.stationFailed(),
-                           station.stationModeState().imageCountsText());
+                           station.stationModeState().imageCountsText(),
+                           station.stationModeState().tally().since);
 }
 
 void showSingleUpload(const Station& station, WindowState& state)

@@ -35,7 +35,8 @@ Station::Dependencies stationDependencies(const WindowSession::Dependencies& dep
             .firstListingSettling =
                 dependencies.firstListingSettling.value_or(std::chrono::milliseconds(1500)),
             .sysRoot = dependencies.sysRoot.isEmpty() ? QStringLiteral("/sys") : dependencies.sysRoot,
-            .tickedBoards = settings.tickedBoards()};
+            .tickedBoards = settings.tickedBoards(),
+            .tally = settings.stationTally()};
 }
 
 } // namespace
@@ -69,6 +70,11 @@ WindowSession::WindowSession(Dependencies dependencies, QWidget* dialogWindow, Q
     StationStatus::attach(m_station, m_state, *this, raise);
     connect(&m_fileActions, &WindowFileActions::failed, this, &WindowSession::raiseError);
     connect(&m_station, &Station::toolVersionRead, this, &WindowSession::arduinoCliVersionRead);
+    // The watch names boards by the installed cores: one that began without the AVR core never will.
+    connect(&m_coreInstaller, &CoreInstaller::finished, this, [this](CoreInstaller::Outcome outcome) {
+        if (outcome == CoreInstaller::Outcome::Installed)
+            m_station.followBoardsAfresh();
+    });
     const auto labelSlots = [this] {
         m_rows.setSlotLabel(
             [this](const BoardIdentity& identity) { return m_station.slotNames().slotLabel(identity); });

@@ -2,7 +2,33 @@
 
 #include "boards/WatchedBoardList.h"
 
+#include <QRegularExpression>
 #include <algorithm>
+
+bool BoardRoster::isNamed(const QString& name)
+{
+    return !name.trimmed().isEmpty() && name != WatchedBoardList::unknownName() && name != u"Unknown";
+}
+
+QString BoardRoster::boardNameInListing(const QString& description)
+{
+    QStringList words = description.simplified().split(u' ', Qt::SkipEmptyParts);
+    // The protocol, then the port's type.
+    if (!words.isEmpty())
+        words.removeFirst();
+    for (const QStringList type : {QStringList{"Serial", "Port", "(USB)"}, QStringList{"Serial", "Port"}}) {
+        if (words.mid(0, type.size()) == type) {
+            words.remove(0, type.size());
+            break;
+        }
+    }
+    // The FQBN (vendor:architecture:board) and the core (vendor:architecture) close the row.
+    static const QRegularExpression platform(QStringLiteral("^[^:]+:[^:]+(:[^:]+)?$"));
+    while (!words.isEmpty() && platform.match(words.last()).hasMatch())
+        words.removeLast();
+    const QString name = words.join(u' ');
+    return isNamed(name) ? name : QString();
+}
 
 bool BoardRoster::applyListing(const QList<ArduinoBoard>& found)
 {
@@ -15,10 +41,16 @@ bool BoardRoster::applyListing(const QList<ArduinoBoard>& found)
             return board.port == known.board.port;
         });
         if (m_followed.at(i)) {
-            // The watch knows more (serial number, VID, PID, the board's own name) than a table row.
-            if (listed != unmatched.end())
+            // The watch knows more (serial number, VID, PID, the board's own name) than a table row, but
+            // not a name it could not match: a core installed since the watch began names the board now.
+            WatchedBoard kept = known;
+            if (listed != unmatched.end()) {
+                if (const QString name = boardNameInListing(listed->name);
+                    !isNamed(known.board.name) && !name.isEmpty())
+                    kept.board.name = name;
                 unmatched.erase(listed);
-            boards.append(known);
+            }
+            boards.append(kept);
             followed.append(true);
         } else if (listed != unmatched.end()) {
             WatchedBoard refreshed = known;
@@ -79,6 +111,8 @@ bool BoardRoster::applyAdded(const WatchedBoard& board)
         refreshed.identity.serialNumber = m_boards.at(*present).identity.serialNumber;
     if (refreshed.identity.slot.isEmpty())
         refreshed.identity.slot = m_boards.at(*present).identity.slot;
+    if (!isNamed(refreshed.board.name) && isNamed(m_boards.at(*present).board.name))
+        refreshed.board.name = m_boards.at(*present).board.name;
     m_followed[*present] = true;
     if (refreshed != m_boards.at(*present)) {
         m_boards[*present] = refreshed;

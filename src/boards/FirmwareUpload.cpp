@@ -17,7 +17,25 @@ FirmwareUpload::FirmwareUpload(ConsoleLog& console, RunLimits limits, std::share
     , m_console(console)
     , m_limits(limits)
     , m_ports(std::move(ports))
-{}
+{
+    m_portGoneCheck.setInterval(100);
+    connect(&m_portGoneCheck, &QTimer::timeout, this, &FirmwareUpload::checkPortGone);
+}
+
+namespace {
+
+// avrdude's words when the port it talks to fails under it, as it does when the board's cable is pulled.
+bool saysPortFailed(const QString& error)
+{
+    for (const QStringView words : {u"ser_recv", u"ser_send", u"ser_close", u"ser_drain", u"ser_open",
+                                    u"Input/output error", u"No such device"}) {
+        if (error.contains(words, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 QString FirmwareUpload::unpluggedReason()
 {
@@ -137,6 +155,28 @@ void FirmwareUpload::endBecauseUnplugged()
     m_unplugged = true;
     if (m_run)
         m_run->cancel();
+    else if (m_held)
+        checkPortGone();
+}
+
+void FirmwareUpload::awaitPortGone(const QString& error, std::optional<QString> output)
+{
+    m_held = HeldEnding{error, std::move(output)};
+    m_portGoneClock.start();
+    m_portGoneCheck.start();
+    checkPortGone();
+}
+
+void FirmwareUpload::checkPortGone()
+{
+    if (!m_held)
+        return;
+    const bool gone = m_unplugged || !m_ports->exists(m_request.port);
+    if (!gone && m_portGoneClock.elapsed() < portGoneWaitMs)
+        return;
+    m_portGoneCheck.stop();
+    HeldEnding held = *std::exchange(m_held, std::nullopt);
+    end(UploadOutcome::Failed, gone ? unpluggedReason() : held.error, std::move(held.output));
 }
 
 void FirmwareUpload::handleOutcome(const RunOutcome& outcome)
@@ -160,6 +200,10 @@ void FirmwareUpload::handleOutcome(const RunOutcome& outcome)
         // A tool ended by a signal has no exit code of its own.
         if (outcome.kind == RunOutcome::Kind::Succeeded || outcome.kind == RunOutcome::Kind::Failed)
             m_result.exitCode = outcome.code;
+        if (result.error && saysPortFailed(*result.error)) {
+            awaitPortGone(*result.error, result.output);
+            return;
+        }
         end(result.error ? UploadOutcome::Failed : UploadOutcome::Done, result.error.value_or(QString()),
             result.output);
     }

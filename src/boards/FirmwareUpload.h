@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -63,6 +64,9 @@ public:
     static QString unpluggedReason();
     // Why an upload fails without running the tool when another station flashes its board.
     static QString portBusyReason(const QString& port);
+    // How long a tool that failed on its port waits for the port to go (or the board to be reported
+    // unplugged) before its own error is taken as the reason.
+    static constexpr int portGoneWaitMs = 1500;
 
 Q_SIGNALS:
     void progressChanged();
@@ -84,6 +88,9 @@ private:
     void startTool(const Prepared& prepared);
     void end(UploadOutcome outcome, const QString& error, std::optional<QString> output);
     void handleOutcome(const RunOutcome& outcome);
+    // avrdude lost the port: a board pulled out mid-upload reads as that once its port has gone.
+    void awaitPortGone(const QString& error, std::optional<QString> output);
+    void checkPortGone();
     void report(const std::optional<QString>& output);
 
     ConsoleLog& m_console;
@@ -103,6 +110,15 @@ private:
     bool m_staging = false;
     bool m_cancelRequested = false;
     bool m_unplugged = false;
+    // The tool's ending held while its port may be going.
+    struct HeldEnding
+    {
+        QString error;
+        std::optional<QString> output;
+    };
+    std::optional<HeldEnding> m_held;
+    QTimer m_portGoneCheck;
+    QElapsedTimer m_portGoneClock;
     // Continuations of background steps die with the upload.
     QObject m_context;
 };

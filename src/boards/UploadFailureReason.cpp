@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -66,6 +67,34 @@ QString wholeReason(const QString& error)
     if (chosen.startsWith(u"avrdude: "))
         chosen.remove(0, 9);
     return chosen;
+}
+
+QString whatToCheck(const QString& error)
+{
+    const auto says = [&error](std::initializer_list<QStringView> words) {
+        return std::ranges::any_of(
+            words, [&error](QStringView word) { return error.contains(word, Qt::CaseInsensitive); });
+    };
+    if (UploadCommand::classify(error) != UploadCommand::Failure::Other)
+        return QString();
+    if (says({u"verification error", u"verification mismatch", u"content mismatch"}))
+        return QCoreApplication::translate(
+            "UploadFailureReason",
+            "The board's flash did not read back as it was written. Upload again; if it fails the same way, "
+            "the board may be faulty.");
+    if (says({u"not in sync", u"not responding", u"timeout", u"getsync"}))
+        return QCoreApplication::translate(
+            "UploadFailureReason",
+            "Check that the chosen port is the board's, that the USB cable is plugged in firmly and carries "
+            "data, and that the board is an Arduino Mega 2560. Then press the board's reset button and "
+            "upload "
+            "again.");
+    if (says({u"ser_open", u"ser_recv", u"ser_send", u"ser_drain", u"can't open device",
+              u"Input/output error", u"Device or resource busy"}))
+        return QCoreApplication::translate("UploadFailureReason",
+                                           "Check that the board is plugged in and that no other program (a "
+                                           "serial monitor) has its port open.");
+    return QString();
 }
 
 QString shortReason(const QString& error, qsizetype maxLength)

@@ -16,10 +16,15 @@ QString boardName(const BoardWatchEvent& event)
         return event.boardName;
     if (!event.label.isEmpty() && event.label != event.address)
         return event.label;
-    return QCoreApplication::translate("WatchedBoardList", "Unknown");
+    return WatchedBoardList::unknownName();
 }
 
 } // namespace
+
+QString WatchedBoardList::unknownName()
+{
+    return QCoreApplication::translate("WatchedBoardList", "Unknown");
+}
 
 WatchedBoardList::Change WatchedBoardList::apply(const BoardWatchEvent& event)
 {

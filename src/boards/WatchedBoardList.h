@@ -35,6 +35,8 @@ public:
     // The board an addition describes, with the id of its identity.
     static WatchedBoard boardFor(const BoardWatchEvent& event);
     static QUuid idFor(const BoardIdentity& identity);
+    // The name of a board the watch could not match to a board ("Unknown"; the tool's core may be missing).
+    static QString unknownName();
 
 private:
     Change add(const BoardWatchEvent& event);

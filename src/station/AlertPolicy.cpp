@@ -1,6 +1,7 @@
 #include "station/AlertPolicy.h"
 
 #include "boards/UploadCommand.h"
+#include "boards/UploadFailureReason.h"
 
 #include <QCoreApplication>
 
@@ -11,6 +12,24 @@ namespace {
 QString tr(const char* text, int n = -1)
 {
     return QCoreApplication::translate("AlertPolicy", text, nullptr, n);
+}
+
+// An error of a few lines is its own reason; a longer one (avrdude's banner and every attempt) is told
+// by its classified reason, the tool's whole output being in the console.
+QString failedUploadMessage(const QString& error)
+{
+    constexpr qsizetype fewLines = 3;
+    constexpr qsizetype fewCharacters = 300;
+    const QString advice = UploadFailureReason::whatToCheck(error);
+    const bool isShort = error.trimmed().count(u'\n') < fewLines && error.trimmed().size() <= fewCharacters;
+    if (isShort)
+        return tr("Upload failed: ") +
+               (advice.isEmpty() ? error : error.trimmed() + QStringLiteral("\n\n") + advice);
+    QString message =
+        tr("Upload failed: ") + UploadFailureReason::wholeReason(error) + QStringLiteral("\n\n");
+    if (!advice.isEmpty())
+        message += advice + QStringLiteral("\n\n");
+    return message + tr("The tool's whole output is in the console.");
 }
 
 } // namespace
@@ -56,7 +75,7 @@ Alerts alertsFor(Round round, const QList<Ended>& ended, bool coreAlertOrInstall
     if (round == Round::Single && !failures.isEmpty() && ended.size() == 1) {
         const UploadResult& result = ended.first().result;
         alerts.error = result.outcome == UploadOutcome::TimedOut ? boardDidNotAnswer()
-                                                                 : tr("Upload failed: ") + result.error;
+                                                                 : failedUploadMessage(result.error);
         return alerts;
     }
     if (failures.isEmpty())

@@ -26,6 +26,7 @@ Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, StationOpti
 {
     m_options.retries = std::clamp(m_options.retries, 0, StationOptions::maxRetries);
     m_tracker.setUsbSlots(UsbSlots(dependencies.sysRoot));
+    m_stationMode.setTally(std::move(dependencies.tally));
     connect(&m_guard, &ImageGuard::firstRead, this,
             [this](const ImageGuard::Fingerprint& found) { imageFirstRead(found); });
     connect(&m_guard, &ImageGuard::changed, this, &Station::imageFileChanged);
@@ -44,6 +45,7 @@ Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, StationOpti
 
     connect(&m_tracker, &BoardTracker::boardsChanged, this, [this] {
         m_choice.boardsChanged(m_tracker.roster().watchedBoards());
+        nameJobsBoards();
         choiceChanged();
     });
     connect(&m_tracker, &BoardTracker::firstListingSettled, this, [this] {
@@ -166,9 +168,33 @@ void Station::stopWatching()
     m_tracker.stopWatching();
 }
 
+void Station::followBoardsAfresh()
+{
+    if (!m_tracker.isWatching())
+        return;
+    m_tracker.stopWatching();
+    m_tracker.startWatching();
+}
+
 WatchedBoard Station::watchedOrListed(const ArduinoBoard& board) const
 {
     return m_tracker.board(board.id).value_or(WatchedBoard{board, {board.port, {}, {}}, {}, {}});
+}
+
+void Station::nameJobsBoards()
+{
+    // A running upload's row, and the record line it ends with, say the name the board is known by now,
+    // not "Unknown" from before; an ended one keeps the name its record line has.
+    QList<UploadJob*> jobs = m_jobs.jobs();
+    if (m_single)
+        jobs.append(m_single.get());
+    for (UploadJob* job : jobs) {
+        if (job->hasEnded())
+            continue;
+        const std::optional<WatchedBoard> present = m_tracker.roster().board(job->board().identity);
+        if (present && BoardRoster::isNamed(present->board.name))
+            job->setBoardName(present->board.name);
+    }
 }
 
 void Station::boardPlugged(const WatchedBoard& board, bool wasPresent)
@@ -419,6 +445,12 @@ bool Station::refusesStationMode(const QString& before)
     m_console.appendToConsole(message);
     Q_EMIT errorRaised(message);
     return true;
+}
+
+void Station::resetStationCounts()
+{
+    m_stationMode.resetTally(QDateTime::currentDateTime());
+    Q_EMIT stationCountsChanged();
 }
 
 bool Station::holdsStation() const

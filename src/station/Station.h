@@ -45,6 +45,8 @@ public:
         std::chrono::milliseconds retryDelay{2000};
         // The boards ticked when the station was last used, ticked again when they are there.
         QList<BoardIdentity> tickedBoards;
+        // Station mode's tally as the station last left it; it goes on from there.
+        StationTally tally;
     };
 
     // `console` writes into `transcript`, the window's own: detection, the single upload and the
@@ -78,6 +80,10 @@ public:
     // once), or stop following them.
     void startWatching();
     void stopWatching();
+    // The AVR core was installed: a watch that began without it could not name the boards, so the boards
+    // are followed afresh, by a watch that can. Nothing else changes: the choice stays, and the boards it
+    // reports again count as there all along.
+    void followBoardsAfresh();
 
     // -- Slots
     const SlotNames& slotNames() const { return m_options.slotNames; }
@@ -124,6 +130,8 @@ public:
     int stationFailed() const { return m_stationMode.failed(); }
     // Which boards station mode has served and how its uploads went, in all and per image.
     const StationMode& stationModeState() const { return m_stationMode; }
+    // "Station > Reset Counts": the tally starts again from nothing, now.
+    void resetStationCounts();
     // Boards plugged in after the image changed, waiting for "Use the changed image".
     QList<WatchedBoard> boardsHeldForImage() const { return m_heldForImage; }
     // What the row of `job` is to say instead of how it went, when its board waits to be flashed again
@@ -145,6 +153,7 @@ Q_SIGNALS:
     // The single upload started, progressed, ended, or gave way to rows.
     void singleUploadChanged();
     void stationModeChanged();
+    // The tally changed (see stationModeState()): an upload was counted, it was reset, or it began.
     void stationCountsChanged();
     // Boards began or stopped waiting to be flashed (see waitingText()).
     void waitingChanged();
@@ -176,6 +185,7 @@ Q_SIGNALS:
 private:
     void choiceChanged();
     void listed(const QList<ArduinoBoard>& found);
+    void nameJobsBoards();
     void boardPlugged(const WatchedBoard& board, bool wasPresent);
     void boardUnplugged(const WatchedBoard& board);
     void uploadToOne(const WatchedBoard& board, const QString& image);

@@ -1,25 +1,12 @@
 #include "station/StationMode.h"
 
-#include <QCoreApplication>
-#include <QStringList>
 #include <algorithm>
-
-namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("StationMode", text);
-}
-
-} // namespace
 
 void StationMode::switchOn(const QList<BoardIdentity>& present)
 {
     m_on = true;
-    ++m_session;
-    m_done = 0;
-    m_failed = 0;
-    m_imageCounts.clear();
+    if (!m_tally.since.isValid())
+        m_tally.since = QDateTime::currentDateTime();
     m_served = present;
 }
 
@@ -50,29 +37,15 @@ void StationMode::unplugged(const BoardIdentity& board)
 
 void StationMode::count(int session, bool done, const QString& sha256, const QString& fileName)
 {
-    if (session != m_session || !m_on)
-        return;
-    ++(done ? m_done : m_failed);
-    if (sha256.isEmpty())
-        return;
-    auto image = std::ranges::find(m_imageCounts, sha256, &ImageCount::sha256);
-    if (image == m_imageCounts.end()) {
-        m_imageCounts.append({sha256, fileName, 0, 0});
-        image = m_imageCounts.end() - 1;
-    }
-    ++(done ? image->done : image->failed);
+    if (session == m_session)
+        m_tally.count(done, sha256, fileName);
 }
 
-QString StationMode::imageCountsText() const
+void StationMode::resetTally(const QDateTime& now)
 {
-    QStringList parts;
-    for (const ImageCount& count : m_imageCounts) {
-        QString part = tr("%1 %2: %3").arg(count.fileName, count.sha256.left(12)).arg(count.done);
-        if (count.failed > 0)
-            part += tr(" · Failed %1").arg(count.failed);
-        parts.append(part);
-    }
-    return parts.join(QStringLiteral(" — "));
+    ++m_session;
+    m_tally = {};
+    m_tally.since = now;
 }
 
 bool StationMode::isServed(const BoardIdentity& board) const

@@ -148,6 +148,22 @@ void StationSettings::setSlotNames(const QMap<QString, QString>& names)
     m_settings->endGroup();
 }
 
+namespace {
+
+constexpr QLatin1StringView stationTallyKey("station/tally");
+
+} // namespace
+
+StationTally StationSettings::stationTally() const
+{
+    return StationTally::fromJson(m_settings->value(stationTallyKey).toByteArray());
+}
+
+void StationSettings::setStationTally(const StationTally& tally)
+{
+    m_settings->setValue(stationTallyKey, QString::fromUtf8(tally.toJson()));
+}
+
 bool StationSettings::sync()
 {
     m_settings->sync();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "boards/BoardIdentity.h"
+#include "station/StationTally.h"
 
 #include <QList>
 #include <QMap>
@@ -49,6 +50,10 @@ public:
     QMap<QString, QString> slotNames() const;
     // Exactly these: names of other slots are forgotten.
     void setSlotNames(const QMap<QString, QString>& names);
+
+    // Station mode's tally as it was last left; nothing counted when never kept.
+    StationTally stationTally() const;
+    void setStationTally(const StationTally& tally);
 
     // Writes pending changes to storage now; returns whether that worked (QSettings says no more).
     bool sync();

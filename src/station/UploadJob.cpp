@@ -82,7 +82,7 @@ void UploadJob::endAttempt()
         m_console.log.appendToConsole(tr("%1 in %2 s: %3")
                                           .arg(tr("Retry %1 of %2").arg(m_attempt).arg(m_retries))
                                           .arg(m_retryTimer.intervalAsDuration().count() / 1000.0)
-                                          .arg(UploadFailureReason::shortReason(result.error)));
+                                          .arg(UploadFailureReason::wholeReason(result.error)));
         m_retryTimer.start();
         Q_EMIT attemptEnded(m_attempt, result, true);
         Q_EMIT changed();
@@ -116,6 +116,14 @@ void UploadJob::endBetweenAttempts(UploadOutcome outcome, const QString& error)
     m_ended = true;
     Q_EMIT changed();
     Q_EMIT finished();
+}
+
+void UploadJob::setBoardName(const QString& name)
+{
+    if (name == m_board.board.name)
+        return;
+    m_board.board.name = name;
+    Q_EMIT changed();
 }
 
 void UploadJob::cancel()

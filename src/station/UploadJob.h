@@ -50,6 +50,8 @@ public:
     void endBecauseUnplugged();
 
     const WatchedBoard& board() const { return m_board; }
+    // The board was named since its upload began (a detection, or the watch anew).
+    void setBoardName(const QString& name);
     const QString& imagePath() const { return m_imagePath; }
     const ConsoleTranscript& transcript() const { return m_console.transcript; }
     const UploadProgress& progress() const { return m_upload.progress(); }

@@ -57,6 +57,7 @@ void ConsolePanel::showTranscriptOf(const ConsoleTranscript& state, const QStrin
     m_transcript = view;
     QWidget::setTabOrder(m_copyButton, m_transcript);
     m_transcript->show();
+    m_transcript->showEnd();
 }
 
 QList<QWidget*> ConsolePanel::focusOrder() const

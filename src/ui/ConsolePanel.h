@@ -16,7 +16,7 @@ public:
     explicit ConsolePanel(const ConsoleTranscript& state, QWidget* parent = nullptr);
 
     // Shows the transcript kept in `state` under `caption` ("Console Output" for the window's own);
-    // `own` says whether it is the window's own transcript.
+    // `own` says whether it is the window's own transcript. It shows the transcript's end.
     void showTranscriptOf(const ConsoleTranscript& state, const QString& caption, bool own);
 
     TranscriptView& transcript() { return *m_transcript; }

@@ -14,7 +14,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBoundaryFinder>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -238,8 +237,16 @@ void TranscriptView::updateScrollRange()
 
 // ---- drawing
 
+void TranscriptView::showEnd()
+{
+    m_showEnd = true;
+    updateScrollRange();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
 void TranscriptView::paintEvent(QPaintEvent*)
 {
+    m_showEnd = false;
     QPainter painter(viewport());
     const QRect area = textArea();
     if (hasFocus()) {
@@ -274,7 +281,7 @@ void TranscriptView::paintEvent(QPaintEvent*)
 void TranscriptView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    const bool wasAtEnd = verticalScrollBar()->value() > 0 && isAtEnd();
+    const bool wasAtEnd = m_showEnd || (verticalScrollBar()->value() > 0 && isAtEnd());
     m_layout.setWidth(textArea().width());
     updateScrollRange();
     if (wasAtEnd)

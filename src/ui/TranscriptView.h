@@ -56,6 +56,9 @@ public:
     QRect positionRect(qsizetype position) const;
     qsizetype positionAt(QPoint point) const;
     void scrollToPosition(qsizetype position);
+    // Shows the end of the transcript, its last line whole, as soon as the view knows its size: a
+    // transcript the operator comes back to is read from where it is now.
+    void showEnd();
 
 protected:
     bool event(QEvent* event) override;
@@ -100,4 +103,6 @@ private:
     QElapsedTimer m_sinceFrame;
     // Start of text appended since the last frame that assistive technology has not been told of.
     qsizetype m_unannouncedFrom{-1};
+    // showEnd() was asked and the view has not been drawn since.
+    bool m_showEnd{false};
 };

@@ -94,6 +94,12 @@ UploadJobTable::UploadJobTable(UploadJobTableModel& rows, QWidget* parent)
         fitColumns();
         // A row added below the ones in view comes into view.
         scrollTo(m_rows.index(first, 0));
+        if (const UploadJob* job = m_rows.jobAt(first);
+            job && m_reselect && job->board().board.id == *m_reselect) {
+            m_reselect.reset();
+            selectionModel()->setCurrentIndex(m_rows.index(first, 0), QItemSelectionModel::ClearAndSelect |
+                                                                          QItemSelectionModel::Rows);
+        }
     });
     const auto refit = [this] {
         showCancels();
@@ -199,6 +205,24 @@ void UploadJobTable::fitColumns()
     header()->resizeSection(ResultColumn, result);
     header()->resizeSection(CancelColumn, cancel);
     m_fitting = false;
+}
+
+void UploadJobTable::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    // With one row selectable, the view would select a neighbour of the current row as it goes: the
+    // console would show a board the operator never chose. With no current row, it selects nothing.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.row() >= start && current.row() <= end)
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    // A row the operator chose that gives way to the same board's next upload (a board back in its slot
+    // keeps its row) stays chosen; one that simply goes leaves the window's own console.
+    if (const UploadJob* selected = selectedJob();
+        selected && m_rows.rowOf(selected) >= start && m_rows.rowOf(selected) <= end) {
+        m_reselect = selected->board().board.id;
+        QMetaObject::invokeMethod(
+            this, [this] { m_reselect.reset(); }, Qt::QueuedConnection);
+    }
+    QTreeView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void UploadJobTable::updateGeometries()

@@ -3,6 +3,8 @@
 #include "station/UploadJobTableModel.h"
 
 #include <QTreeView>
+#include <QUuid>
+#include <optional>
 
 class UploadJob;
 
@@ -38,6 +40,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void updateGeometries() override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -53,6 +56,8 @@ private:
     int wantedWidth(int column) const;
 
     UploadJobTableModel& m_rows;
+    // The board whose selected row is being replaced by its next upload's: that row is selected again.
+    std::optional<QUuid> m_reselect;
     int m_rowHeight = 0;
     int m_cancelWidth = 0;
     bool m_fitting = false;

@@ -126,12 +126,14 @@ void WindowState::setStationMode(bool value)
     assign(this, m_stationMode, value, &WindowState::stationModeChanged);
 }
 
-void WindowState::setStationCounts(int done, int failed, const QString& perImage)
+void WindowState::setStationCounts(int done, int failed, const QString& perImage, const QDateTime& since)
 {
-    if (m_stationDoneCount == done && m_stationFailedCount == failed && m_stationImageCounts == perImage)
+    if (m_stationDoneCount == done && m_stationFailedCount == failed && m_stationImageCounts == perImage &&
+        m_stationCountsSince == since)
         return;
     m_stationDoneCount = done;
     m_stationFailedCount = failed;
     m_stationImageCounts = perImage;
+    m_stationCountsSince = since;
     Q_EMIT stationCountsChanged();
 }

@@ -5,6 +5,7 @@
 #include "core/UploadOutcome.h"
 #include "core/UploadProgress.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -58,13 +59,14 @@ public:
     const UploadStatus& uploadStatus() const { return m_uploadStatus; }
     // How many uploads run side by side in the rows of several boards (none for the single upload).
     int runningUploadCount() const { return m_runningUploadCount; }
-    // Station mode: every USB serial board plugged in gets the chosen image. The counts are of its
-    // uploads since it was switched on.
+    // Station mode: every USB serial board plugged in gets the chosen image. The counts are the shift's
+    // tally of its uploads, since stationCountsSince() (invalid before it ever counted).
     bool stationMode() const { return m_stationMode; }
     int stationDoneCount() const { return m_stationDoneCount; }
     int stationFailedCount() const { return m_stationFailedCount; }
     // The same counts per image, as the station words them; empty before any.
     const QString& stationImageCounts() const { return m_stationImageCounts; }
+    const QDateTime& stationCountsSince() const { return m_stationCountsSince; }
 
     void setHexDirectory(const std::optional<QString>& value);
     void setHexFiles(const QStringList& value);
@@ -90,7 +92,8 @@ public:
     void setUploadStatus(const UploadStatus& value);
     void setRunningUploadCount(int value);
     void setStationMode(bool value);
-    void setStationCounts(int done, int failed, const QString& perImage = QString());
+    void setStationCounts(int done, int failed, const QString& perImage = QString(),
+                          const QDateTime& since = QDateTime());
 
 Q_SIGNALS:
     void hexDirectoryChanged();
@@ -141,4 +144,5 @@ private:
     int m_stationDoneCount{0};
     int m_stationFailedCount{0};
     QString m_stationImageCounts;
+    QDateTime m_stationCountsSince;
 };

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -202,6 +203,10 @@ void WorkflowPanel::showStationMode()
     }
     m_stationCounts->setText(
         tr("Done %1 · Failed %2").arg(m_state.stationDoneCount()).arg(m_state.stationFailedCount()));
+    const QDateTime& since = m_state.stationCountsSince();
+    m_stationCounts->setToolTip(since.isValid() ? tr("Counted since %1; Station > Reset Counts starts again")
+                                                      .arg(QLocale().toString(since, QLocale::ShortFormat))
+                                                : QString());
     m_stationImageCounts->setText(m_state.stationImageCounts());
     m_stationImageCounts->setVisible(m_state.stationMode() && !m_state.stationImageCounts().isEmpty());
     m_stationCounts->setVisible(m_state.stationMode());

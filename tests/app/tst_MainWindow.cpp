@@ -1,5 +1,6 @@
 #include "EnvironmentGuards.h"
 #include "FakeHome.h"
+#include "StandInDesk.h"
 #include "StandInImage.h"
 #include "StandInPorts.h"
 #include "Transcript.h"
@@ -25,6 +26,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -371,7 +373,8 @@ private Q_SLOTS:
         QTest::newRow("plain failure, shown as text")
             << "echo 'avrdude: ser_open(): <b>can not</b> open **port**' >&2; exit 1"
             << "Error"
-            << "Upload failed: avrdude: ser_open(): <b>can not</b> open **port**\n"
+            << "Upload failed: avrdude: ser_open(): <b>can not</b> open **port**\n\nCheck that the board is "
+               "plugged in and that no other program (a serial monitor) has its port open."
             << QStringList{"OK"};
     }
 
@@ -490,6 +493,38 @@ private Q_SLOTS:
         QVERIFY2(added.contains("[T] \n=== Installing Arduino AVR Core ===\n"), qPrintable(added));
         QVERIFY2(added.endsWith("[T] You can now upload firmware to Arduino boards.\n"), qPrintable(added));
         QVERIFY(!driver.alert("Error"));
+    }
+
+    // The watch began before the AVR core was installed, so it could not name a board: once the core is
+    // installed, the boards are followed afresh and the list names it.
+    void aBoardIsNamedOnceTheCoreIsInstalled()
+    {
+        FakeHome home;
+        const QString named = StandInDesk::megaAdded("/dev/ttyACM5", "SN5");
+        QString unnamed = named;
+        unnamed.replace(QRegularExpression(QStringLiteral("\"matching_boards\":\\[[^\\]]*\\],")), QString());
+        QString tool = toolBody("echo 'Error: platform arduino:avr is not installed' >&2; exit 1");
+        tool.replace("[ \"$3\" = --watch ] && exec sleep 1000;",
+                     "[ \"$3\" = --watch ] && { if [ -e \"$HOME/core\" ]; then echo '" + named +
+                         "'; else echo '" + unnamed + "'; fi; exec sleep 1000; };");
+        tool.replace("'core install') sleep 0.4;", "'core install') touch \"$HOME/core\"; sleep 0.4;");
+        home.writeTool(tool);
+        const FirmwareFolderFixture folder(home);
+        WindowDriver driver(chooserOf(folder.path));
+        launchReady(driver);
+        QTest::mouseClick(driver.button("Browse..."), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.picker("Firmware file:"), waitMs);
+        driver.choose(driver.picker("Firmware file:"), "blink.hex");
+        // The lone board is ticked by itself.
+        QTRY_COMPARE_WITH_TIMEOUT(driver.chosenBoardRows(), QStringList{"/dev/ttyACM5 - Unknown"}, waitMs);
+        QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Arduino AVR Core Required"), waitMs);
+        driver.answer("Arduino AVR Core Required", "Install AVR Core");
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isInstallingCore(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.boardRows().contains("/dev/ttyACM5 - Arduino Mega or Mega 2560"),
+                                 waitMs);
+        // The choice is the operator's still.
+        QCOMPARE(driver.chosenBoardRows(), QStringList{"/dev/ttyACM5 - Arduino Mega or Mega 2560"});
     }
 
     // The core's download progress redraws its line with lone carriage returns, a few chunks at a

@@ -3,6 +3,7 @@
 #include "Transcript.h"
 #include "WindowDesk.h"
 #include "WindowDriver.h"
+#include "station/UploadJob.h"
 #include "ui/UploadJobTable.h"
 #include "ui/UploadProgressBar.h"
 #include "ui/WindowState.h"
@@ -222,6 +223,101 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 1, waitMs);
         QTest::qWait(300);
         QVERIFY(uploadedPorts(desk).isEmpty());
+
+    // The shift's tally: switching station mode off and on, or a relaunch, goes on counting; only
+    // Station > Reset Counts starts it again.
+    void theTallyOutlivesSwitchingOffAndRelaunchingUntilReset()
+    {
+        WindowDesk::Options options = watching();
+        options.remembers = true;
+        const WindowDesk desk(options);
+        {
+            WindowDriver driver(desk.dependencies());
+            launch(driver);
+            if (QTest::currentTestFailed())
+                return;
+            QTest::mouseClick(stationBox(driver), Qt::LeftButton);
+            desk.boards().send(added("/dev/ttyACM1", "B"));
+            desk.boards().send(added("/dev/ttyACM9", "Z"));
+            QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("Done 1 · Failed 1"), waitMs);
+            QVERIFY(driver.showsText(QStringLiteral("blink.hex %1: 1 · Failed 1")
+                                         .arg(driver.state().selectedImageReport()->shortSha256())));
+            QTest::mouseClick(stationBox(driver), Qt::LeftButton);
+            QVERIFY(!driver.state().stationMode());
+            QTest::mouseClick(stationBox(driver), Qt::LeftButton);
+            QVERIFY(driver.state().stationMode());
+            QVERIFY(driver.showsText("Done 1 · Failed 1"));
+            QLabel* counts = nullptr;
+            for (QLabel* label : driver.window().findChildren<QLabel*>())
+                counts = label->accessibleName() == u"Station mode uploads" ? label : counts;
+            QVERIFY(counts);
+            QVERIFY2(counts->toolTip().startsWith("Counted since "), qPrintable(counts->toolTip()));
+        }
+        WindowDriver relaunched(desk.dependencies());
+        launch(relaunched);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(relaunched.state().stationMode(), waitMs);
+        QVERIFY(relaunched.showsText("Done 1 · Failed 1"));
+        QMenu* menu = relaunched.menu("Station");
+        QVERIFY(menu);
+        WindowDriver::trigger(*menu, "Reset Counts");
+        QVERIFY(relaunched.showsText("Done 0 · Failed 0"));
+        QVERIFY(!relaunched.state().stationImageCounts().contains("blink.hex"));
+        // Counting goes on from nothing.
+        desk.boards().send(removed("/dev/ttyACM1"));
+        desk.boards().send(added("/dev/ttyACM1", "B"));
+        QTRY_VERIFY_WITH_TIMEOUT(relaunched.showsText("Done 1 · Failed 0"), waitMs);
+    }
+
+    // The console shows what the operator chose: the window's own stays chosen when a row comes and goes
+    // under it, and a board's row that gives way to that board's next upload stays chosen.
+    void theConsoleTheOperatorChoseStaysChosen()
+    {
+        const WindowDesk desk(watching());
+        WindowDriver driver(desk.dependencies());
+        launch(driver);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(stationBox(driver), Qt::LeftButton);
+        desk.boards().send(added("/dev/ttyACM1", "B"));
+        desk.boards().send(added("/dev/ttyACM2", "C"));
+        QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("Done 2 · Failed 0"), waitMs);
+        UploadJobTable* table = driver.visible<UploadJobTable>();
+        QVERIFY(table);
+        auto& rows = static_cast<UploadJobTableModel&>(*table->model());
+        const auto selectRow = [&](const QString& port) {
+            table->setCurrentIndex(rows.index(rows.rowOfPort(port), 0));
+        };
+        const auto replug = [&](const QString& port, const QString& serialNumber, int done) {
+            desk.boards().send(removed(port));
+            desk.boards().send(added(port, serialNumber));
+            QTRY_VERIFY_WITH_TIMEOUT(driver.showsText(QStringLiteral("Done %1 · Failed 0").arg(done)),
+                                     waitMs);
+        };
+
+        // The window's own console chosen after a row was: a replugged board selects no row.
+        selectRow("/dev/ttyACM1");
+        QVERIFY(driver.showsText("Console Output: /dev/ttyACM1"));
+        QTest::mouseClick(driver.button("Window Console"), Qt::LeftButton);
+        QVERIFY(driver.showsText("Console Output"));
+        replug("/dev/ttyACM1", "B", 3);
+        QVERIFY(driver.showsText("Console Output"));
+        QVERIFY(!driver.button("Window Console"));
+        QVERIFY(!table->selectedJob());
+        QCOMPARE(driver.readTranscript("Console Output"), driver.state().consoleOutput());
+
+        // A board's row chosen: its next upload, in the same row, is what the console shows.
+        selectRow("/dev/ttyACM2");
+        const UploadJob* first = table->selectedJob();
+        QVERIFY(first);
+        replug("/dev/ttyACM2", "C", 4);
+        QVERIFY(driver.showsText("Console Output: /dev/ttyACM2"));
+        QVERIFY(table->selectedJob() && table->selectedJob()->board().board.port == "/dev/ttyACM2");
+        const QString shown = driver.readTranscript("Console Output");
+        QCOMPARE(shown, table->selectedJob()->transcript().consoleOutput());
+        QCOMPARE(shown.count("=== Starting Upload ==="), 1);
+        QVERIFY2(shown.contains("=== Upload Complete ==="), qPrintable(shown));
     }
 
     void withoutAnImageABoardIsNotFlashedAndThatIsSaid()

@@ -103,6 +103,54 @@ private Q_SLOTS:
         QCOMPARE(roster.boards().first().id, WatchedBoardList::idFor(BoardIdentity{"/dev/ttyACM0", "A1"}));
     }
 
+    void theBoardNameInAListing_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a Mega")
+            << "serial   Serial Port (USB) Arduino Mega or Mega 2560 arduino:avr:mega arduino:avr"
+            << "Arduino Mega or Mega 2560";
+        QTest::newRow("not known") << "serial   Serial Port (USB) Unknown" << QString();
+        QTest::newRow("no board column") << "serial   Serial Port" << QString();
+        QTest::newRow("a port without USB") << "serial Serial Port Arduino Uno arduino:avr:uno arduino:avr"
+                                            << "Arduino Uno";
+        QTest::newRow("nothing") << QString() << QString();
+    }
+
+    void theBoardNameInAListing()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, name);
+        QCOMPARE(BoardRoster::boardNameInListing(description), name);
+    }
+
+    // The watch reported a board before the AVR core was there to name it: a detection afterwards names
+    // it, and the watch describing it again without a name does not take that away.
+    void aBoardTheWatchCouldNotNameIsNamedByADetection()
+    {
+        BoardRoster roster;
+        const BoardIdentity identity{"/dev/ttyACM0", "A1"};
+        const WatchedBoard unnamed{
+            ArduinoBoard{WatchedBoardList::idFor(identity), identity.port, WatchedBoardList::unknownName()},
+            identity, QStringLiteral("0x2341"), QStringLiteral("0x0042")};
+        roster.applyAdded(unnamed);
+        QVERIFY(!BoardRoster::isNamed(roster.boards().first().name));
+        QVERIFY(roster.applyListing({ArduinoBoard::make(
+            "/dev/ttyACM0",
+            "serial Serial Port (USB) Arduino Mega or Mega 2560 arduino:avr:mega arduino:avr")}));
+        QCOMPARE(roster.boards().first().name, QStringLiteral("Arduino Mega or Mega 2560"));
+        QCOMPARE(roster.watchedBoards().first().identity.serialNumber, QStringLiteral("A1"));
+        roster.applyAdded(unnamed);
+        QCOMPARE(roster.boards().first().name, QStringLiteral("Arduino Mega or Mega 2560"));
+        // A listing that cannot name it either leaves the name; the watch naming it anew is followed.
+        roster.applyListing({ArduinoBoard::make("/dev/ttyACM0", "serial Serial Port (USB) Unknown")});
+        QCOMPARE(roster.boards().first().name, QStringLiteral("Arduino Mega or Mega 2560"));
+        WatchedBoard renamed = unnamed;
+        renamed.board.name = QStringLiteral("Arduino Mega ADK");
+        roster.applyAdded(renamed);
+        QCOMPARE(roster.boards().first().name, QStringLiteral("Arduino Mega ADK"));
+    }
+
     void changesAreReported()
     {
         BoardRoster roster;

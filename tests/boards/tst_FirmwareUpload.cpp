@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 
 namespace {
 const QString previousError = QStringLiteral("an earlier failure");
@@ -121,7 +122,10 @@ private Q_SLOTS:
         QTest::newRow("core named but not missing")
             << failing("arduino:avr: programmer is not responding")
             << failedWith("arduino:avr: programmer is not responding") << ErrorAlert
-            << "Upload failed: arduino:avr: programmer is not responding\n";
+            << "Upload failed: arduino:avr: programmer is not responding\n\nCheck that the chosen port is "
+               "the "
+               "board's, that the USB cable is plugged in firmly and carries data, and that the board is an "
+               "Arduino Mega 2560. Then press the board's reset button and upload again.";
         QTest::newRow("core words in other case")
             << failing("Arduino:AVR Not Installed") << failedWith("Arduino:AVR Not Installed") << ErrorAlert
             << "Upload failed: Arduino:AVR Not Installed\n";
@@ -328,6 +332,53 @@ private Q_SLOTS:
             "same time.\n";
         QVERIFY2(maskTimestamps(m_state.consoleOutput()).startsWith(startLines + warning),
                  qPrintable(m_state.consoleOutput()));
+    }
+
+    // A board pulled out mid-upload: avrdude fails on its port, and the port goes or the board is reported
+    // unplugged only a moment later. Either way the upload reads the one reason; a port that fails with
+    // the board still there keeps avrdude's own.
+    void aBoardPulledOutMidUploadHasOneReason_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("unplugged");
+        QTest::newRow("its port goes") << "port goes" << true;
+        QTest::newRow("it is reported unplugged after avrdude ended") << "reported" << true;
+        QTest::newRow("the port stays") << "nothing" << false;
+    }
+
+    void aBoardPulledOutMidUploadHasOneReason()
+    {
+        QFETCH(QString, then);
+        QFETCH(bool, unplugged);
+        FakeHome home;
+        const QString ended = home.path() + QStringLiteral("/ended");
+        home.writeTool("echo 'avrdude: ser_recv(): read error: Input/output error' >&2; touch '" + ended +
+                       "'; exit 1");
+        struct VanishingPorts : OpenPorts
+        {
+            std::shared_ptr<std::atomic<bool>> there = std::make_shared<std::atomic<bool>>(true);
+            bool exists(const QString&) const override { return *there; }
+        };
+        const auto ports = std::make_shared<VanishingPorts>();
+        FirmwareUpload upload(m_console, RunLimits{}, ports);
+        std::optional<UploadResult> result;
+        connect(&upload, &FirmwareUpload::finished, &upload,
+                [&result](const UploadResult& r) { result = r; });
+        upload.start({m_image, port, nullptr});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(ended), 20000);
+        QTest::qWait(200);
+        QVERIFY(!result);
+        if (then == u"port goes")
+            *ports->there = false;
+        else if (then == u"reported")
+            upload.endBecauseUnplugged();
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
+        QCOMPARE(result->outcome, UploadOutcome::Failed);
+        if (unplugged)
+            QCOMPARE(result->error, FirmwareUpload::unpluggedReason());
+        else
+            QVERIFY2(result->error.contains("ser_recv(): read error"), qPrintable(result->error));
+        QVERIFY(m_state.consoleOutput().endsWith("Error: " + result->error + "\n"));
     }
 
     void classification_data()

@@ -5,8 +5,8 @@
 
 namespace {
 
-const QString coreMissing =
-    QStringLiteral("Error during Upload: Platform 'arduino:avr' not found: platform arduino:avr is not installed");
+const QString coreMissing = QStringLiteral(
+    "Error during Upload: Platform 'arduino:avr' not found: platform arduino:avr is not installed");
 const QString badCpu = QStringLiteral("fork/exec avrdude: bad CPU type in executable");
 const QString notInSync = QStringLiteral("avrdude: stk500v2_getsync(): not in sync: resp=0x00");
 
@@ -57,12 +57,39 @@ private Q_SLOTS:
         using R = AlertPolicy::Round;
         const QString advice = AlertPolicy::boardDidNotAnswer();
         const QString select = QStringLiteral("Select a board's row to read its transcript.");
-        QTest::newRow("single: done") << R::Single << QStringList{"/dev/ttyACM0 done"} << false << false << false
-                                      << "";
+        QTest::newRow("single: done")
+            << R::Single << QStringList{"/dev/ttyACM0 done"} << false << false << false << "";
         QTest::newRow("single: cancelled")
             << R::Single << QStringList{"/dev/ttyACM0 cancelled"} << false << false << false << "";
-        QTest::newRow("single: failed") << R::Single << QStringList{"/dev/ttyACM0 failed " + notInSync} << false
-                                        << false << false << "Upload failed: " + notInSync;
+        const QString linkAdvice = QStringLiteral("Check that the chosen port is the board's, that the USB "
+                                                  "cable is plugged in firmly and carries data, "
+                                                  "and that the board is an Arduino Mega 2560. Then press "
+                                                  "the board's reset button and upload again.");
+        QTest::newRow("single: failed, with what to check")
+            << R::Single << QStringList{"/dev/ttyACM0 failed " + notInSync} << false << false << false
+            << "Upload failed: " + notInSync + "\n\n" + linkAdvice;
+        QTest::newRow("single: failed, nothing known to check")
+            << R::Single << QStringList{"/dev/ttyACM0 failed Command failed with exit code 2"} << false
+            << false << false << "Upload failed: Command failed with exit code 2";
+        // A frozen board tried three times: avrdude's banner and every attempt, thirty lines and more.
+        QStringList banner;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            banner << "avrdude: Version 6.3-20190619"
+                   << "         Copyright (c) 2000-2005 Brian Dean"
+                   << "         System wide configuration file is \"/etc/avrdude.conf\""
+                   << "         Using Port                    : /dev/ttyACM0"
+                   << "         Using Programmer              : wiring"
+                   << "         Overriding Baud Rate          : 115200";
+            for (int line = 0; line < 4; ++line)
+                banner << "avrdude: stk500v2_ReceiveMessage(): timeout";
+        }
+        banner << "avrdude: stk500v2_getsync(): timeout communicating with programmer"
+               << "Failed uploading: uploading error: exit status 1";
+        QTest::newRow("single: a long output is told by its reason, in a few lines")
+            << R::Single << QStringList{"/dev/ttyACM0 failed " + banner.join(u'\n')} << false << false
+            << false
+            << "Upload failed: stk500v2_getsync(): timeout communicating with programmer\n\n" + linkAdvice +
+                   "\n\nThe tool's whole output is in the console.";
         QTest::newRow("single: core missing")
             << R::Single << QStringList{"/dev/ttyACM0 failed " + coreMissing} << false << true << false << "";
         QTest::newRow("single: core for another processor")
@@ -80,20 +107,22 @@ private Q_SLOTS:
             << "The upload failed on 2 boards:\n\n/dev/ttyACM1: Failed: " + notInSync +
                    "\n/dev/ttyACM2: Timed out\n\n" + advice + "\n\n" + select;
         QTest::newRow("several: a missing core is the core alert, the rest the error alert")
-            << R::Several << QStringList{"/dev/ttyACM0 failed " + coreMissing, "/dev/ttyACM1 failed " + notInSync}
-            << false << true << false
+            << R::Several
+            << QStringList{"/dev/ttyACM0 failed " + coreMissing, "/dev/ttyACM1 failed " + notInSync} << false
+            << true << false
             << "The upload failed on 1 board:\n\n/dev/ttyACM1: Failed: " + notInSync + "\n\n" + select;
-        QTest::newRow("several: all done") << R::Several << QStringList{"/dev/ttyACM0 done", "/dev/ttyACM1 done"}
-                                           << false << false << false << "";
+        QTest::newRow("several: all done")
+            << R::Several << QStringList{"/dev/ttyACM0 done", "/dev/ttyACM1 done"} << false << false << false
+            << "";
         QTest::newRow("station: a failure raises nothing")
-            << R::Station << QStringList{"station /dev/ttyACM0 failed " + notInSync} << false << false << false
-            << "";
+            << R::Station << QStringList{"station /dev/ttyACM0 failed " + notInSync} << false << false
+            << false << "";
         QTest::newRow("station: a missing core is asked about")
-            << R::Station << QStringList{"station /dev/ttyACM0 failed " + coreMissing} << false << true << false
-            << "";
+            << R::Station << QStringList{"station /dev/ttyACM0 failed " + coreMissing} << false << true
+            << false << "";
         QTest::newRow("station: not while a core installation runs")
-            << R::Station << QStringList{"station /dev/ttyACM0 failed " + coreMissing} << true << false << false
-            << "";
+            << R::Station << QStringList{"station /dev/ttyACM0 failed " + coreMissing} << true << false
+            << false << "";
         QTest::newRow("mixed round: only the operator's failures are listed")
             << R::Several
             << QStringList{"station /dev/ttyACM0 failed " + notInSync, "/dev/ttyACM1 failed " + notInSync}

@@ -67,24 +67,47 @@ private Q_SLOTS:
         }
     }
 
-    void countsSinceSwitchedOn()
+    void countsOutliveSwitchingOffUntilReset()
     {
         StationMode station;
+        QVERIFY(!station.tally().since.isValid());
+        const QDateTime before = QDateTime::currentDateTime();
         station.switchOn({});
+        const QDateTime since = station.tally().since;
+        QVERIFY(since >= before && since <= QDateTime::currentDateTime());
         const int first = station.session();
         station.count(first, true);
         station.count(first, true);
         station.count(first, false);
         QCOMPARE(station.done(), 2);
         QCOMPARE(station.failed(), 1);
-        // Switched on again, it counts afresh; an upload of the earlier time ending late is not counted.
+        // Switched off (by the operator, or because the image went), an upload it started still counts;
+        // switched on again, the shift's tally goes on from where it was, since the same time.
         station.switchOff();
+        station.count(first, true);
         station.switchOn({});
+        QCOMPARE(station.session(), first);
+        QCOMPARE(station.done(), 3);
+        QCOMPARE(station.failed(), 1);
+        QCOMPARE(station.tally().since, since);
+        // Reset, it counts afresh since then; an upload started before the reset is not counted.
+        const QDateTime reset = since.addSecs(3600);
+        station.resetTally(reset);
         QCOMPARE(station.done(), 0);
+        QCOMPARE(station.failed(), 0);
+        QCOMPARE(station.tally().since, reset);
         station.count(first, true);
         station.count(station.session(), false);
         QCOMPARE(station.done(), 0);
         QCOMPARE(station.failed(), 1);
+        // A tally kept from an earlier run goes on, since its own time.
+        StationMode relaunched;
+        relaunched.setTally(station.tally());
+        relaunched.switchOn({});
+        relaunched.count(relaunched.session(), true);
+        QCOMPARE(relaunched.done(), 1);
+        QCOMPARE(relaunched.failed(), 1);
+        QCOMPARE(relaunched.tally().since, reset);
     }
 
     // Each upload: "+" done or "-" failed, then the SHA-256 and the file name of the image it read; an
@@ -133,12 +156,67 @@ private Q_SLOTS:
         QCOMPARE(station.done(), done);
         QCOMPARE(station.failed(), uploads.size() - done);
 
-        // Switched on again, no image has been flashed yet; an upload of the earlier time is not counted.
+        // Switched off and on again, the counts per image stay; reset, no image has been flashed yet, and
+        // an upload started before the reset is not counted.
         station.switchOff();
         station.switchOn({});
+        QCOMPARE(station.imageCountsText(), text);
+        station.resetTally(QDateTime::currentDateTime());
         station.count(session, true, QStringLiteral("3f2a1b0c9d8e"), QStringLiteral("blink.hex"));
         QVERIFY(station.imageCounts().isEmpty());
         QCOMPARE(station.imageCountsText(), QString());
+    }
+
+    // The tally as the settings keep it: what was written comes back whole; a broken or hostile value
+    // gives what of it makes sense, never a negative count or an endless list.
+    void tallyKeptInTheSettings_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<QString>("images");
+        QTest::addColumn<bool>("hasSince");
+        const QString sha =
+            QStringLiteral("3f2a1b0c9d8e7777777777777777777777777777777777777777777777777777");
+        QTest::newRow("nothing kept") << QByteArray() << 0 << 0 << QString() << false;
+        QTest::newRow("not JSON") << QByteArray("Done 38") << 0 << 0 << QString() << false;
+        QTest::newRow("a whole tally")
+            << QByteArray("{\"done\":38,\"failed\":3,\"since\":\"2027-01-02T08:00:00.000+01:00\",\"images\":["
+                          "{\"sha256\":\"" +
+                          sha.toLatin1() + "\",\"fileName\":\"blink.hex\",\"done\":38,\"failed\":3}]}")
+            << 38 << 3 << QStringLiteral("blink.hex 3f2a1b0c9d8e: 38 · Failed 3") << true;
+        QTest::newRow("negative counts, an image without digest, one twice")
+            << QByteArray("{\"done\":-5,\"failed\":\"x\",\"images\":[{\"fileName\":\"a.hex\",\"done\":1},{"
+                          "\"sha256\":\"ab\",\"fileName\":\"b.hex\",\"done\":2},{\"sha256\":\"ab\","
+                          "\"fileName\":\"c.hex\",\"done\":9},7]}")
+            << 0 << 0 << QStringLiteral("b.hex ab: 2") << false;
+    }
+
+    void tallyKeptInTheSettings()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(int, done);
+        QFETCH(int, failed);
+        QFETCH(QString, images);
+        QFETCH(bool, hasSince);
+        const StationTally tally = StationTally::fromJson(json);
+        QCOMPARE(tally.done, done);
+        QCOMPARE(tally.failed, failed);
+        QCOMPARE(tally.imagesText(), images);
+        QCOMPARE(tally.since.isValid(), hasSince);
+        QCOMPARE(StationTally::fromJson(tally.toJson()), tally);
+        if (hasSince)
+            QCOMPARE(tally.since, QDateTime(QDate(2027, 1, 2), QTime(7, 0), Qt::UTC));
+    }
+
+    void aHostileTallyHasABoundedList()
+    {
+        QByteArray json = "{\"images\":[";
+        for (int image = 0; image < 3 * StationTally::maxImages; ++image)
+            json +=
+                (image > 0 ? "," : "") + QByteArray("{\"sha256\":\"s") + QByteArray::number(image) + "\"}";
+        json += "]}";
+        QCOMPARE(StationTally::fromJson(json).images.size(), StationTally::maxImages);
     }
 };
 

@@ -41,6 +41,13 @@ const QString notInSyncOnce = QStringLiteral(
     "echo 'Failed uploading: uploading error: exit status 1' >&2; exit 1; fi\n"
     "echo 'avrdude done.  Thank you.' >&2");
 
+// The same with the reason of a port whose name is long, as macOS and /dev/serial/by-id names are.
+const QString longReason =
+    QStringLiteral("stk500v2_getsync(): timeout communicating with programmer on port "
+                   "/dev/serial/by-id/usb-Arduino__www.arduino.cc__0042_85735313932351F0A1B2-if00");
+const QString longReasonOnce =
+    QString(notInSyncOnce).replace("stk500v2_getsync(): not in sync: resp=0x00", longReason);
+
 } // namespace
 
 // The station without a window: which boards are ticked, when uploads start, what ends them, and what the
@@ -337,6 +344,39 @@ private Q_SLOTS:
         QCOMPARE(line.value("arduinoCliVersion").toString(), QStringLiteral("unknown"));
     }
 
+    // The watch began before the AVR core was there to name the board: a detection names it, also while
+    // it is being flashed, and its record line says that name.
+    void aBoardTheWatchCouldNotNameIsNamedByADetectionAndSoRecorded()
+    {
+        const StandInDesk desk;
+        QString unnamed = StandInDesk::megaAdded(acm0, "SN0");
+        unnamed.replace(QRegularExpression(QStringLiteral("\"matching_boards\":\\[[^\\]]*\\],")), QString());
+        QVERIFY(!unnamed.contains("matching_boards"));
+        desk.send(unnamed);
+        desk.setUpload("sleep 3; echo 'avrdude: 1 bytes of flash verified' >&2");
+        StationFixture fixture;
+        launchStationWith(fixture, desk, {}, waitMs);
+        QCOMPARE(fixture.boardPorts(), QStringList{acm0});
+        QCOMPARE(fixture.station.boards().first().name, QStringLiteral("Unknown"));
+        desk.write("listing",
+                   "Port Protocol Type Board Name FQBN Core\n" + acm0 +
+                       " serial Serial Port (USB) Arduino Mega or Mega 2560 arduino:avr:mega arduino:avr\n");
+        fixture.station.setImage(imageIn(desk));
+        fixture.station.uploadToTickedBoards();
+        QVERIFY(fixture.station.isUploading());
+        fixture.station.detectBoards();
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isDetecting(), waitMs);
+        QCOMPARE(fixture.station.boards().first().name, QStringLiteral("Arduino Mega or Mega 2560"));
+        QVERIFY(fixture.station.isUploading());
+        QCOMPARE(fixture.station.singleUpload()->board().board.name,
+                 QStringLiteral("Arduino Mega or Mega 2560"));
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
+        const QList<QJsonObject> lines = fixture.recordLines();
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().value("outcome").toString(), QStringLiteral("done"));
+        QCOMPARE(lines.first().value("board").toString(), QStringLiteral("Arduino Mega or Mega 2560"));
+    }
+
     void boardsPluggedInDuringTheSingleUploadWaitForItsResultAndAlert()
     {
         const StandInDesk desk;
@@ -400,19 +440,27 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("image");
         QTest::addColumn<int>("result");
         QTest::addColumn<QList<int>>("attempts"); // the attempt of each record line
+        QTest::addColumn<QString>("retryLine");
+        const QString notInSyncLine =
+            QStringLiteral("Retry 1 of 2 in 0.3 s: stk500v2_getsync(): not in sync");
         const QString notInstalled = QStringLiteral("echo x >> \"$HOME/tries\"; echo \"Error during Upload: "
                                                     "Platform 'arduino:avr' not found: platform "
                                                     "arduino:avr is not installed\" >&2; exit 1");
         QTest::newRow("not in sync, then through: one retry")
-            << 2 << notInSyncOnce << QByteArray(smallestImage) << int(UploadOutcome::Done)
-            << QList<int>{1, 2};
+            << 2 << notInSyncOnce << QByteArray(smallestImage) << int(UploadOutcome::Done) << QList<int>{1, 2}
+            << notInSyncLine;
+        QTest::newRow("a long reason stands whole in the transcript")
+            << 2 << longReasonOnce << QByteArray(smallestImage) << int(UploadOutcome::Done)
+            << QList<int>{1, 2} << "Retry 1 of 2 in 0.3 s: " + longReason + "\n";
         QTest::newRow("no retries set: the failure stands")
-            << 0 << notInSyncOnce << QByteArray(smallestImage) << int(UploadOutcome::Failed) << QList<int>{1};
+            << 0 << notInSyncOnce << QByteArray(smallestImage) << int(UploadOutcome::Failed) << QList<int>{1}
+            << QString();
         QTest::newRow("the core is not installed: never retried")
-            << 3 << notInstalled << QByteArray(smallestImage) << int(UploadOutcome::Failed) << QList<int>{1};
+            << 3 << notInstalled << QByteArray(smallestImage) << int(UploadOutcome::Failed) << QList<int>{1}
+            << QString();
         QTest::newRow("a refused image: never retried")
             << 3 << notInSyncOnce << QByteArray(":0100000000FE\n:00000001FF\n") << int(UploadOutcome::Failed)
-            << QList<int>{1};
+            << QList<int>{1} << QString();
     }
 
     void automaticRetry()
@@ -422,6 +470,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, image);
         QFETCH(int, result);
         QFETCH(QList<int>, attempts);
+        QFETCH(QString, retryLine);
         const StandInDesk desk;
         desk.setUpload(upload);
         StationFixture fixture;
@@ -456,8 +505,7 @@ private Q_SLOTS:
                      qPrintable(resultsShown.join('|')));
             const qsizetype first = transcript.indexOf("=== Attempt 1 of 3 ===");
             const qsizetype failed = transcript.indexOf("=== Upload Failed ===");
-            const qsizetype retried =
-                transcript.indexOf("Retry 1 of 2 in 0.3 s: stk500v2_getsync(): not in sync");
+            const qsizetype retried = transcript.indexOf(retryLine);
             const qsizetype second = transcript.indexOf("=== Attempt 2 of 3 ===");
             QVERIFY2(first >= 0 && failed > first && retried > failed && second > retried,
                      qPrintable(transcript));

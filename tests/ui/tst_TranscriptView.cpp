@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <tuple>
 
 namespace {
 
@@ -227,6 +228,28 @@ private Q_SLOTS:
         // A new transcript is followed from its start.
         state.setConsoleOutput(manyLines(200));
         QTRY_VERIFY(view.isAtEnd() && bar.value() > 0);
+    }
+
+    // Coming back to a transcript (an upload's, or the window's own after one) shows its end, the last
+    // line whole, however long the transcript.
+    void comingBackToATranscriptShowsItsEndWhole()
+    {
+        WindowState own;
+        own.setConsoleOutput(manyLines(300) + QStringLiteral("the window's last line"));
+        WindowState upload;
+        upload.setConsoleOutput(manyLines(200) + QStringLiteral("the upload's last line"));
+        ConsolePanel panel(own);
+        show(panel);
+        for (const auto& [state, last, isOwn] :
+             {std::tuple{&upload, QStringLiteral("the upload's last line"), false},
+              std::tuple{&own, QStringLiteral("the window's last line"), true}}) {
+            panel.showTranscriptOf(*state, QStringLiteral("Console Output"), isOwn);
+            TranscriptView& view = panel.transcript();
+            QTRY_VERIFY(view.isAtEnd() && view.verticalScrollBar()->value() > 0);
+            QCOMPARE(view.visibleRows().last(), last);
+            const QRect lastRow = view.positionRect(state->consoleOutput().size());
+            QVERIFY(view.viewport()->rect().contains(lastRow));
+        }
     }
 
     void aLogThatStaysPutKeepsItsPlace()
