@@ -48,8 +48,8 @@ public:
 
     // Checks the image and the tool, then starts; ended() follows, at once when a check fails.
     void start();
-    // SIGINT or SIGTERM: every upload is cancelled and its whole process session ended, the record
-    // written, and the run ends with 128 + the signal's number.
+    // SIGINT, SIGTERM, SIGHUP or SIGPIPE: every upload is cancelled and its whole process session ended, the
+    // record written, and the run ends with 128 + the signal's number.
     void interrupt(int signalNumber);
     // SIGUSR1: the changed image is used from now on, as the window's "Use the changed image", and the
     // boards held for it are flashed. A change that cannot be uploaded is not taken.

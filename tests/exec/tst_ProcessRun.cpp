@@ -84,6 +84,12 @@ class ProcessRunTest : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // As the program does at its start.
+        QVERIFY(ProcessSession::adoptOrphans());
+    }
+
     void init()
     {
         // A run that is dropped must end its processes itself, never leave it to QProcess.
@@ -160,6 +166,20 @@ private Q_SLOTS:
                                          {QStringLiteral("café"), FramedLine::End::LineBreak},
                                          {QStringLiteral("end"), FramedLine::End::EndOfStream}};
         QCOMPARE(finished.lines, expected);
+    }
+
+    void whatLeftTheSessionEndsWithTheRun()
+    {
+        // A session of its own and, once the tool has exited, no parent either: only the run's mark
+        // and this program as its subreaper tell whose it is.
+        ProcessRun run(
+            script(QStringLiteral("setsid perl -e '$| = 1; print \"grandchild $$\\n\"; sleep 1000' &\n"
+                                  "sleep 0.5; echo tool done")));
+        const Finished finished = runToEnd(run);
+        QCOMPARE(finished.outcome->kind, Kind::Succeeded);
+        const pid_t grandchild = waitForGrandchild(finished.output);
+        QVERIFY(grandchild > 0);
+        QVERIFY(!isAlive(grandchild));
     }
 
     void aToolEndedByASignalIsSaidToBe_data()
@@ -366,7 +386,7 @@ private Q_SLOTS:
         const pid_t grandchild = waitForGrandchild(output);
         const pid_t session = pid_t(run.sessionId());
         {
-            SessionTermination termination(session, nullptr, 300ms, nullptr);
+            SessionTermination termination(session, {}, nullptr, 300ms, nullptr);
             termination.start();
         }
         QVERIFY(ProcessSession::members(session).isEmpty());
