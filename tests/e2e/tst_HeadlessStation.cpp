@@ -247,6 +247,70 @@ private Q_SLOTS:
         QCOMPARE(station->exitCode(), 143);
     }
 
+    // An image deleted for good: station mode can flash nothing, and the station ends with 1 so that a
+    // service manager starts it again.
+    void stationModeEndsWhenItsImageStaysAway()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        const QString image = home.scratchPath() + QStringLiteral("/station.hex");
+        replaceFile(image, fileBytes(BenchHome::firmwarePath(QStringLiteral("alpha"))));
+        const auto station = startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--json")});
+        EventStream stream{*station, {}, {}};
+        stream.waitFor(QStringLiteral("ready"), {}, {}, 1);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QFile::remove(image));
+        QVERIFY(finish(*station, waitMs));
+        stream.read();
+        QCOMPARE(station->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(station->exitCode(), 1);
+        QVERIFY(
+            hasEvent(stream.events, QStringLiteral("problem"), QStringLiteral("reason"),
+                     image + QStringLiteral(" has been gone for 10 s: station mode cannot flash any more, so "
+                                            "the station ends once the uploads under way are over.")));
+        QVERIFY2(leftBehind(home).isEmpty(), qPrintable(leftBehind(home).join(u'\n')));
+    }
+
+    // A build that removes the image and then copies the new one: the change is taken up as any other,
+    // and the board plugged in after SIGUSR1 gets the new image.
+    void anImageRebuiltByRemoveThenCopyIsTakenUp()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        const QString image = home.scratchPath() + QStringLiteral("/station.hex");
+        const QByteArray bravo = fileBytes(BenchHome::firmwarePath(QStringLiteral("bravo")));
+        replaceFile(image, fileBytes(BenchHome::firmwarePath(QStringLiteral("alpha"))));
+        const auto station = startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--json")});
+        const pid_t pid = pid_t(station->processId());
+        EventStream stream{*station, {}, {}};
+        stream.waitFor(QStringLiteral("ready"), {}, {}, 1);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QFile::remove(image));
+        QTest::qWait(1000);
+        replaceFile(image, bravo);
+        stream.waitFor(QStringLiteral("problem"), QStringLiteral("reason"),
+                       image + QStringLiteral(" is on disk again; station mode is back on."), 1);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(::kill(pid, SIGUSR1), 0);
+        const QString bravoSha =
+            QString::fromLatin1(QCryptographicHash::hash(bravo, QCryptographicHash::Sha256).toHex());
+        stream.waitFor(QStringLiteral("confirmed"), QStringLiteral("sha256"), bravoSha, 1);
+        QVERIFY(home.plugInBoard(1));
+        stream.waitFor(QStringLiteral("ended"), QStringLiteral("result"), QStringLiteral("Done"), 1);
+        if (QTest::currentTestFailed())
+            return;
+        expectGreeting(home, 1, QStringLiteral("bravo"));
+        ::kill(pid, SIGTERM);
+        QVERIFY(finish(*station, waitMs));
+        QCOMPARE(station->exitCode(), 143);
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().imageSha256, bravoSha);
+    }
+
     void onceFlashesEveryBoardPresentAndEnds()
     {
         BenchHome home;
