@@ -4,6 +4,7 @@
 #include "app/VantrelFirmwareUploaderApp.h"
 #include "core/Translations.h"
 #include "exec/ProcessSession.h"
+#include "firmware/LocalFileName.h"
 #include "firmware/StagedImage.h"
 #include "headless/StationRun.h"
 
@@ -28,7 +29,8 @@ int main(int argc, char** argv)
     // Read before any application object exists: the window's would need a display.
     QStringList arguments;
     for (int index = 0; index < argc; ++index)
-        arguments << QString::fromLocal8Bit(argv[index]);
+        // A path that is not valid UTF-8 keeps its bytes (an image named so opens by its real name).
+        arguments << LocalFileName::decode(argv[index]);
     const CommandLineRequest request = readCommandLine(arguments);
     if (request.reply) {
         std::fputs(request.reply->text.toLocal8Bit().constData(),

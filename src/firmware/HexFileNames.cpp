@@ -1,7 +1,6 @@
 #include "firmware/HexFileNames.h"
 
 #include <QFileInfo>
-
 #include <algorithm>
 #include <utility>
 #include <vector>

@@ -1,5 +1,7 @@
 #include "firmware/StagedImage.h"
 
+#include "firmware/LocalFileName.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -63,8 +65,8 @@ StagedImage StagedImage::of(const QByteArray& bytes, const QString& imageFileNam
     if (owner.open(QIODevice::WriteOnly))
         owner.write(processIdentity(QCoreApplication::applicationPid()) + '\n');
     owner.close();
-    const QString copyPath =
-        folder->filePath(QFileInfo(imageFileName).completeBaseName() + QStringLiteral(".hex"));
+    const QString copyPath = folder->filePath(
+        LocalFileName::shown(QFileInfo(imageFileName).completeBaseName()) + QStringLiteral(".hex"));
     QFile copy(copyPath);
     if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.flush()) {
         staged.error = QCoreApplication::translate("StagedImage", "Cannot write a copy of the image: %1")

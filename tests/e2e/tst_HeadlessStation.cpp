@@ -2,6 +2,7 @@
 #include "FileBytes.h"
 #include "ProcessProbe.h"
 #include "SerialMonitor.h"
+#include "firmware/LocalFileName.h"
 #include "station/UploadRecord.h"
 
 #include <QCryptographicHash>
@@ -11,9 +12,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 // The station without a window: the real program run with --station against the bench, as a jig or a
 // CI rig would run it.
@@ -309,6 +313,51 @@ private Q_SLOTS:
         const QList<UploadRecord> written = records(home);
         QCOMPARE(written.size(), 1);
         QCOMPARE(written.first().imageSha256, bravoSha);
+    }
+
+    // An image whose name is not valid UTF-8, given as its bytes: flashed by its real name, recorded with
+    // its bytes kept, shown with a replacement character.
+    void anImageNamedInBytesThatAreNotUtf8IsFlashed()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoard(1));
+        const QByteArray name = "bad\xff"
+                                "name.hex";
+        const QByteArray path = QFile::encodeName(home.scratchPath()) + '/' + name;
+        const QByteArray bytes = fileBytes(BenchHome::firmwarePath(QStringLiteral("bravo")));
+        {
+            const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(descriptor >= 0);
+            QCOMPARE(::write(descriptor, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+            ::close(descriptor);
+        }
+        const auto removeIt = qScopeGuard([&path] { ::unlink(path.constData()); });
+        QProcess shell;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.insert(QStringLiteral("STATION"), QStringLiteral(VANTREL_APP_EXECUTABLE));
+        environment.insert(QStringLiteral("SCRATCH"), home.scratchPath());
+        environment.insert(QStringLiteral("RECORD"), recordFolder(home));
+        shell.setProcessEnvironment(environment);
+        // The name's bytes reach the station as they are: QProcess would give them as UTF-8.
+        shell.start(QStringLiteral("bash"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("exec \"$STATION\" --station --once --image "
+                                    "\"$SCRATCH/$(printf 'bad\\377name.hex')\" --record \"$RECORD\"")});
+        QVERIFY(finish(shell, uploadsMs));
+        const QString output = QString::fromLocal8Bit(shell.readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(shell.readAllStandardError());
+        QVERIFY2(shell.exitCode() == 0, qPrintable(output + errors));
+        QVERIFY2(output.contains(QStringLiteral(": uploading bad\uFFFDname.hex")), qPrintable(output));
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().outcome, UploadOutcome::Done);
+        QCOMPARE(LocalFileName::encode(written.first().imageFileName), name);
+        expectGreeting(home, 1, QStringLiteral("bravo"));
     }
 
     void onceFlashesEveryBoardPresentAndEnds()
