@@ -11,6 +11,7 @@
 #include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -216,7 +217,13 @@ private Q_SLOTS:
         QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(driver.state().consoleOutput().contains(QStringLiteral("Uploading...")),
                                  waitMs);
-        driver.window().close();
+        // File > Quit (Ctrl+Q) asks as the close button does.
+        const QList<QAction*> actions = driver.window().findChildren<QAction*>();
+        const auto quit = std::find_if(actions.cbegin(), actions.cend(), [](const QAction* action) {
+            return action->text() == QStringLiteral("Quit");
+        });
+        QVERIFY(quit != actions.cend());
+        (*quit)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(driver.alert(QStringLiteral("Uploads are running")), waitMs);
         driver.answer(QStringLiteral("Uploads are running"), QStringLiteral("Keep Uploading"));
         QTest::qWait(300);
