@@ -33,27 +33,23 @@ SessionTermination::~SessionTermination()
         endNow();
 }
 
-// Whether any process of the run is alive; the exits of those adopted that have ended are collected.
-bool SessionTermination::anyLeft()
+// The run's living processes; those that came back to this program are noted, and the exits of those
+// that have ended are collected.
+QList<pid_t> SessionTermination::living()
 {
-    const QList<pid_t> living = ProcessSession::members(m_session, m_mark);
-    for (const pid_t pid : ProcessSession::adoptedAmong(living, m_session)) {
+    const QList<pid_t> found = ProcessSession::members(m_session, m_mark);
+    for (const pid_t pid : ProcessSession::adoptedAmong(found, m_session)) {
         if (!m_adopted.contains(pid))
             m_adopted.append(pid);
     }
     ProcessSession::reapAdopted(m_adopted);
-    return !living.isEmpty();
+    return found;
 }
 
 void SessionTermination::signalAll(int signal)
 {
-    const QList<pid_t> living = ProcessSession::members(m_session, m_mark);
-    for (const pid_t pid : living)
+    for (const pid_t pid : living())
         ::kill(pid, signal);
-    for (const pid_t pid : ProcessSession::adoptedAmong(living, m_session)) {
-        if (!m_adopted.contains(pid))
-            m_adopted.append(pid);
-    }
     // Until Qt has collected its exit, the tool's pid is still its own.
     if (m_tool && m_tool->state() != QProcess::NotRunning)
         ::kill(m_session, signal);
@@ -79,7 +75,7 @@ void SessionTermination::adoptAndDeleteWhenOver(QProcess* process)
 void SessionTermination::check()
 {
     const bool toolReaped = !m_tool || m_tool->state() == QProcess::NotRunning;
-    if (anyLeft() || !toolReaped)
+    if (!living().isEmpty() || !toolReaped)
         return;
     m_poll.stop();
     m_graceTimer.stop();
@@ -93,13 +89,13 @@ void SessionTermination::endNow()
 {
     if (!m_killed) {
         const auto deadline = std::chrono::steady_clock::now() + m_grace;
-        while (anyLeft() && std::chrono::steady_clock::now() < deadline)
+        while (!living().isEmpty() && std::chrono::steady_clock::now() < deadline)
             QThread::msleep(pollInterval.count() / 2);
     }
     signalAll(SIGKILL);
     // SIGKILL takes a moment to land; nothing may be left alive when this returns.
     const auto killDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (anyLeft() && std::chrono::steady_clock::now() < killDeadline)
+    while (!living().isEmpty() && std::chrono::steady_clock::now() < killDeadline)
         QThread::msleep(5);
     ProcessSession::reapAdopted(m_adopted);
     if (m_tool && m_tool->state() != QProcess::NotRunning)

@@ -39,7 +39,7 @@ private:
     void check();
     void endNow();
     void signalAll(int signal);
-    bool anyLeft();
+    QList<pid_t> living();
 
     pid_t m_session;
     QByteArray m_mark;

@@ -1,6 +1,7 @@
 #include "firmware/HexFileNames.h"
 
 #include <QFileInfo>
+
 #include <algorithm>
 #include <utility>
 #include <vector>

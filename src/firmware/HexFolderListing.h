@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+
 #include <optional>
 
 // Reads a firmware folder from disk. Blocking and free of any state, so it runs on a worker thread.
