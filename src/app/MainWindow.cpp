@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 
 MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
@@ -114,6 +115,16 @@ void MainWindow::showToolVersion()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // Closing mid-upload asks first; once asked, the window closes when the last upload has ended and
+    // been recorded, so that no upload ends unrecorded and no tool outlives the window.
+    if (m_contentView->session().station().isUploading()) {
+        event->ignore();
+        if (!m_ending)
+            askBeforeClosing();
+        return;
+    }
+    if (m_closeQuestion)
+        m_closeQuestion->close();
     StationSettings& settings = m_contentView->session().settings();
     settings.setWindowGeometry(saveGeometry());
     settings.sync();
@@ -129,6 +140,53 @@ void MainWindow::comeForward()
     activateWindow();
     // Where the desktop refuses to hand over the focus, the window at least asks for attention.
     QApplication::alert(this);
+}
+
+void MainWindow::askBeforeClosing()
+{
+    if (m_closeQuestion) {
+        m_closeQuestion->raise();
+        return;
+    }
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowTitle(tr("Uploads are running"));
+    box->setText(tr("Uploads are running"));
+    box->setInformativeText(tr("Quitting now cancels them; each is recorded as cancelled, and its board "
+                               "needs flashing again."));
+    QPushButton* quit = box->addButton(tr("Cancel Uploads and Quit"), QMessageBox::DestructiveRole);
+    QPushButton* keep = box->addButton(tr("Keep Uploading"), QMessageBox::RejectRole);
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    connect(box, &QMessageBox::finished, this, [this, box, quit] {
+        if (box->clickedButton() == quit)
+            endWithoutAsking();
+    });
+    m_closeQuestion = box;
+    box->open();
+}
+
+void MainWindow::endWithoutAsking()
+{
+    if (m_closeQuestion)
+        m_closeQuestion->close();
+    WindowSession& session = m_contentView->session();
+    if (!m_ending) {
+        m_ending = true;
+        connect(&session.station(), &Station::uploadingChanged, this, [this] {
+            if (!m_contentView->session().station().isUploading())
+                close();
+        });
+    }
+    // No board plugged in from now on starts an upload the window would have to wait for.
+    session.station().stopWatching();
+    session.cancelAll();
+    // Closed from the event loop: a caller in the middle of a signal's handling is not cut short.
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::showAbout()

@@ -35,6 +35,10 @@ public:
     // screen gets as much of it as fits.
     static QSize defaultSize() { return {1240, 700}; }
 
+    // Ends the window without asking (a signal, the session ending): everything that runs is cancelled,
+    // and the window closes once every upload it ended has its record line.
+    void endWithoutAsking();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -43,8 +47,12 @@ private:
     void showToolVersion();
 
     void addStationMenu();
+    void askBeforeClosing();
 
     ContentView* m_contentView;
     std::optional<QString> m_arduinoCliVersion;
     QPointer<QMessageBox> m_about;
+    QPointer<QMessageBox> m_closeQuestion;
+    // Uploads are being ended so that the window can close.
+    bool m_ending = false;
 };

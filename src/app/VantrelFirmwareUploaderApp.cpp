@@ -6,6 +6,10 @@
 #include "app/WindowInstance.h"
 #include "core/Translations.h"
 #include "station/StationSettings.h"
+#include "headless/SignalNotifier.h"
+
+#include <csignal>
+#include <optional>
 
 VantrelFirmwareUploaderApp::VantrelFirmwareUploaderApp(int& argc, char** argv)
     : m_application(argc, argv)
@@ -24,6 +28,20 @@ int VantrelFirmwareUploaderApp::run()
     }
     MainWindow window;
     QObject::connect(&instance, &WindowInstance::comeForwardAsked, &window, &MainWindow::comeForward);
+    // SIGTERM, SIGINT and SIGHUP (and the desktop session ending) end the window as Quit does, without the
+    // question: every run ended, every upload ended recorded. A closed pipe ends nothing here.
+    SignalNotifier processSignals;
+    std::optional<int> signalled;
+    QObject::connect(&processSignals, &SignalNotifier::interrupted, &window,
+                     [&window, &signalled](int number) {
+                         if (number == SIGPIPE)
+                             return;
+                         signalled = signalled.value_or(128 + number);
+                         window.endWithoutAsking();
+                     });
+    QObject::connect(&m_application, &QGuiApplication::commitDataRequest, &window,
+                     [&window] { window.endWithoutAsking(); });
     window.show();
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    return signalled.value_or(exitCode);
 }

@@ -64,6 +64,7 @@ WindowSession::WindowSession(Dependencies dependencies, QWidget* dialogWindow, Q
                                                : systemSlotNameAsker(dialogWindow))
 {
     const auto raise = [this](const QString& message) { raiseError(message); };
+    m_settings.setProblemHandler(raise);
     RememberedOptions::keep(m_station, m_settings);
     FirmwareStatus::attach(m_firmwareFolder, m_rememberedFirmware, m_state, *this, raise);
     InstallerStatus::attach(m_toolInstaller, m_coreInstaller, m_state, *this, raise);

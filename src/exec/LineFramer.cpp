@@ -1,5 +1,20 @@
 #include "exec/LineFramer.h"
 
+#include <algorithm>
+
+LineFramer::LineFramer(qsizetype pieceLength)
+    : m_pieceLength(std::max<qsizetype>(pieceLength, 2))
+{}
+
+void LineFramer::appendToPartial(QChar c, QList<FramedLine>& lines)
+{
+    // A surrogate pair stays in one piece: its high half needs room for both.
+    const qsizetype needed = c.isHighSurrogate() ? 2 : 1;
+    if (!c.isLowSurrogate() && m_partial.size() + needed > m_pieceLength)
+        lines.append({std::exchange(m_partial, {}), FramedLine::End::Continued});
+    m_partial += c;
+}
+
 QList<FramedLine> LineFramer::feed(QStringView text)
 {
     QList<FramedLine> lines;
@@ -17,7 +32,7 @@ QList<FramedLine> LineFramer::feed(QStringView text)
         else if (c == u'\n')
             lines.append({std::exchange(m_partial, {}), FramedLine::End::LineBreak});
         else
-            m_partial += c;
+            appendToPartial(c, lines);
     }
     return lines;
 }

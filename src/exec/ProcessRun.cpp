@@ -5,25 +5,47 @@
 
 #include <QCoreApplication>
 #include <QMetaMethod>
+#include <QUuid>
+#include <csignal>
 #include <unistd.h>
+
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 
 ProcessRun::ProcessRun(Command command, RunLimits limits, QObject* parent)
     : QObject(parent)
     , m_command(std::move(command))
     , m_limits(limits)
     , m_process(new QProcess(this))
+    , m_mark(QByteArray(markName.data(), markName.size()) + '=' +
+             QUuid::createUuid().toByteArray(QUuid::WithoutBraces))
 {
     m_process->setProgram(m_command.program);
     m_process->setArguments(m_command.arguments);
     if (!m_command.workingFolder.isEmpty())
         m_process->setWorkingDirectory(m_command.workingFolder);
-    if (m_command.environment)
-        m_process->setProcessEnvironment(*m_command.environment);
+    // The run's mark goes with everything the tool starts, so that what leaves its session is still
+    // known as the run's.
+    QProcessEnvironment environment =
+        m_command.environment.value_or(QProcessEnvironment::systemEnvironment());
+    environment.insert(QString::fromLatin1(markName),
+                       QString::fromLatin1(m_mark.sliced(markName.size() + 1)));
+    m_process->setProcessEnvironment(environment);
     // A tool must never sit waiting for input nobody will type.
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     // A session of its own: everything the tool starts stays findable, even in other process groups.
-    m_process->setChildProcessModifier([] { ::setsid(); });
+    // The tool is ended with this program, even one killed outright that can end nothing itself.
+    m_process->setChildProcessModifier([parent = ::getpid()] {
+        ::setsid();
+#ifdef Q_OS_LINUX
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The program died before that was in place: the tool must not outlive it either.
+        if (::getppid() != parent)
+            ::_exit(127);
+#endif
+    });
 
     connect(m_process, &QProcess::readyReadStandardOutput, this,
             [this] { readChannel(Channel::StandardOutput); });
@@ -56,12 +78,12 @@ ProcessRun::~ProcessRun()
         return;
     }
     const bool terminating = m_termination && !m_termination->isOver();
-    if (!toolRunning && !terminating && ProcessSession::members(pid_t(m_session)).isEmpty())
+    if (!toolRunning && !terminating && ProcessSession::members(pid_t(m_session), m_mark).isEmpty())
         return;
     // The owner is going away mid-run: the ending goes on without it, owned by the application.
     SessionTermination* reaper = m_termination;
     if (!reaper) {
-        reaper = new SessionTermination(pid_t(m_session), m_process, m_limits.grace, nullptr);
+        reaper = new SessionTermination(pid_t(m_session), m_mark, m_process, m_limits.grace, nullptr);
         reaper->start();
     }
     reaper->setParent(QCoreApplication::instance());
@@ -200,7 +222,7 @@ void ProcessRun::endSession(RunOutcome ending)
         return;
     m_silenceTimer.stop();
     m_totalTimer.stop();
-    m_termination = new SessionTermination(pid_t(m_session), m_process, m_limits.grace, this);
+    m_termination = new SessionTermination(pid_t(m_session), m_mark, m_process, m_limits.grace, this);
     connect(m_termination, &SessionTermination::over, this, [this] {
         if (m_exited)
             QMetaObject::invokeMethod(this, &ProcessRun::emitFinished, Qt::QueuedConnection);
@@ -217,7 +239,7 @@ void ProcessRun::finishWhenSessionIsGone()
             QMetaObject::invokeMethod(this, &ProcessRun::emitFinished, Qt::QueuedConnection);
         return;
     }
-    if (!ProcessSession::members(pid_t(m_session)).isEmpty()) {
+    if (!ProcessSession::members(pid_t(m_session), m_mark).isEmpty()) {
         endSession(*m_outcome);
         return;
     }

@@ -66,6 +66,9 @@ public:
     bool isRunning() const { return m_started && !m_finished; }
     // The session (and process) id of the program while it runs.
     qint64 sessionId() const { return m_session; }
+    // "NAME=value" in the environment of the tool and of everything it starts: this run's alone.
+    const QByteArray& mark() const { return m_mark; }
+    static constexpr QLatin1StringView markName{"VANTREL_RUN"};
 
 Q_SIGNALS:
     void outputReceived(ProcessRun::Channel channel, const QString& text);
@@ -95,6 +98,7 @@ private:
     Command m_command;
     RunLimits m_limits;
     QProcess* m_process;
+    QByteArray m_mark;
     Stream m_output;
     Stream m_error;
     QTimer m_silenceTimer;

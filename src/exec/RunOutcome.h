@@ -33,6 +33,8 @@ struct RunOutcome
     bool succeeded() const { return kind == Kind::Succeeded; }
     // The status as a shell reports it: 0, the exit code, or the signal number.
     int status() const { return code; }
+    // "ended by signal 11 (Segmentation fault)": a signal by its number and its name.
+    static QString signalText(int signalNumber);
 
     friend bool operator==(const RunOutcome&, const RunOutcome&) = default;
 };

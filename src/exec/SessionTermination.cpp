@@ -10,10 +10,11 @@ namespace {
 constexpr auto pollInterval = std::chrono::milliseconds(50);
 } // namespace
 
-SessionTermination::SessionTermination(pid_t session, QProcess* tool, std::chrono::milliseconds grace,
-                                       QObject* parent)
+SessionTermination::SessionTermination(pid_t session, QByteArray mark, QProcess* tool,
+                                       std::chrono::milliseconds grace, QObject* parent)
     : QObject(parent)
     , m_session(session)
+    , m_mark(std::move(mark))
     , m_grace(grace)
     , m_tool(tool)
 {
@@ -32,9 +33,23 @@ SessionTermination::~SessionTermination()
         endNow();
 }
 
+// The run's living processes; those that came back to this program are noted, and the exits of those
+// that have ended are collected.
+QList<pid_t> SessionTermination::living()
+{
+    const QList<pid_t> found = ProcessSession::members(m_session, m_mark);
+    for (const pid_t pid : ProcessSession::adoptedAmong(found, m_session)) {
+        if (!m_adopted.contains(pid))
+            m_adopted.append(pid);
+    }
+    ProcessSession::reapAdopted(m_adopted);
+    return found;
+}
+
 void SessionTermination::signalAll(int signal)
 {
-    ProcessSession::signalMembers(m_session, signal);
+    for (const pid_t pid : living())
+        ::kill(pid, signal);
     // Until Qt has collected its exit, the tool's pid is still its own.
     if (m_tool && m_tool->state() != QProcess::NotRunning)
         ::kill(m_session, signal);
@@ -60,7 +75,7 @@ void SessionTermination::adoptAndDeleteWhenOver(QProcess* process)
 void SessionTermination::check()
 {
     const bool toolReaped = !m_tool || m_tool->state() == QProcess::NotRunning;
-    if (!toolReaped || !ProcessSession::members(m_session).isEmpty())
+    if (!living().isEmpty() || !toolReaped)
         return;
     m_poll.stop();
     m_graceTimer.stop();
@@ -74,14 +89,15 @@ void SessionTermination::endNow()
 {
     if (!m_killed) {
         const auto deadline = std::chrono::steady_clock::now() + m_grace;
-        while (!ProcessSession::members(m_session).isEmpty() && std::chrono::steady_clock::now() < deadline)
+        while (!living().isEmpty() && std::chrono::steady_clock::now() < deadline)
             QThread::msleep(pollInterval.count() / 2);
     }
     signalAll(SIGKILL);
     // SIGKILL takes a moment to land; nothing may be left alive when this returns.
     const auto killDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (!ProcessSession::members(m_session).isEmpty() && std::chrono::steady_clock::now() < killDeadline)
+    while (!living().isEmpty() && std::chrono::steady_clock::now() < killDeadline)
         QThread::msleep(5);
+    ProcessSession::reapAdopted(m_adopted);
     if (m_tool && m_tool->state() != QProcess::NotRunning)
         m_tool->waitForFinished(int(m_grace.count()));
     m_over = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -18,7 +20,9 @@ class SessionTermination : public QObject
 public:
     // `tool` is the session's leader: it is waited for until Qt has collected its exit, and it is
     // signalled itself too, in case it has not made its session yet.
-    SessionTermination(pid_t session, QProcess* tool, std::chrono::milliseconds grace, QObject* parent);
+    // `mark`: the run's mark in its processes' environment (see ProcessSession::members).
+    SessionTermination(pid_t session, QByteArray mark, QProcess* tool, std::chrono::milliseconds grace,
+                       QObject* parent);
     ~SessionTermination() override;
 
     void start();
@@ -35,8 +39,12 @@ private:
     void check();
     void endNow();
     void signalAll(int signal);
+    QList<pid_t> living();
 
     pid_t m_session;
+    QByteArray m_mark;
+    // Processes that came back to this program from the run: their exits are collected here.
+    QList<pid_t> m_adopted;
     std::chrono::milliseconds m_grace;
     QTimer m_poll;
     QTimer m_graceTimer;

@@ -24,6 +24,14 @@ ToolResult ToolResult::of(const ProcessRun& run, const RunOutcome& outcome)
     if (outcome.succeeded())
         return {output, std::nullopt};
     const QString error = keptOutput(run, ProcessRun::Channel::StandardError);
+    if (outcome.kind == RunOutcome::Kind::Signalled) {
+        // What the tool said before it was ended rarely says that it was: the signal is said too.
+        const QString ended =
+            QCoreApplication::translate("ToolResult", "Command %1").arg(RunOutcome::signalText(outcome.code));
+        if (error.isEmpty())
+            return {output, ended};
+        return {output, error.endsWith(u'\n') ? error + ended : error + u'\n' + ended};
+    }
     if (!error.isEmpty())
         return {output, error};
     return {output,

@@ -13,8 +13,9 @@ struct ToolResult
     std::optional<QString> output;
     std::optional<QString> error;
 
-    // Success gives the standard output, as far as the run kept it (a note stands for a start left out). A failure gives what the tool wrote on standard error,
-    // or "Command failed with exit code N" when it wrote nothing there (N is the signal number
-    // for a tool ended by a signal); a start failure gives the system's reason and no output.
+    // Success gives the standard output, as far as the run kept it (a note stands for a start left out). A
+    // failure gives what the tool wrote on standard error, or "Command failed with exit code N" when it wrote
+    // nothing there; a tool ended by a signal says so after whatever it wrote ("Command ended by signal 11
+    // (Segmentation fault)"); a start failure gives the system's reason and no output.
     static ToolResult of(const ProcessRun& run, const RunOutcome& outcome);
 };

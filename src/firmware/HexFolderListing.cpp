@@ -1,9 +1,9 @@
 #include "firmware/HexFolderListing.h"
 
 #include "firmware/HexFileNames.h"
+#include "firmware/LocalFileName.h"
 
 #include <QFile>
-
 #include <filesystem>
 #include <system_error>
 
@@ -14,11 +14,13 @@ Result read(const QString& folder)
     // std::filesystem rather than QDir: it says why a folder cannot be read.
     namespace fs = std::filesystem;
     std::error_code failure;
-    fs::directory_iterator entry(fs::path(QFile::encodeName(folder).toStdString()), failure);
+    fs::directory_iterator entry(fs::path(LocalFileName::encode(folder).toStdString()), failure);
     QStringList hexFiles;
     const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
     for (; !failure && entry != fs::directory_iterator(); entry.increment(failure)) {
-        const QString name = QFile::decodeName(QByteArray::fromStdString(entry->path().filename().native()));
+        // A name that is not valid UTF-8 keeps its bytes, so that it opens by its real name.
+        const QString name =
+            LocalFileName::decode(QByteArray::fromStdString(entry->path().filename().native()));
         if (HexFileNames::isHexName(name))
             hexFiles.append(prefix + name);
     }

@@ -1,11 +1,14 @@
 #include "firmware/ImageInspection.h"
 
+#include "firmware/LocalFileName.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLocale>
 #include <QtConcurrent/QtConcurrentRun>
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -65,20 +68,25 @@ void ImageInspection::apply(quint64 request, const InspectedImage& image)
 
 InspectedImage ImageInspection::readAndCheck(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
+    // By the name's real bytes: one that is not valid UTF-8 is found all the same.
+    const LocalFileName::Status found = LocalFileName::status(path);
+    if (found.isDirectory)
         return refused(path, tr("it is a folder, not a firmware image"));
-    // A pipe or a device would block the read, or never end it (QFileInfo counts them as files).
-    std::error_code failure;
-    const auto type = std::filesystem::status(QFile::encodeName(path).toStdString(), failure).type();
-    if (!failure && type != std::filesystem::file_type::regular)
+    // A pipe or a device would block the read, or never end it.
+    if (found.exists && !found.isRegularFile)
         return refused(path, tr("it is not a regular file"));
-    if (info.size() > sizeLimit)
-        return refused(path, tooLarge(info.size()), info.size());
+    if (found.size > sizeLimit)
+        return refused(path, tooLarge(found.size), found.size);
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refused(path, tr("cannot read the file: %1").arg(file.errorString()));
+    QFile file;
+    const int descriptor = LocalFileName::openForReading(path);
+    if (descriptor < 0 || !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const QString reason =
+            descriptor < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+        if (descriptor >= 0)
+            ::close(descriptor);
+        return refused(path, tr("cannot read the file: %1").arg(reason));
+    }
     // One byte more than allowed tells a file that grew since it was measured.
     QByteArray bytes = file.read(sizeLimit + 1);
     if (file.error() != QFileDevice::NoError)

@@ -21,4 +21,11 @@ struct StagedImage
     // Writes `bytes` (the image as read and checked) under the name arduino-cli will look for:
     // run it off the GUI thread.
     static StagedImage of(const QByteArray& bytes, const QString& imageFileName);
+
+    // Removes the staging folders in `tempFolder` that a program which has ended without removing them
+    // (killed, crashed) left behind; a folder whose owner still runs, or whose owner is not known, is
+    // left alone. Returns how many were removed. Run it off the GUI thread.
+    static int removeLeftovers(const QString& tempFolder);
+    // "pid start-time": which process this is, even after its pid is given to another one.
+    static QByteArray processIdentity(qint64 pid);
 };

@@ -65,7 +65,11 @@ HeadlessStation::HeadlessStation(HeadlessOptions options, Dependencies dependenc
     , m_imageName(QFileInfo(m_options.imagePath).fileName())
     , m_station(m_transcript, m_console, stationOptions(m_options, dependencies),
                 stationDependencies(dependencies))
-{}
+{
+    m_imageReturn.setSingleShot(true);
+    m_imageReturn.setInterval(dependencies.imageReturnWait);
+    connect(&m_imageReturn, &QTimer::timeout, this, &HeadlessStation::imageStayedAway);
+}
 
 HeadlessStation::~HeadlessStation() = default;
 
@@ -128,6 +132,12 @@ void HeadlessStation::start()
     connect(&m_station, &Station::uploadingChanged, this, &HeadlessStation::endWhenQuiet);
     connect(&m_station, &Station::errorRaised, this, &HeadlessStation::problem);
     connect(&m_station, &Station::imageChangedOnDisk, this, &HeadlessStation::imageChangedOnDisk);
+    if (!m_options.once) {
+        const ImageGuard& guard = m_station.imageGuard();
+        connect(&guard, &ImageGuard::vanished, this, &HeadlessStation::imageVanished);
+        connect(&guard, &ImageGuard::changed, this, &HeadlessStation::imageBack);
+        connect(&guard, &ImageGuard::changeWithdrawn, this, &HeadlessStation::imageBack);
+    }
 
     m_station.setImage(m_options.imagePath);
     // Station mode comes on with the watch, unless --once.
@@ -191,6 +201,51 @@ void HeadlessStation::imageChangedOnDisk()
                 .arg(m_options.imagePath, howToUse));
 }
 
+// Station mode is switched off while the image is gone (the station says so); a build that removes the
+// file and then writes the new one brings it back in a moment, and station mode with it.
+void HeadlessStation::imageVanished()
+{
+    if (m_ending || m_ended)
+        return;
+    m_imageReturn.start();
+}
+
+void HeadlessStation::imageBack()
+{
+    if (!m_imageReturn.isActive() || m_ending || m_ended)
+        return;
+    m_imageReturn.stop();
+    problem(tr("%1 is on disk again; station mode is back on.").arg(m_options.imagePath));
+    m_station.setStationMode(true);
+}
+
+void HeadlessStation::imageStayedAway()
+{
+    // Back exactly as it was accepted, the guard has nothing to tell: the file itself says.
+    if (QFileInfo(m_options.imagePath).isFile()) {
+        imageBack();
+        return;
+    }
+    cannotFlashAnyMore(
+        tr("%1 has been gone for %2 s: station mode cannot flash any more, so the station "
+           "ends once the uploads under way are over.")
+            .arg(m_options.imagePath)
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(m_imageReturn.intervalAsDuration())
+                     .count()));
+}
+
+// Ending lets whoever started the station (a service manager) start it again.
+void HeadlessStation::cannotFlashAnyMore(const QString& sentence)
+{
+    if (m_ending || m_ended)
+        return;
+    problem(sentence);
+    m_ending = SomeFailed;
+    m_station.setStationMode(false);
+    m_station.stopWatching();
+    endWhenQuiet();
+}
+
 void HeadlessStation::watchEnded(const QString& reason)
 {
     // --once has its boards; station mode without the watch would wait for boards it cannot see. Ending
@@ -216,8 +271,10 @@ void HeadlessStation::useChangedImage()
         return;
     }
     if (!change->report.isAccepted()) {
-        problem(tr("SIGUSR1: the changed image cannot be uploaded: %1. Boards plugged in keep waiting.")
-                    .arg(change->report.refusal));
+        // The change was asked for and cannot be had: station mode can flash nothing from now on.
+        cannotFlashAnyMore(tr("SIGUSR1: the changed image cannot be uploaded: %1. Station mode cannot flash "
+                              "any more, so the station ends once the uploads under way are over.")
+                               .arg(change->report.refusal));
         return;
     }
     // Told before the boards held for it start, which the station does once this has returned.

@@ -8,6 +8,7 @@
 #include "station/Station.h"
 
 #include <QObject>
+#include <QTimer>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -41,6 +42,9 @@ public:
         std::chrono::milliseconds firstListingSettling{1500};
         // How long a failed upload waits before it is tried again.
         std::chrono::milliseconds retryDelay{2000};
+        // How long station mode waits for its image to be back (a build removes it, then copies the new
+        // one) before the station ends, since it can no longer flash.
+        std::chrono::milliseconds imageReturnWait{10000};
     };
 
     HeadlessStation(HeadlessOptions options, Dependencies dependencies, QObject* parent = nullptr);
@@ -48,8 +52,8 @@ public:
 
     // Checks the image and the tool, then starts; ended() follows, at once when a check fails.
     void start();
-    // SIGINT or SIGTERM: every upload is cancelled and its whole process session ended, the record
-    // written, and the run ends with 128 + the signal's number.
+    // SIGINT, SIGTERM, SIGHUP or SIGPIPE: every upload is cancelled and its whole process session ended, the
+    // record written, and the run ends with 128 + the signal's number.
     void interrupt(int signalNumber);
     // SIGUSR1: the changed image is used from now on, as the window's "Use the changed image", and the
     // boards held for it are flashed. A change that cannot be uploaded is not taken.
@@ -68,6 +72,10 @@ private:
     void firstListingSettled();
     void watchEnded(const QString& reason);
     void imageChangedOnDisk();
+    void imageVanished();
+    void imageBack();
+    void imageStayedAway();
+    void cannotFlashAnyMore(const QString& sentence);
     void jobAdded(const UploadJob* job);
     void tellStarted(const UploadJob& job, int attempt);
     void tellPhase(const UploadJob& job, UploadProgress::Phase phase);
@@ -81,6 +89,8 @@ private:
     ConsoleTranscript m_transcript;
     ConsoleLog m_console{m_transcript};
     Station m_station;
+    // Runs while station mode waits for its image to be back on disk.
+    QTimer m_imageReturn;
     int m_done = 0;
     int m_failed = 0;
     int m_cancelled = 0;

@@ -2,6 +2,7 @@
 
 #include "core/InBackground.h"
 #include "firmware/ImageInspection.h"
+#include "firmware/LocalFileName.h"
 
 #include <QFileInfo>
 
@@ -18,11 +19,12 @@ ImageGuard::ImageGuard(QObject* parent)
 
 ImageGuard::Fingerprint ImageGuard::fingerprintOf(const QString& path)
 {
-    const QFileInfo info(path);
+    // By the name's real bytes, as the image is read.
+    const LocalFileName::Status info = LocalFileName::status(path);
     // A file that is not there is still reported, so that whoever shows it can say why it cannot be used.
     Fingerprint found;
-    if (info.isFile())
-        found = {true, info.size(), info.lastModified(), {}};
+    if (info.exists && !info.isDirectory)
+        found = {true, info.size, info.modified, {}};
     found.report = ImageInspection::readAndCheck(path).report;
     return found;
 }
@@ -72,10 +74,10 @@ bool ImageGuard::looksChanged()
 {
     if (!m_path || !m_seen)
         return false;
-    const QFileInfo info(*m_path);
-    const bool differs =
-        info.isFile() != m_seen->exists ||
-        (m_seen->exists && (info.size() != m_seen->size || info.lastModified() != m_seen->modified));
+    const LocalFileName::Status info = LocalFileName::status(*m_path);
+    const bool isFile = info.exists && !info.isDirectory;
+    const bool differs = isFile != m_seen->exists ||
+                         (m_seen->exists && (info.size != m_seen->size || info.modified != m_seen->modified));
     if (differs)
         check();
     return differs || hasChange();

@@ -17,15 +17,138 @@ constexpr QLatin1StringView slotNamesGroup("slotNames");
 constexpr QLatin1StringView portKey("port");
 constexpr QLatin1StringView serialNumberKey("serialNumber");
 
+// Longer than any path, serial number or name this program writes.
+constexpr qsizetype maxTextLength = 4096;
+constexpr qsizetype maxGeometrySize = 4096;
+
+bool isText(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QString && value.toString().size() <= maxTextLength &&
+           !value.toString().contains(QChar(0));
+}
+
+bool isFlag(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return true;
+    const QString text = value.toString();
+    return value.typeId() == QMetaType::QString &&
+           (text == QLatin1StringView("true") || text == QLatin1StringView("false"));
+}
+
+bool isRetries(const QVariant& value)
+{
+    bool ok = false;
+    const int retries = value.toInt(&ok);
+    return ok && retries >= 0 && retries <= StationOptions::maxRetries;
+}
+
 } // namespace
 
 StationSettings::StationSettings()
     : m_settings(std::make_unique<QSettings>())
-{}
+{
+    checkStoredValues();
+}
 
 StationSettings::StationSettings(const QString& filePath)
     : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
-{}
+{
+    checkStoredValues();
+}
+
+// Once, at the start: each value this program reads is checked here, and one that does not pass is
+// removed, so that every reader afterwards gets either what was written or the default.
+void StationSettings::checkStoredValues()
+{
+    QStringList replaced;
+    if (m_settings->status() == QSettings::FormatError) {
+        m_settings->clear();
+        m_readProblem = QCoreApplication::translate("StationSettings",
+                                                    "The settings in %1 could not be read; the defaults "
+                                                    "are used instead.")
+                            .arg(m_settings->fileName());
+        return;
+    }
+    const auto check = [this, &replaced](QLatin1StringView key, const auto& isValid) {
+        if (m_settings->contains(key) && !isValid(m_settings->value(key))) {
+            m_settings->remove(key);
+            replaced.append(key);
+        }
+    };
+    check(firmwareFolderKey, isText);
+    check(imageFileNameKey, isText);
+    check(stationModeKey, isFlag);
+    check(uploadRetriesKey, isRetries);
+    check(windowGeometryKey, [](const QVariant& value) {
+        return value.typeId() == QMetaType::QByteArray && value.toByteArray().size() <= maxGeometrySize;
+    });
+
+    // The array's own count is a value like any other: it is checked before anything is read by it.
+    bool boardsValid = true;
+    m_settings->beginGroup(tickedBoardsKey);
+    const QStringList boardKeys = m_settings->childGroups();
+    if (m_settings->contains(QStringLiteral("size"))) {
+        bool ok = false;
+        const int count = m_settings->value(QStringLiteral("size")).toInt(&ok);
+        boardsValid = ok && count >= 0 && count <= maxTickedBoards && boardKeys.size() <= maxTickedBoards;
+    }
+    for (qsizetype index = 0; boardsValid && index < boardKeys.size(); ++index) {
+        m_settings->beginGroup(boardKeys[index]);
+        for (const QLatin1StringView key : {portKey, serialNumberKey}) {
+            if (m_settings->contains(key) && !isText(m_settings->value(key)))
+                boardsValid = false;
+        }
+        m_settings->endGroup();
+    }
+    m_settings->endGroup();
+    if (!boardsValid) {
+        m_settings->remove(tickedBoardsKey);
+        replaced.append(tickedBoardsKey);
+    }
+
+    m_settings->beginGroup(slotNamesGroup);
+    const QStringList slotKeys = m_settings->childKeys();
+    bool slotsValid = slotKeys.size() <= maxSlotNames;
+    for (qsizetype index = 0; slotsValid && index < slotKeys.size(); ++index)
+        slotsValid = slotKeys[index].size() <= maxTextLength && isText(m_settings->value(slotKeys[index]));
+    m_settings->endGroup();
+    if (!slotsValid) {
+        m_settings->remove(slotNamesGroup);
+        replaced.append(slotNamesGroup);
+    }
+
+    if (!replaced.isEmpty()) {
+        m_readProblem = QCoreApplication::translate("StationSettings",
+                                                    "The settings in %1 held values this program cannot "
+                                                    "use (%2); the defaults are used for them instead.")
+                            .arg(m_settings->fileName(), replaced.join(QStringLiteral(", ")));
+    }
+}
+
+void StationSettings::setProblemHandler(ProblemHandler handler)
+{
+    m_problemHandler = std::move(handler);
+    if (m_readProblem)
+        tell(*std::exchange(m_readProblem, std::nullopt));
+}
+
+void StationSettings::tell(const QString& sentence)
+{
+    if (m_problemHandler)
+        m_problemHandler(sentence);
+}
+
+void StationSettings::saved()
+{
+    if (sync() || m_saveProblemTold)
+        return;
+    m_saveProblemTold = true;
+    tell(QCoreApplication::translate("StationSettings",
+                                     "The settings could not be saved to %1; what is changed now is "
+                                     "forgotten when the program ends.")
+             .arg(m_settings->fileName()));
+}
 
 StationSettings::~StationSettings() = default;
 
@@ -37,6 +160,7 @@ QString StationSettings::firmwareFolder() const
 void StationSettings::setFirmwareFolder(const QString& folder)
 {
     m_settings->setValue(firmwareFolderKey, folder);
+    saved();
 }
 
 QString StationSettings::imageFileName() const
@@ -47,12 +171,14 @@ QString StationSettings::imageFileName() const
 void StationSettings::setImageFileName(const QString& fileName)
 {
     m_settings->setValue(imageFileNameKey, fileName);
+    saved();
 }
 
 QList<BoardIdentity> StationSettings::tickedBoards() const
 {
     QList<BoardIdentity> boards;
-    const int count = m_settings->beginReadArray(tickedBoardsKey);
+    // Bounded even if the file changed since it was checked.
+    const int count = std::min(m_settings->beginReadArray(tickedBoardsKey), maxTickedBoards);
     for (int index = 0; index < count; ++index) {
         m_settings->setArrayIndex(index);
         BoardIdentity board{m_settings->value(portKey).toString(),
@@ -75,6 +201,7 @@ void StationSettings::setTickedBoards(const QList<BoardIdentity>& boards)
         m_settings->setValue(serialNumberKey, boards[index].serialNumber);
     }
     m_settings->endArray();
+    saved();
 }
 
 bool StationSettings::stationMode() const
@@ -85,6 +212,7 @@ bool StationSettings::stationMode() const
 void StationSettings::setStationMode(bool on)
 {
     m_settings->setValue(stationModeKey, on);
+    saved();
 }
 
 QByteArray StationSettings::windowGeometry() const
@@ -95,6 +223,7 @@ QByteArray StationSettings::windowGeometry() const
 void StationSettings::setWindowGeometry(const QByteArray& geometry)
 {
     m_settings->setValue(windowGeometryKey, geometry);
+    saved();
 }
 
 int StationSettings::uploadRetries() const
@@ -105,6 +234,7 @@ int StationSettings::uploadRetries() const
 void StationSettings::setUploadRetries(int retries)
 {
     m_settings->setValue(uploadRetriesKey, std::clamp(retries, 0, StationOptions::maxRetries));
+    saved();
 }
 
 namespace {
@@ -131,7 +261,8 @@ QMap<QString, QString> StationSettings::slotNames() const
 {
     QMap<QString, QString> names;
     m_settings->beginGroup(slotNamesGroup);
-    for (const QString& key : m_settings->childKeys())
+    for (const QString& key :
+         m_settings->childKeys().first(std::min<qsizetype>(m_settings->childKeys().size(), maxSlotNames)))
         names.insert(slotPath(key), m_settings->value(key).toString());
     m_settings->endGroup();
     return names;
@@ -146,6 +277,7 @@ void StationSettings::setSlotNames(const QMap<QString, QString>& names)
             m_settings->setValue(slotKey(name.key()), name.value());
     }
     m_settings->endGroup();
+    saved();
 }
 
 namespace {

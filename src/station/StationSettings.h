@@ -7,15 +7,23 @@
 #include <QMap>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 
 // What the window remembers between launches: the last firmware folder, the chosen image (by file name),
 // the ticked boards (by identity), the station's options that the operator sets (retries, slot names,
 // station mode), and the window's place and size. A thin layer over QSettings so that the keys live in
-// one place and tests can point it at a file of their own.
+// one place and tests can point it at a file of their own. What is stored is read defensively: a file
+// that cannot be read, or a value that is not what this program writes (a count past what a station can
+// have, a text longer than any path), is replaced by the default, and said once.
 class StationSettings
 {
 public:
+    // More boards than a station can have plugged in at once: a longer list is not this program's.
+    static constexpr int maxTickedBoards = 1024;
+    static constexpr int maxSlotNames = 1024;
     // The application's own settings, filed under the running application's organisation and name.
     StationSettings();
     // Settings kept in the INI file at `filePath`, for tests: never the user's settings.
@@ -57,8 +65,22 @@ public:
 
     // Writes pending changes to storage now; returns whether that worked (QSettings says no more).
     bool sync();
+
+    // Told once when the stored settings could not be used (a sentence naming the file and what was
+    // replaced by defaults), and once when a change could not be saved. A problem found before the
+    // handler was set is told as it is set. Every change is saved as it is made, so that one that
+    // cannot be is said while the operator is still there.
+    using ProblemHandler = std::function<void(const QString& sentence)>;
+    void setProblemHandler(ProblemHandler handler);
     QString fileName() const { return m_settings->fileName(); }
 
 private:
+    void checkStoredValues();
+    void saved();
+    void tell(const QString& sentence);
+
     std::unique_ptr<QSettings> m_settings;
+    ProblemHandler m_problemHandler;
+    std::optional<QString> m_readProblem;
+    bool m_saveProblemTold = false;
 };

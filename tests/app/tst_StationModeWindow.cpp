@@ -223,6 +223,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 1, waitMs);
         QTest::qWait(300);
         QVERIFY(uploadedPorts(desk).isEmpty());
+    }
 
     // The shift's tally: switching station mode off and on, or a relaunch, goes on counting; only
     // Station > Reset Counts starts it again.

@@ -1,6 +1,7 @@
 #include "EnvironmentGuards.h"
 #include "FakeHome.h"
 #include "ProcessProbe.h"
+#include "RecordedUploads.h"
 #include "StandInImage.h"
 #include "StandInPorts.h"
 #include "Transcript.h"
@@ -10,6 +11,7 @@
 #include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -70,6 +72,7 @@ class StoppingRunsTest : public QObject
         FakeHome home;
         QString folder = home.scratchPath() + QStringLiteral("/images");
         QString pidFile = home.scratchPath() + QStringLiteral("/grandchild.pid");
+        QString recordFolder = home.scratchPath() + QStringLiteral("/records");
 
         ContentView::Dependencies dependencies(TimeLimitSettings limits = {}) const
         {
@@ -79,6 +82,7 @@ class StoppingRunsTest : public QObject
             };
             dependencies.timeLimits = limits;
             dependencies.portSystem = std::make_shared<OpenPorts>();
+            dependencies.uploadRecordFolder = recordFolder;
             return dependencies;
         }
     };
@@ -189,8 +193,43 @@ private Q_SLOTS:
         QVERIFY(!ProcessSession::members(session).isEmpty());
 
         driver->window().close();
+        // Closing mid-upload asks; the upload is ended and recorded before the window goes.
+        QTRY_VERIFY_WITH_TIMEOUT(driver->alert(QStringLiteral("Uploads are running")), waitMs);
+        QVERIFY(driver->window().isVisible());
+        driver->answer(QStringLiteral("Uploads are running"), QStringLiteral("Cancel Uploads and Quit"));
+        QTRY_VERIFY_WITH_TIMEOUT(!driver->window().isVisible(), waitMs);
+        QVERIFY(ProcessSession::members(session).isEmpty());
+        const QList<UploadRecord> recorded = recordedUploads(station.recordFolder);
+        QCOMPARE(recorded.size(), 1);
+        QCOMPARE(recorded.first().outcome, UploadOutcome::Cancelled);
         driver.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(ProcessSession::members(session).isEmpty(), waitMs);
+        QVERIFY(ProcessSession::members(session).isEmpty());
+    }
+
+    void closingMidUploadCanBeTakenBack()
+    {
+        Station station;
+        station.home.writeTool(toolBody(QStringLiteral("echo 'Uploading...'; sleep 1000")));
+        WindowDriver driver(station.dependencies());
+        readyToUpload(station, driver);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().consoleOutput().contains(QStringLiteral("Uploading...")),
+                                 waitMs);
+        // File > Quit (Ctrl+Q) asks as the close button does.
+        const QList<QAction*> actions = driver.window().findChildren<QAction*>();
+        const auto quit = std::find_if(actions.cbegin(), actions.cend(), [](const QAction* action) {
+            return action->text() == QStringLiteral("Quit");
+        });
+        QVERIFY(quit != actions.cend());
+        (*quit)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert(QStringLiteral("Uploads are running")), waitMs);
+        driver.answer(QStringLiteral("Uploads are running"), QStringLiteral("Keep Uploading"));
+        QTest::qWait(300);
+        QVERIFY(driver.window().isVisible());
+        QVERIFY(driver.state().isUploading());
+        QVERIFY(recordedUploads(station.recordFolder).isEmpty());
     }
 
     void cancellingTheCoreInstallationReturnsToTheUploadButton()

@@ -119,7 +119,7 @@ private Q_SLOTS:
             << none << "[T] Downloading 100%\n[T] done\n";
         QTest::newRow("killed by a signal") << "echo started; kill -KILL $$"
                                             << "started\n"
-                                            << "Command failed with exit code 9"
+                                            << "Command ended by signal 9 (Killed)"
                                             << "[T] started\n";
         QTest::newRow("exit 255") << "exit 255"
                                   << ""

@@ -3,17 +3,22 @@
 #include "ProcessProbe.h"
 #include "SerialMonitor.h"
 #include "boards/FirmwareUpload.h"
+#include "firmware/LocalFileName.h"
 #include "station/UploadRecord.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 // The station without a window: the real program run with --station against the bench, as a jig or a
 // CI rig would run it.
@@ -115,7 +120,247 @@ class HeadlessStationTest : public QObject
         }
     };
 
+    // The private image copies the station `pid` made that are still in the temporary folder.
+    static QStringList stagingFoldersOf(qint64 pid)
+    {
+        QStringList found;
+        const QFileInfoList folders =
+            QDir(QDir::tempPath())
+                .entryInfoList({QStringLiteral("vantrel-upload-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QFileInfo& folder : folders) {
+            QFile owner(folder.filePath() + QStringLiteral("/.owner"));
+            if (owner.open(QIODevice::ReadOnly) && owner.readAll().startsWith(QByteArray::number(pid) + ' '))
+                found << folder.filePath();
+        }
+        return found;
+    }
+
+    static QStringList leftBehind(const BenchHome& home)
+    {
+        return processesMentioning(home.path()) + processesMentioning(home.scratchPath());
+    }
+
 private Q_SLOTS:
+    // A dropped ssh connection (SIGHUP) and a reader that went away (SIGPIPE) end the station as SIGTERM
+    // does: the upload under way cancelled and recorded, the summary said, nothing left running.
+    void aHangupOrABrokenPipeEndsTheRunWholly_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGPIPE") << int(SIGPIPE);
+    }
+
+    void aHangupOrABrokenPipeEndsTheRunWholly()
+    {
+        QFETCH(int, signalNumber);
+        BenchHome home;
+        QVERIFY(home.installCore());
+        const auto station =
+            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("heavy")),
+                                QStringLiteral("--json")});
+        const qint64 pid = station->processId();
+        EventStream stream{*station, {}, {}};
+        stream.waitFor(QStringLiteral("ready"), {}, {}, 1);
+        QVERIFY(home.plugInBoard(1));
+        stream.waitFor(QStringLiteral("phase"), QStringLiteral("phase"), QStringLiteral("Writing"), 1);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!stagingFoldersOf(pid).isEmpty());
+        ::kill(pid_t(pid), signalNumber);
+        QVERIFY(finish(*station, waitMs));
+        stream.read();
+        QCOMPARE(station->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(station->exitCode(), 128 + signalNumber);
+        QVERIFY2(leftBehind(home).isEmpty(), qPrintable(leftBehind(home).join(u'\n')));
+        QCOMPARE(stagingFoldersOf(pid), QStringList());
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().outcome, UploadOutcome::Cancelled);
+        QCOMPARE(stream.events.last().value(QStringLiteral("event")).toString(), QStringLiteral("summary"));
+        QCOMPARE(stream.events.last().value(QStringLiteral("cancelled")).toInt(), 1);
+    }
+
+    // `| head -1`: the reader takes the first line and goes; the next line cannot be written, and the
+    // station ends as on SIGPIPE, its summary on standard error.
+    void aClosedStandardOutputEndsTheRunWithItsSummaryOnStandardError()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QProcess shell;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.insert(QStringLiteral("STATION"), QStringLiteral(VANTREL_APP_EXECUTABLE));
+        environment.insert(QStringLiteral("IMAGE"), BenchHome::firmwarePath(QStringLiteral("heavy")));
+        environment.insert(QStringLiteral("RECORD"), recordFolder(home));
+        shell.setProcessEnvironment(environment);
+        shell.start(QStringLiteral("bash"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("\"$STATION\" --station --image \"$IMAGE\" --record "
+                                    "\"$RECORD\" | head -1; echo \"status ${PIPESTATUS[0]}\"")});
+        QByteArray firstLine;
+        QTRY_VERIFY_WITH_TIMEOUT((firstLine += shell.readAllStandardOutput()).contains("Station ready"),
+                                 waitMs);
+        // The first line was taken and the reader is gone; the board plugged in is told to nobody.
+        QVERIFY(home.plugInBoard(1));
+        QVERIFY(finish(shell, uploadsMs));
+        const QString errors = QString::fromLocal8Bit(shell.readAllStandardError());
+        const QString output = QString::fromLocal8Bit(firstLine + shell.readAllStandardOutput());
+        QVERIFY2(output.endsWith(QStringLiteral("status 141\n")), qPrintable(output + errors));
+        QVERIFY2(errors.contains(QStringLiteral("Uploads: ")), qPrintable(errors));
+        QVERIFY2(leftBehind(home).isEmpty(), qPrintable(leftBehind(home).join(u'\n')));
+        for (const UploadRecord& record : records(home))
+            QCOMPARE(record.outcome, UploadOutcome::Cancelled);
+    }
+
+    // Killed outright, the station can end nothing itself: its tools end with it all the same, and the
+    // next station removes the image copies it left.
+    void aKilledStationLeavesNoToolRunningAndItsCopiesGoAtTheNextStart()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        const QStringList arguments{QStringLiteral("--image"),
+                                    BenchHome::firmwarePath(QStringLiteral("heavy")),
+                                    QStringLiteral("--json")};
+        auto station = startStation(home, arguments);
+        const qint64 pid = station->processId();
+        {
+            EventStream stream{*station, {}, {}};
+            stream.waitFor(QStringLiteral("ready"), {}, {}, 1);
+            QVERIFY(home.plugInBoard(1));
+            stream.waitFor(QStringLiteral("phase"), QStringLiteral("phase"), QStringLiteral("Writing"), 1);
+        }
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList copies = stagingFoldersOf(pid);
+        QCOMPARE(copies.size(), 1);
+        ::kill(pid_t(pid), SIGKILL);
+        QVERIFY(finish(*station, waitMs));
+        QTRY_VERIFY2_WITH_TIMEOUT(leftBehind(home).isEmpty(), qPrintable(leftBehind(home).join(u'\n')),
+                                  waitMs);
+        QVERIFY(QFileInfo::exists(copies.first()));
+
+        home.unplugBoard(1);
+        station = startStation(home, arguments);
+        EventStream stream{*station, {}, {}};
+        stream.waitFor(QStringLiteral("ready"), {}, {}, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(copies.first()), waitMs);
+        ::kill(pid_t(station->processId()), SIGTERM);
+        QVERIFY(finish(*station, waitMs));
+        QCOMPARE(station->exitCode(), 143);
+    }
+
+    // An image deleted for good: station mode can flash nothing, and the station ends with 1 so that a
+    // service manager starts it again.
+    void stationModeEndsWhenItsImageStaysAway()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        const QString image = home.scratchPath() + QStringLiteral("/station.hex");
+        replaceFile(image, fileBytes(BenchHome::firmwarePath(QStringLiteral("alpha"))));
+        const auto station = startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--json")});
+        EventStream stream{*station, {}, {}};
+        stream.waitFor(QStringLiteral("ready"), {}, {}, 1);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QFile::remove(image));
+        QVERIFY(finish(*station, waitMs));
+        stream.read();
+        QCOMPARE(station->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(station->exitCode(), 1);
+        QVERIFY(
+            hasEvent(stream.events, QStringLiteral("problem"), QStringLiteral("reason"),
+                     image + QStringLiteral(" has been gone for 10 s: station mode cannot flash any more, so "
+                                            "the station ends once the uploads under way are over.")));
+        QVERIFY2(leftBehind(home).isEmpty(), qPrintable(leftBehind(home).join(u'\n')));
+    }
+
+    // A build that removes the image and then copies the new one: the change is taken up as any other,
+    // and the board plugged in after SIGUSR1 gets the new image.
+    void anImageRebuiltByRemoveThenCopyIsTakenUp()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        const QString image = home.scratchPath() + QStringLiteral("/station.hex");
+        const QByteArray bravo = fileBytes(BenchHome::firmwarePath(QStringLiteral("bravo")));
+        replaceFile(image, fileBytes(BenchHome::firmwarePath(QStringLiteral("alpha"))));
+        const auto station = startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--json")});
+        const pid_t pid = pid_t(station->processId());
+        EventStream stream{*station, {}, {}};
+        stream.waitFor(QStringLiteral("ready"), {}, {}, 1);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QFile::remove(image));
+        QTest::qWait(1000);
+        replaceFile(image, bravo);
+        stream.waitFor(QStringLiteral("problem"), QStringLiteral("reason"),
+                       image + QStringLiteral(" is on disk again; station mode is back on."), 1);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(::kill(pid, SIGUSR1), 0);
+        const QString bravoSha =
+            QString::fromLatin1(QCryptographicHash::hash(bravo, QCryptographicHash::Sha256).toHex());
+        stream.waitFor(QStringLiteral("confirmed"), QStringLiteral("sha256"), bravoSha, 1);
+        QVERIFY(home.plugInBoard(1));
+        stream.waitFor(QStringLiteral("ended"), QStringLiteral("result"), QStringLiteral("Done"), 1);
+        if (QTest::currentTestFailed())
+            return;
+        expectGreeting(home, 1, QStringLiteral("bravo"));
+        ::kill(pid, SIGTERM);
+        QVERIFY(finish(*station, waitMs));
+        QCOMPARE(station->exitCode(), 143);
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().imageSha256, bravoSha);
+    }
+
+    // An image whose name is not valid UTF-8, given as its bytes: flashed by its real name, recorded with
+    // its bytes kept, shown with a replacement character.
+    void anImageNamedInBytesThatAreNotUtf8IsFlashed()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoard(1));
+        const QByteArray name = "bad\xff"
+                                "name.hex";
+        const QByteArray path = QFile::encodeName(home.scratchPath()) + '/' + name;
+        const QByteArray bytes = fileBytes(BenchHome::firmwarePath(QStringLiteral("bravo")));
+        {
+            const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(descriptor >= 0);
+            QCOMPARE(::write(descriptor, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+            ::close(descriptor);
+        }
+        const auto removeIt = qScopeGuard([&path] { ::unlink(path.constData()); });
+        QProcess shell;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.insert(QStringLiteral("STATION"), QStringLiteral(VANTREL_APP_EXECUTABLE));
+        environment.insert(QStringLiteral("SCRATCH"), home.scratchPath());
+        environment.insert(QStringLiteral("RECORD"), recordFolder(home));
+        shell.setProcessEnvironment(environment);
+        // The name's bytes reach the station as they are: QProcess would give them as UTF-8.
+        shell.start(QStringLiteral("bash"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("exec \"$STATION\" --station --once --image "
+                                    "\"$SCRATCH/$(printf 'bad\\377name.hex')\" --record \"$RECORD\"")});
+        QVERIFY(finish(shell, uploadsMs));
+        const QString output = QString::fromLocal8Bit(shell.readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(shell.readAllStandardError());
+        QVERIFY2(shell.exitCode() == 0, qPrintable(output + errors));
+        QVERIFY2(output.contains(QStringLiteral(": uploading bad\uFFFDname.hex")), qPrintable(output));
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().outcome, UploadOutcome::Done);
+        QCOMPARE(LocalFileName::encode(written.first().imageFileName), name);
+        expectGreeting(home, 1, QStringLiteral("bravo"));
+    }
+
     void onceFlashesEveryBoardPresentAndEnds()
     {
         BenchHome home;

@@ -57,6 +57,37 @@ private Q_SLOTS:
         QCOMPARE(framed, lines);
     }
 
+    void aLongLineComesInPiecesOfAtMostThePieceLength_data()
+    {
+        QTest::addColumn<QStringList>("chunks");
+        QTest::addColumn<Lines>("lines");
+
+        QTest::newRow("cut as it streams")
+            << QStringList{"abcdef", "ghij\n"}
+            << Lines{line("abcd", End::Continued), line("efgh", End::Continued), line("ij")};
+        QTest::newRow("exactly one piece is one line") << QStringList{"abcd\n"} << Lines{line("abcd")};
+        QTest::newRow("a redrawn line too")
+            << QStringList{"abcdef\rx\n"}
+            << Lines{line("abcd", End::Continued), line("ef", End::Redraw), line("x")};
+        QTest::newRow("unterminated at the end of the stream")
+            << QStringList{"abcdefghi"}
+            << Lines{line("abcd", End::Continued), line("efgh", End::Continued), line("i", End::EndOfStream)};
+        QTest::newRow("a surrogate pair is never split")
+            << QStringList{"abc\U0001F600d\n"} << Lines{line("abc", End::Continued), line("\U0001F600d")};
+    }
+
+    void aLongLineComesInPiecesOfAtMostThePieceLength()
+    {
+        QFETCH(QStringList, chunks);
+        QFETCH(Lines, lines);
+        LineFramer framer(4);
+        Lines framed;
+        for (const QString& chunk : chunks)
+            framed.append(framer.feed(chunk));
+        framed.append(framer.finish());
+        QCOMPARE(framed, lines);
+    }
+
     void everySplitOfTheSameTextFramesAlike()
     {
         const QString text = QStringLiteral("a\r\nb\rc\r\r\nd\n\re");

@@ -3,6 +3,7 @@
 #include "exec/ProcessSession.h"
 #include "exec/SessionTermination.h"
 #include "exec/ToolCommands.h"
+#include "exec/ToolResult.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -61,6 +62,19 @@ class ProcessRunTest : public QObject
         return finished;
     }
 
+    // The most memory this process has held so far (VmHWM).
+    static qint64 peakMemoryKiB()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+        return 0;
+    }
+
     // Waits until the stand-in's grandchild has said its pid.
     static pid_t waitForGrandchild(const QString& output)
     {
@@ -70,6 +84,12 @@ class ProcessRunTest : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // As the program does at its start.
+        QVERIFY(ProcessSession::adoptOrphans());
+    }
+
     void init()
     {
         // A run that is dropped must end its processes itself, never leave it to QProcess.
@@ -146,6 +166,77 @@ private Q_SLOTS:
                                          {QStringLiteral("café"), FramedLine::End::LineBreak},
                                          {QStringLiteral("end"), FramedLine::End::EndOfStream}};
         QCOMPARE(finished.lines, expected);
+    }
+
+    void whatLeftTheSessionEndsWithTheRun()
+    {
+        // A session of its own and, once the tool has exited, no parent either: only the run's mark
+        // and this program as its subreaper tell whose it is.
+        ProcessRun run(
+            script(QStringLiteral("setsid perl -e '$| = 1; print \"grandchild $$\\n\"; sleep 1000' &\n"
+                                  "sleep 0.5; echo tool done")));
+        const Finished finished = runToEnd(run);
+        QCOMPARE(finished.outcome->kind, Kind::Succeeded);
+        const pid_t grandchild = waitForGrandchild(finished.output);
+        QVERIFY(grandchild > 0);
+        QVERIFY(!isAlive(grandchild));
+    }
+
+    void aToolEndedByASignalIsSaidToBe_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("silent") << "kill -SEGV $$"
+                                << "Command ended by signal 11 (Segmentation fault)";
+        QTest::newRow("after its own words")
+            << "echo 'avrdude: writing' >&2; kill -SEGV $$"
+            << "avrdude: writing\nCommand ended by signal 11 (Segmentation fault)";
+        QTest::newRow("an exit code is still one") << "exit 11"
+                                                   << "Command failed with exit code 11";
+    }
+
+    void aToolEndedByASignalIsSaidToBe()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, error);
+        ProcessRun run(script(body));
+        run.keepOutput(1000);
+        const Finished finished = runToEnd(run);
+        QCOMPARE(ToolResult::of(run, *finished.outcome).error, error);
+    }
+
+    void aLineWithoutALineFeedComesInBoundedPieces()
+    {
+        // 64 MiB and no line feed: the framer holds a piece at a time, never the whole line.
+        constexpr qsizetype length = 64 * 1024 * 1024;
+        ProcessRun run(script(QStringLiteral("head -c %1 /dev/zero | tr '\\0' 'a'").arg(length)));
+        qsizetype total = 0;
+        qsizetype longest = 0;
+        qsizetype continued = 0;
+        bool allLetters = true;
+        std::optional<FramedLine::End> lastEnd;
+        connect(&run, &ProcessRun::lineReceived, &run, [&](ProcessRun::Channel, const FramedLine& line) {
+            total += line.text.size();
+            longest = std::max(longest, line.text.size());
+            continued += line.end == FramedLine::End::Continued ? 1 : 0;
+            allLetters = allLetters && line.text.count(u'a') == line.text.size();
+            lastEnd = line.end;
+        });
+        std::optional<RunOutcome> outcome;
+        connect(&run, &ProcessRun::finished, &run, [&](const RunOutcome& ended) { outcome = ended; });
+        const qint64 peakBefore = peakMemoryKiB();
+        run.start();
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 60000);
+        QCOMPARE(total, length);
+        QVERIFY(allLetters);
+        QCOMPARE(longest, LineFramer::defaultPieceLength);
+        QCOMPARE(continued, length / LineFramer::defaultPieceLength - 1);
+        QCOMPARE(lastEnd, FramedLine::End::EndOfStream);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // The whole line held once would be 128 MiB of UTF-16; the sanitizers keep freed memory a while.
+        QCOMPARE_LT(peakMemoryKiB() - peakBefore, 48 * 1024);
+#endif
     }
 
     void everythingWrittenBeforeExitArrivesBeforeTheOutcome()
@@ -295,7 +386,7 @@ private Q_SLOTS:
         const pid_t grandchild = waitForGrandchild(output);
         const pid_t session = pid_t(run.sessionId());
         {
-            SessionTermination termination(session, nullptr, 300ms, nullptr);
+            SessionTermination termination(session, {}, nullptr, 300ms, nullptr);
             termination.start();
         }
         QVERIFY(ProcessSession::members(session).isEmpty());

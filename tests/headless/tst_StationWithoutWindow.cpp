@@ -528,12 +528,13 @@ private Q_SLOTS:
             << " changed on disk and cannot be uploaded as it is now: line 1: checksum mismatch. Boards "
                "plugged "
                "in from now on wait until it is rewritten and used: send SIGUSR1 (kill -USR1 %1) to use it."
-            << "SIGUSR1: the changed image cannot be uploaded: line 1: checksum mismatch. Boards plugged in "
-               "keep "
-               "waiting.";
+            << "SIGUSR1: the changed image cannot be uploaded: line 1: checksum mismatch. Station mode "
+               "cannot "
+               "flash any more, so the station ends once the uploads under way are over.";
     }
 
-    // SIGUSR1 with no changed image to use, or one that cannot be uploaded, says so and flashes nothing.
+    // SIGUSR1 with no changed image to use, or one that cannot be uploaded, says so and flashes nothing; a
+    // change asked for that cannot be uploaded leaves station mode nothing to flash, and the station ends.
     void nothingUsableToUse()
     {
         QFETCH(QByteArray, rewritten);
@@ -554,12 +555,15 @@ private Q_SLOTS:
         run.station.useChangedImage();
         const QString expected =
             refusal.startsWith(u' ') ? "SIGUSR1: " + options.imagePath + refusal : refusal;
-        QCOMPARE(run.lines.last(), expected);
+        QCOMPARE(run.eventsOf(StationEvent::Kind::Problem).last().textLine(), expected);
         QVERIFY(run.eventsOf(StationEvent::Kind::Problem).last().isFailure());
         QTest::qWait(500);
+        QCOMPARE(run.exitCode,
+                 rewritten.isEmpty() ? std::nullopt : std::optional<int>(HeadlessStation::SomeFailed));
         QVERIFY(run.eventsOf(StationEvent::Kind::ImageConfirmed).isEmpty());
         QVERIFY(run.eventsOf(StationEvent::Kind::UploadStarted).isEmpty());
-        QCOMPARE(run.station.station().boardsHeldForImage().size(), rewritten.isEmpty() ? 0 : 1);
+        // Ending, the station holds no board for an image it will never have.
+        QCOMPARE(run.station.station().boardsHeldForImage().size(), 0);
         QCOMPARE(recordLines(desk).size(), 0);
     }
 

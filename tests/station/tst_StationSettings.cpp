@@ -1,5 +1,7 @@
 #include "station/StationSettings.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -83,8 +85,70 @@ private Q_SLOTS:
         QFile blocker(folder.filePath(QStringLiteral("blocker")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         StationSettings settings(blocker.fileName() + QStringLiteral("/settings.ini"));
+        QStringList told;
+        settings.setProblemHandler([&told](const QString& sentence) { told << sentence; });
         settings.setStationMode(true);
+        settings.setUploadRetries(2);
         QVERIFY(!settings.sync());
+        // Said once, however many changes are lost after it.
+        QCOMPARE(told, QStringList{QStringLiteral("The settings could not be saved to %1; what is changed "
+                                                  "now is forgotten when the program ends.")
+                                       .arg(settings.fileName())});
+    }
+
+    void hostileValuesAreReplacedByDefaultsAndSaidOnce_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("replaced");
+
+        QTest::newRow("a count of ticked boards no station has")
+            << QByteArray("[station]\ntickedBoards\\size=2000000000\n") << "station/tickedBoards";
+        QTest::newRow("a negative count")
+            << QByteArray("[station]\ntickedBoards\\size=-5\n") << "station/tickedBoards";
+        QTest::newRow("a count that is not a number")
+            << QByteArray("[station]\ntickedBoards\\size=many\n") << "station/tickedBoards";
+        QTest::newRow("retries out of range")
+            << QByteArray("[station]\nuploadRetries=99999\n") << "station/uploadRetries";
+        QTest::newRow("station mode that is no flag")
+            << QByteArray("[station]\nstationMode=perhaps\n") << "station/stationMode";
+        QTest::newRow("a folder longer than any path")
+            << QByteArray("[station]\nfirmwareFolder=") + QByteArray(70000, 'a') + '\n'
+            << "station/firmwareFolder";
+        QTest::newRow("a folder that is a list")
+            << QByteArray("[station]\nfirmwareFolder=a, b, c\n") << "station/firmwareFolder";
+        QTest::newRow("geometry that is no geometry")
+            << QByteArray("[window]\ngeometry=12\n") << "window/geometry";
+    }
+
+    void hostileValuesAreReplacedByDefaultsAndSaidOnce()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, replaced);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString file = folder.filePath(QStringLiteral("settings.ini"));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write(stored + "[station]\nimageFileName=kept.hex\n");
+        written.close();
+
+        QElapsedTimer clock;
+        clock.start();
+        StationSettings settings(file);
+        QStringList told;
+        settings.setProblemHandler([&told](const QString& sentence) { told << sentence; });
+        QVERIFY(settings.tickedBoards().isEmpty());
+        QVERIFY(!settings.stationMode());
+        QCOMPARE(settings.uploadRetries(), 0);
+        QVERIFY(settings.firmwareFolder().isEmpty());
+        QVERIFY(settings.windowGeometry().isEmpty());
+        QCOMPARE(settings.imageFileName(), QStringLiteral("kept.hex"));
+        QCOMPARE_LT(clock.elapsed(), 2000);
+        QCOMPARE(told, QStringList{QStringLiteral("The settings in %1 held values this program cannot use "
+                                                  "(%2); the defaults are used for them instead.")
+                                       .arg(file, replaced)});
+        settings.setProblemHandler([&told](const QString& sentence) { told << sentence; });
+        QCOMPARE(told.size(), 1);
     }
 };
 
