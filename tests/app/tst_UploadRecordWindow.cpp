@@ -211,7 +211,7 @@ private Q_SLOTS:
         const WindowDesk desk(uploading());
         const QString target = desk.home().scratchPath() + QStringLiteral("/uploads.csv");
         ContentView::Dependencies dependencies = desk.dependencies();
-        dependencies.saveFileChooser = [&](const QString&) { return std::optional(target); };
+        dependencies.saveFileChooser = [&](const SaveFileQuestion&) { return std::optional(target); };
         WindowDriver driver(std::move(dependencies));
         readyToUpload(driver);
         if (QTest::currentTestFailed())
@@ -269,8 +269,8 @@ private Q_SLOTS:
         const QString target = desk.home().scratchPath() + QStringLiteral("/saved transcript.txt");
         QString suggested;
         ContentView::Dependencies dependencies = desk.dependencies();
-        dependencies.saveFileChooser = [&](const QString& suggestion) {
-            suggested = suggestion;
+        dependencies.saveFileChooser = [&](const SaveFileQuestion& question) {
+            suggested = question.suggestedPath;
             return std::optional(target);
         };
         WindowDriver driver(std::move(dependencies));
@@ -293,7 +293,7 @@ private Q_SLOTS:
         // A file that cannot be written is said so.
         const QString unwritable = desk.home().scratchPath() + QStringLiteral("/no such folder/t.txt");
         ContentView::Dependencies failing = desk.dependencies();
-        failing.saveFileChooser = [&](const QString&) { return std::optional(unwritable); };
+        failing.saveFileChooser = [&](const SaveFileQuestion&) { return std::optional(unwritable); };
         WindowDriver second(std::move(failing));
         second.show();
         QTRY_VERIFY_WITH_TIMEOUT(second.visible<WorkflowPanel>(), waitMs);
