@@ -22,7 +22,9 @@ void WindowFileActions::saveTranscript(const QString& transcript)
         tr("transcript %1.txt")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))));
     const std::optional<QString> path =
-        m_chooser({tr("Save Transcript"), suggested, {{tr("Text files"), QStringLiteral("txt")}, {tr("All files"), {}}}});
+        m_chooser({tr("Save Transcript"),
+                   suggested,
+                   {{tr("Text files"), QStringLiteral("txt")}, {tr("All files"), {}}}});
     if (!path)
         return;
     inBackground(
@@ -41,9 +43,10 @@ void WindowFileActions::exportUploadRecord(const QString& recordPath)
 {
     const QString suggested = QDir::home().filePath(
         tr("uploads %1.csv").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm"))));
-    const std::optional<QString> path =
-        m_chooser({tr("Export Upload Record"), suggested,
-                   {{tr("CSV files"), QStringLiteral("csv")}, {tr("Spreadsheet files"), QStringLiteral("xlsx")}}});
+    const std::optional<QString> path = m_chooser(
+        {tr("Export Upload Record"),
+         suggested,
+         {{tr("CSV files"), QStringLiteral("csv")}, {tr("Spreadsheet files"), QStringLiteral("xlsx")}}});
     if (!path)
         return;
     inBackground(
@@ -63,12 +66,13 @@ void WindowFileActions::exportUploadRecord(const QString& recordPath)
                 return;
             }
             // Never a plain "exported" for an export that left lines out.
-            const QString partial = tr("Upload record exported to %1 only in part: %2 of its %3 lines could not be "
-                                       "read and were left out (the first is line %4).")
-                                        .arg(target)
-                                        .arg(exported.unreadableLines)
-                                        .arg(exported.lines)
-                                        .arg(exported.firstUnreadableLine);
+            const QString partial =
+                tr("Upload record exported to %1 only in part: %2 of its %3 lines could not be "
+                   "read and were left out (the first is line %4).")
+                    .arg(target)
+                    .arg(exported.unreadableLines)
+                    .arg(exported.lines)
+                    .arg(exported.firstUnreadableLine);
             m_console.appendToConsole(partial);
             Q_EMIT failed(partial);
         });

@@ -134,6 +134,7 @@ void HeadlessStation::start()
             [this](const HexImageReport& report) { m_imageSha256 = report.sha256; });
     // Told before the upload's own end, so the run's exit status knows of it when the summary is made.
     connect(&m_station.recorder(), &UploadRecorder::failed, this, [this] { m_recordFailed = true; });
+    connect(&m_station.recorder(), &UploadRecorder::mended, this, &HeadlessStation::problem);
 
     m_station.setImage(m_options.imagePath);
     // Station mode comes on with the watch, unless --once.

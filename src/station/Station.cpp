@@ -61,7 +61,8 @@ Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, StationOpti
 
     connect(&m_recorder, &UploadRecorder::keptLinesWritten, this, [this](int count) {
         m_console.appendToConsole(
-            tr("The upload record took the %n line(s) kept since it could not be written", nullptr, count));
+            tr("The upload record can be written again; the lines kept meanwhile are in it now: %1")
+                .arg(count));
     });
     connect(&m_versionReader, &ToolVersionReader::finished, this,
             [this](const std::optional<QString>& version) {
@@ -354,7 +355,8 @@ void Station::recordUpload(const UploadResult& result, UploadJob& job, std::func
             m_console.appendToConsole(*written.mended);
         if (!written.error)
             return;
-        const QString message = tr("This upload could not be added to the upload record. %1").arg(*written.error);
+        const QString message =
+            tr("This upload could not be added to the upload record. %1").arg(*written.error);
         m_console.appendToConsole(message);
         Q_EMIT errorRaised(message);
     });

@@ -49,6 +49,9 @@ public:
     // Exactly these: names of other slots are forgotten.
     void setSlotNames(const QMap<QString, QString>& names);
 
+    // The station's name in the upload record (station/name, set by hand); empty: the host's name.
+    QString stationName() const;
+
     // Writes pending changes to storage now; returns whether that worked (QSettings says no more).
     bool sync();
     QString fileName() const { return m_settings->fileName(); }

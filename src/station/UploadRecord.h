@@ -27,11 +27,11 @@ struct UploadRecord
     UploadOutcome outcome = UploadOutcome::Failed;
     std::optional<int> exitCode; // absent when the tool did not exit by itself (never started, killed)
     double durationSeconds = 0;
-    QString toolVersion; // arduino-cli's VersionString; empty when unknown
-    QString slot;        // the USB path of the port's socket, e.g. "1-1.3"; empty when unknown
-    QString slotName;    // what the operator named that slot; empty when unnamed
-    int attempt = 1;     // which try of this upload the line is about, from 1
-    int attempts = 1;    // the most tries the upload was allowed
+    QString toolVersion;        // arduino-cli's VersionString; empty when unknown
+    QString slot;               // the USB path of the port's socket, e.g. "1-1.3"; empty when unknown
+    QString slotName;           // what the operator named that slot; empty when unnamed
+    int attempt = 1;            // which try of this upload the line is about, from 1
+    int attempts = 1;           // the most tries the upload was allowed
     QString failureReason;      // why it failed, in one line; empty when it did not fail
     QString stationName;        // the station that wrote the line: its host name unless named otherwise
     QString applicationVersion; // this application's version; empty when unknown

@@ -35,7 +35,8 @@ ReadRecord readRecord(const QString& path)
     if (const std::optional<QString> refusal = UploadRecordLog::notRegularFile(path))
         return couldNotRead(*refusal);
     // Non-blocking, in case a pipe was put there since it was looked at: it is refused, not waited on.
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
         // No record yet is an empty record.
         if (errno == ENOENT)
@@ -47,7 +48,9 @@ ReadRecord readRecord(const QString& path)
         ::close(descriptor);
         return couldNotRead(file.errorString());
     }
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
         return couldNotRead(tr("%1 is not a regular file").arg(QDir::toNativeSeparators(path)));
     ReadRecord read;
@@ -86,7 +89,8 @@ Exported toFile(const QString& recordPath, const QString& targetPath, Format for
         return exported;
     }
     if (const std::optional<QString> refusal = UploadRecordLog::notRegularFile(targetPath)) {
-        exported.error = tr("%1 could not be written: %2").arg(QDir::toNativeSeparators(targetPath), *refusal);
+        exported.error =
+            tr("%1 could not be written: %2").arg(QDir::toNativeSeparators(targetPath), *refusal);
         return exported;
     }
     const UploadRecord::ReadLines read = UploadRecord::readLines(record.text);

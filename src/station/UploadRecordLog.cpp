@@ -82,8 +82,8 @@ LastLine lineBefore(int descriptor, qint64 end)
     LastLine found;
     QByteArray chunk(1 << 16, Qt::Uninitialized);
     for (qint64 offset = 0; offset < end;) {
-        const ssize_t got = ::pread(descriptor, chunk.data(), size_t(std::min<qint64>(chunk.size(), end - offset)),
-                                    offset);
+        const ssize_t got =
+            ::pread(descriptor, chunk.data(), size_t(std::min<qint64>(chunk.size(), end - offset)), offset);
         if (got <= 0)
             break;
         for (ssize_t i = 0; i < got; ++i) {
@@ -130,10 +130,12 @@ QString UploadRecordLog::filePath() const
 
 std::optional<QString> UploadRecordLog::notRegularFile(const QString& path)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode))
         return std::nullopt;
-    const QString what = S_ISDIR(status.st_mode)   ? tr("a folder")
+    const QString what = S_ISDIR(status.st_mode)    ? tr("a folder")
                          : S_ISFIFO(status.st_mode) ? tr("a pipe")
                          : S_ISSOCK(status.st_mode) ? tr("a socket")
                                                     : tr("a device");
@@ -159,17 +161,22 @@ UploadRecordLog::Appended UploadRecordLog::appendLines(const QList<QByteArray>& 
         return appended;
     }
 
-    struct stat before{};
+    struct stat before
+    {
+    };
     const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
     // Read and write: the last byte tells whether the record ends in a whole line. Non-blocking, in case
     // something other than a regular file was put there since it was looked at.
     const Descriptor file(::open(QFile::encodeName(path).constData(),
                                  O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
     if (file.get() < 0) {
-        appended.error = tr("Could not open the upload record %1: %2").arg(native(path), qt_error_string(errno));
+        appended.error =
+            tr("Could not open the upload record %1: %2").arg(native(path), qt_error_string(errno));
         return appended;
     }
-    struct stat opened{};
+    struct stat opened
+    {
+    };
     if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
         appended.error = tr("Could not open the upload record %1: %2")
                              .arg(native(path), tr("%1 is not a regular file").arg(native(path)));
@@ -184,7 +191,9 @@ UploadRecordLog::Appended UploadRecordLog::appendLines(const QList<QByteArray>& 
     }
 
     // Under the lock: the size is the record as the other writers left it.
-    struct stat locked{};
+    struct stat locked
+    {
+    };
     if (::fstat(file.get(), &locked) != 0) {
         appended.error = tr("Could not read the size of the upload record %1: %2")
                              .arg(native(path), qt_error_string(errno));
@@ -220,11 +229,12 @@ UploadRecordLog::Appended UploadRecordLog::appendLines(const QList<QByteArray>& 
                                                  .arg(wrote)
                                                  .arg(bytes.size())
                                                  .arg(qt_error_string(error));
-        appended.error = cutBack ? tr("Could not write to the upload record %1: %2; it is left as it was.")
-                                       .arg(native(path), written)
-                                 : tr("Could not write to the upload record %1: %2, and the part written could "
-                                      "not be taken back (%3).")
-                                       .arg(native(path), written, qt_error_string(errno));
+        appended.error = cutBack
+                             ? tr("Could not write to the upload record %1: %2; it is left as it was.")
+                                   .arg(native(path), written)
+                             : tr("Could not write to the upload record %1: %2, and the part written could "
+                                  "not be taken back (%3).")
+                                   .arg(native(path), written, qt_error_string(errno));
         // The line feed that mended the record went with it.
         if (!closing.isEmpty() && cutBack)
             appended.mended.reset();
@@ -239,8 +249,8 @@ UploadRecordLog::Appended UploadRecordLog::appendLines(const QList<QByteArray>& 
     }
     if (!existed) {
         if (const std::optional<QString> error = flushFolder(m_folder))
-            appended.error =
-                tr("Could not flush the folder of the upload record %1 to disk: %2").arg(native(m_folder), *error);
+            appended.error = tr("Could not flush the folder of the upload record %1 to disk: %2")
+                                 .arg(native(m_folder), *error);
     }
     return appended;
 }

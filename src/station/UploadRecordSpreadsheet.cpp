@@ -82,7 +82,8 @@ std::optional<QString> write(const QString& path, const QList<UploadRecord>& rec
     // Written beside the target, then put in its place in one rename: a half-written file never replaces
     // an older one.
     const QFileInfo target(path);
-    QTemporaryFile temporary(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    QTemporaryFile temporary(
+        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
     if (!temporary.open())
         return couldNotWrite(path, temporary.errorString());
     const QString temporaryPath = temporary.fileName();

@@ -79,14 +79,20 @@ void UploadRecorder::applyWritten(const QList<Pending>& batch, qsizetype keptBef
         m_kept.append(batch.at(i).line);
     if (keptWritten > 0)
         Q_EMIT keptLinesWritten(int(keptWritten));
+    if (result.mended)
+        Q_EMIT mended(*result.mended);
 
     // Lines of this batch left out, or all of them on disk but not surely flushed to it.
     const bool someLeftOut = batchWritten < batch.size();
+    // One sentence more: the first may end without its full stop (a path).
+    const QString sentence = result.error && !result.error->endsWith(u'.') ? *result.error + u'.'
+                                                                           : result.error.value_or(QString());
     const std::optional<QString> error =
         !result.error ? std::nullopt
-        : someLeftOut ? std::optional(tr("%1 The line is kept and written again once the record can take it.")
-                                          .arg(*result.error))
-                      : result.error;
+        : someLeftOut
+            ? std::optional(
+                  tr("%1 The line is kept and written again once the record can take it.").arg(sentence))
+            : result.error;
     if (error && !batch.isEmpty())
         Q_EMIT failed(*error);
     for (qsizetype i = 0; i < batch.size(); ++i) {

@@ -58,6 +58,8 @@ public:
 Q_SIGNALS:
     // A line could not be written (told before the upload's own answer): why.
     void failed(const QString& error);
+    // The record's last line had no line feed and got one: where, for whoever has no console to show it.
+    void mended(const QString& report);
     // Lines kept since the record could not take them are on disk now.
     void keptLinesWritten(int count);
 
@@ -70,7 +72,8 @@ private:
     };
 
     void writeNext();
-    void applyWritten(const QList<Pending>& batch, qsizetype keptBefore, const UploadRecordLog::Appended& result);
+    void applyWritten(const QList<Pending>& batch, qsizetype keptBefore,
+                      const UploadRecordLog::Appended& result);
 
     UploadRecordLog m_log;
     UploadRecordLog::Write m_write;

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSysInfo>
 #include <QTest>
 #include <sys/stat.h>
@@ -171,7 +172,7 @@ private Q_SLOTS:
         const QString expected =
             "This upload could not be added to the upload record. Could not create the folder of the upload "
             "record " +
-            blocker.fileName() + "/records The line is kept and written again once the record can take it.";
+            blocker.fileName() + "/records. The line is kept and written again once the record can take it.";
         QCOMPARE(driver.state().errorMessage(), expected);
         const QString console = maskTimestamps(driver.state().consoleOutput());
         // The upload itself is still reported, then what became of its record.
@@ -243,7 +244,8 @@ private Q_SLOTS:
         QCOMPARE(fields.at(names.indexOf(u"attempt")), "1");
         QCOMPARE(fields.at(names.indexOf(u"attempts")), "1");
         QCOMPARE(fields.at(names.indexOf(u"station")), QSysInfo::machineHostName().toUtf8());
-        QCOMPARE(fields.at(names.indexOf(u"imagePath")), (desk.imageFolder() + QStringLiteral("/blink.hex")).toUtf8());
+        QCOMPARE(fields.at(names.indexOf(u"imagePath")),
+                 (desk.imageFolder() + QStringLiteral("/blink.hex")).toUtf8());
         // A dialog of its own, offering CSV first and the spreadsheet file.
         QVERIFY(asked.has_value());
         QCOMPARE(asked->title, QStringLiteral("Export Upload Record"));
@@ -252,6 +254,28 @@ private Q_SLOTS:
             offered << filter.name + u'|' + filter.suffix;
         QCOMPARE(offered, (QStringList{"CSV files|csv", "Spreadsheet files|xlsx"}));
         QVERIFY(asked->suggestedPath.endsWith(u".csv"));
+    }
+
+    // The station's name comes from the settings when set there, the host's name otherwise; the line names
+    // this application's version and the image's whole path.
+    void aNamedStationIsRecordedByItsName()
+    {
+        WindowDesk::Options options = uploading();
+        options.remembers = true;
+        const WindowDesk desk(options);
+        QSettings(desk.settingsFile(), QSettings::IniFormat).setValue("station/name", "Bench 4, left");
+        const QString version = QCoreApplication::applicationVersion();
+        QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7"));
+        WindowDriver driver(desk.dependencies());
+        readyToUpload(driver);
+        QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(recordedUploads(desk.recordFolder()).size(), 1, waitMs);
+        QCoreApplication::setApplicationVersion(version);
+        const UploadRecord recorded = recordedUploads(desk.recordFolder()).first();
+        QCOMPARE(recorded.stationName, QStringLiteral("Bench 4, left"));
+        QCOMPARE(recorded.applicationVersion, QStringLiteral("9.8.7"));
+        QCOMPARE(recorded.imagePath, desk.imageFolder() + QStringLiteral("/blink.hex"));
+        QCOMPARE(recorded.failureReason, QString());
     }
 
     // A record that is not a regular file is refused at once: the upload ends and says so, the export too,
@@ -273,15 +297,17 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error"), waitMs);
         QVERIFY(!driver.state().isUploading());
         QCOMPARE(driver.state().errorMessage(),
-                 "This upload could not be added to the upload record. Could not open the upload record " + record +
-                     ": " + record +
-                     " is a pipe, not a regular file The line is kept and written again once the record can take it.");
+                 "This upload could not be added to the upload record. Could not open the upload record " +
+                     record + ": " + record +
+                     " is a pipe, not a regular file. The line is kept and written again once the record can "
+                     "take it.");
         driver.answer("Error", "OK");
         QTRY_VERIFY_WITH_TIMEOUT(!driver.alert("Error"), waitMs);
 
         menuAction(driver, QStringLiteral("Export Upload Record..."))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error"), waitMs);
-        QCOMPARE(driver.state().errorMessage(), record + " could not be read: " + record + " is a pipe, not a regular file");
+        QCOMPARE(driver.state().errorMessage(),
+                 record + " could not be read: " + record + " is a pipe, not a regular file");
         QVERIFY(!QFileInfo::exists(target));
     }
 
@@ -309,8 +335,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
         menuAction(driver, QStringLiteral("Export Upload Record..."))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error"), waitMs);
-        const QString told = "Upload record exported to " + target +
-                             " only in part: 1 of its 3 lines could not be read and were left out (the first is line 2).";
+        const QString told =
+            "Upload record exported to " + target +
+            " only in part: 1 of its 3 lines could not be read and were left out (the first is line 2).";
         QCOMPARE(driver.state().errorMessage(), told);
         QVERIFY2(maskTimestamps(driver.state().consoleOutput()).endsWith("[T] " + told + "\n"),
                  qPrintable(driver.state().consoleOutput()));

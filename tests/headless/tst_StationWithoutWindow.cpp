@@ -6,6 +6,7 @@
 #include "StandInPorts.h"
 #include "headless/HeadlessStation.h"
 #include "headless/SignalNotifier.h"
+#include "station/UploadRecord.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -288,10 +289,15 @@ private Q_SLOTS:
         // West of UTC by a half hour too, and never "Z" for UTC.
         StationEvent west = event;
         west.time = event.time.toTimeZone(QTimeZone(-(3 * 3600 + 1800)));
-        QVERIFY(QJsonDocument::fromJson(west.jsonLine()).object().value(u"time").toString().endsWith(u"-03:30"));
+        QVERIFY(
+            QJsonDocument::fromJson(west.jsonLine()).object().value(u"time").toString().endsWith(u"-03:30"));
         StationEvent utc = event;
         utc.time = event.time.toUTC();
-        QVERIFY(QJsonDocument::fromJson(utc.jsonLine()).object().value(u"time").toString().endsWith(u".250+00:00"));
+        QVERIFY(QJsonDocument::fromJson(utc.jsonLine())
+                    .object()
+                    .value(u"time")
+                    .toString()
+                    .endsWith(u".250+00:00"));
         QCOMPARE(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)), json);
     }
 
@@ -311,11 +317,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("blocker"); // what stands where the record should go
         QTest::addColumn<QString>("reason");
         QTest::newRow("a file where its folder should be")
-            << "file" << "Could not create the folder of the upload record %1 The line is kept and written again "
-                         "once the record can take it.";
+            << "file"
+            << "Could not create the folder of the upload record %1. The line is kept and written again "
+               "once the record can take it.";
         QTest::newRow("a pipe where the record should be")
-            << "fifo" << "Could not open the upload record %1/uploads.jsonl: %1/uploads.jsonl is a pipe, not a "
-                         "regular file The line is kept and written again once the record can take it.";
+            << "fifo"
+            << "Could not open the upload record %1/uploads.jsonl: %1/uploads.jsonl is a pipe, not a "
+               "regular file. The line is kept and written again once the record can take it.";
     }
 
     // The record is what a run leaves: an upload it lost fails the run, said before the summary, and the
@@ -332,7 +340,8 @@ private Q_SLOTS:
             replaceFile(folder, "not a folder");
         } else {
             QVERIFY(QDir().mkpath(folder));
-            QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/uploads.jsonl")).constData(), 0644), 0);
+            QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/uploads.jsonl")).constData(), 0644),
+                     0);
         }
         Run run(desk, optionsFor(desk));
         run.station.start();
@@ -373,6 +382,30 @@ private Q_SLOTS:
         QCOMPARE(ready.size(), 1);
         QCOMPARE(ready.at(0).sha256, sha256Of(smallestImage));
         QCOMPARE(lines.at(0).value(u"sha256").toString(), ready.at(0).sha256);
+    }
+
+    // A record whose last line lost its line feed (a crash, a copy) gets one before the run's line, and
+    // the run says where the fragment is.
+    void aRecordEndingInPartOfALineIsMendedAndSaid()
+    {
+        const StandInDesk desk;
+        desk.setUpload("echo 'avrdude done.  Thank you.' >&2");
+        desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        const QString record = desk.home().scratchPath() + QStringLiteral("/record/uploads.jsonl");
+        replaceFile(record, "{\"time\":\"2027-01-02T03:04");
+        Run run(desk, optionsFor(desk));
+        run.station.start();
+        QTRY_VERIFY_WITH_TIMEOUT(run.exitCode.has_value(), waitMs);
+        QCOMPARE(*run.exitCode, int(HeadlessStation::AllDone));
+        QVERIFY2(run.lines.contains(
+                     "The upload record " + record +
+                     " ended in part of a line (line 1, 25 bytes: a write cut short or a copy); a line "
+                     "feed was put after it so the lines after it read."),
+                 qPrintable(run.lines.join(u'\n')));
+        const QStringList lines = recordLines(desk);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0), QStringLiteral("{\"time\":\"2027-01-02T03:04"));
+        QVERIFY(UploadRecord::fromJsonLine(lines.at(1).toUtf8()).has_value());
     }
 
     void aPortAskedForThatIsAbsentFailsTheRun()

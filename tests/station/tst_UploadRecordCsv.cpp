@@ -97,20 +97,25 @@ private Q_SLOTS:
             file.write(awkwardRecord().toJsonLine() + awkwardRecord().toJsonLine());
         }
         const QString csv = folder.filePath("uploads.csv");
-        QCOMPARE(UploadRecordExport::toFile(record, csv, UploadRecordExport::Format::Csv).error, std::nullopt);
+        QCOMPARE(UploadRecordExport::toFile(record, csv, UploadRecordExport::Format::Csv).error,
+                 std::nullopt);
         QFile written(csv);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(),
                  UploadRecordCsv::fromJsonLines(awkwardRecord().toJsonLine().repeated(2)).csv);
 
         // No record yet: the header alone. An unwritable place: why, never a crash.
-        QCOMPARE(UploadRecordExport::toFile(folder.filePath("none.jsonl"), csv, UploadRecordExport::Format::Csv).error,
-                 std::nullopt);
+        QCOMPARE(
+            UploadRecordExport::toFile(folder.filePath("none.jsonl"), csv, UploadRecordExport::Format::Csv)
+                .error,
+            std::nullopt);
         QFile header(csv);
         QVERIFY(header.open(QIODevice::ReadOnly));
         QCOMPARE(header.readAll().count("\r\n"), 1);
         const std::optional<QString> error =
-            UploadRecordExport::toFile(record, folder.filePath("no/such/x.csv"), UploadRecordExport::Format::Csv).error;
+            UploadRecordExport::toFile(record, folder.filePath("no/such/x.csv"),
+                                       UploadRecordExport::Format::Csv)
+                .error;
         QVERIFY(error.has_value());
         QVERIFY(error->contains("x.csv could not be written"));
     }

@@ -1,9 +1,8 @@
+#include "FileBytes.h"
+#include "ZipEntries.h"
 #include "station/UploadRecord.h"
 #include "station/UploadRecordCsv.h"
 #include "station/UploadRecordExport.h"
-
-#include "FileBytes.h"
-#include "ZipEntries.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -41,8 +40,10 @@ QHash<QString, QString> cellsOf(const QByteArray& file)
 {
     const QHash<QString, QByteArray> entries = zipEntries(file);
     const auto unescaped = [](QString text) {
-        return text.replace(u"&quot;"_qs, u"\""_qs).replace(u"&lt;"_qs, u"<"_qs).replace(u"&gt;"_qs, u">"_qs).replace(
-            u"&amp;"_qs, u"&"_qs);
+        return text.replace(u"&quot;"_qs, u"\""_qs)
+            .replace(u"&lt;"_qs, u"<"_qs)
+            .replace(u"&gt;"_qs, u">"_qs)
+            .replace(u"&amp;"_qs, u"&"_qs);
     };
     QStringList shared;
     const QRegularExpression sharedText(QStringLiteral("<si><t(?: [^>]*)?>(.*?)</t></si>"));
@@ -50,11 +51,13 @@ QHash<QString, QString> cellsOf(const QByteArray& file)
          sharedText.globalMatch(QString::fromUtf8(entries.value(QStringLiteral("xl/sharedStrings.xml")))))
         shared << unescaped(match.captured(1));
     QHash<QString, QString> cells;
-    const QRegularExpression cell(QStringLiteral("<c r=\"([A-Z]+\\d+)\"(?: s=\"\\d+\")?( t=\"s\")?><v>([^<]*)</v></c>"));
+    const QRegularExpression cell(
+        QStringLiteral("<c r=\"([A-Z]+\\d+)\"(?: s=\"\\d+\")?( t=\"s\")?><v>([^<]*)</v></c>"));
     for (const QRegularExpressionMatch& match :
          cell.globalMatch(QString::fromUtf8(entries.value(QStringLiteral("xl/worksheets/sheet1.xml"))))) {
-        cells.insert(match.captured(1), match.captured(2).isEmpty() ? QStringLiteral("number:") + match.captured(3)
-                                                                      : shared.value(match.captured(3).toInt()));
+        cells.insert(match.captured(1), match.captured(2).isEmpty()
+                                            ? QStringLiteral("number:") + match.captured(3)
+                                            : shared.value(match.captured(3).toInt()));
     }
     return cells;
 }
@@ -96,10 +99,13 @@ private Q_SLOTS:
         // A formula is a text cell: shown as written, never run.
         QCOMPARE(cells.value(columnOf(QStringLiteral("board")) + u'2'), formulaName);
         QCOMPARE(cells.value(columnOf(QStringLiteral("image")) + u'2'), QStringLiteral("@blink.hex"));
-        QCOMPARE(cells.value(columnOf(QStringLiteral("time")) + u'2'), QStringLiteral("2027-01-02T03:04:05+01:00"));
-        QCOMPARE(cells.value(columnOf(QStringLiteral("reason")) + u'2'), QStringLiteral("the board did not answer"));
+        QCOMPARE(cells.value(columnOf(QStringLiteral("time")) + u'2'),
+                 QStringLiteral("2027-01-02T03:04:05+01:00"));
+        QCOMPARE(cells.value(columnOf(QStringLiteral("reason")) + u'2'),
+                 QStringLiteral("the board did not answer"));
         QCOMPARE(cells.value(columnOf(QStringLiteral("size")) + u'2'), QStringLiteral("number:26"));
-        QCOMPARE(cells.value(columnOf(QStringLiteral("durationSeconds")) + u'3'), QStringLiteral("number:3.5"));
+        QCOMPARE(cells.value(columnOf(QStringLiteral("durationSeconds")) + u'3'),
+                 QStringLiteral("number:3.5"));
         // Unknown values are empty cells.
         QVERIFY(!cells.contains(columnOf(QStringLiteral("vid")) + u'2'));
     }
@@ -139,15 +145,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("record"); // in the scratch folder, "fifo", "dir", or a path
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("error");
-        QTest::newRow("record is a pipe") << "fifo" << "out.csv" << "%r could not be read: %r is a pipe, not a regular file";
-        QTest::newRow("record links to a pipe")
-            << "link" << "out.csv" << "%r could not be read: %r is a pipe, not a regular file";
-        QTest::newRow("record is a folder") << "dir" << "out.xlsx" << "%r could not be read: %r is a folder, not a regular file";
-        QTest::newRow("record is a device")
-            << "/dev/zero" << "out.csv" << "%r could not be read: %r is a device, not a regular file";
-        QTest::newRow("export to a pipe") << "record" << "fifo" << "%t could not be written: %t is a pipe, not a regular file";
-        QTest::newRow("export to a device")
-            << "record" << "/dev/null" << "%t could not be written: %t is a device, not a regular file";
+        QTest::newRow("record is a pipe") << "fifo"
+                                          << "out.csv"
+                                          << "%r could not be read: %r is a pipe, not a regular file";
+        QTest::newRow("record links to a pipe") << "link"
+                                                << "out.csv"
+                                                << "%r could not be read: %r is a pipe, not a regular file";
+        QTest::newRow("record is a folder") << "dir"
+                                            << "out.xlsx"
+                                            << "%r could not be read: %r is a folder, not a regular file";
+        QTest::newRow("record is a device") << "/dev/zero"
+                                            << "out.csv"
+                                            << "%r could not be read: %r is a device, not a regular file";
+        QTest::newRow("export to a pipe") << "record"
+                                          << "fifo"
+                                          << "%t could not be written: %t is a pipe, not a regular file";
+        QTest::newRow("export to a device") << "record"
+                                            << "/dev/null"
+                                            << "%t could not be written: %t is a device, not a regular file";
     }
 
     void whatIsNotARegularFileIsRefusedAtOnce()
@@ -175,8 +190,8 @@ private Q_SLOTS:
         const QString targetPath = placed(target);
         QElapsedTimer clock;
         clock.start();
-        const UploadRecordExport::Exported exported = UploadRecordExport::toFile(
-            recordPath, targetPath, UploadRecordExport::formatOf(targetPath));
+        const UploadRecordExport::Exported exported =
+            UploadRecordExport::toFile(recordPath, targetPath, UploadRecordExport::formatOf(targetPath));
         QVERIFY2(clock.elapsed() < 2000, "the export waited");
         QCOMPARE(exported.error, error.replace(u"%r"_qs, recordPath).replace(u"%t"_qs, targetPath));
     }

@@ -1,13 +1,12 @@
 #include "station/UploadRecordLog.h"
-
 #include "station/UploadRecorder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSignalSpy>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -97,10 +96,12 @@ private Q_SLOTS:
         } else if (setup == u"directory") {
             QVERIFY(QDir(folder).mkdir(UploadRecordLog::fileName()));
         } else if (setup == u"fifo") {
-            QCOMPARE(::mkfifo(QFile::encodeName(data.filePath(UploadRecordLog::fileName())).constData(), 0644), 0);
+            QCOMPARE(
+                ::mkfifo(QFile::encodeName(data.filePath(UploadRecordLog::fileName())).constData(), 0644), 0);
         } else if (setup == u"link to fifo") {
             QCOMPARE(::mkfifo(QFile::encodeName(data.filePath(QStringLiteral("pipe"))).constData(), 0644), 0);
-            QVERIFY(QFile::link(data.filePath(QStringLiteral("pipe")), data.filePath(UploadRecordLog::fileName())));
+            QVERIFY(QFile::link(data.filePath(QStringLiteral("pipe")),
+                                data.filePath(UploadRecordLog::fileName())));
         } else {
             QVERIFY(QFile::link(QStringLiteral("/dev/null"), data.filePath(UploadRecordLog::fileName())));
         }
@@ -121,8 +122,8 @@ private Q_SLOTS:
     // is room again the next line starts on a line of its own.
     void aLineNotWrittenWholeIsTakenBack_data()
     {
-        QTest::addColumn<qint64>("room"); // bytes the disk takes of the second line
-        QTest::addColumn<bool>("saysWhy");  // the write ends with ENOSPC rather than taking nothing
+        QTest::addColumn<qint64>("room");  // bytes the disk takes of the second line
+        QTest::addColumn<bool>("saysWhy"); // the write ends with ENOSPC rather than taking nothing
         QTest::newRow("part of the line, then a full disk") << qint64(91) << true;
         QTest::newRow("nothing of it") << qint64(0) << true;
         QTest::newRow("part, then a write that takes nothing") << qint64(91) << false;
@@ -138,23 +139,27 @@ private Q_SLOTS:
         const QByteArray before = contents(UploadRecordLog(data.path()).filePath());
 
         auto left = std::make_shared<qint64>(room);
-        const UploadRecordLog full(data.path(), [left, saysWhy](int descriptor, QByteArrayView bytes) -> qint64 {
-            if (*left == 0) {
-                errno = ENOSPC;
-                return saysWhy ? -1 : 0;
-            }
-            const qint64 wrote = ::write(descriptor, bytes.data(), size_t(std::min(*left, bytes.size())));
-            *left -= wrote;
-            return wrote;
-        });
+        const UploadRecordLog full(
+            data.path(), [left, saysWhy](int descriptor, QByteArrayView bytes) -> qint64 {
+                if (*left == 0) {
+                    errno = ENOSPC;
+                    return saysWhy ? -1 : 0;
+                }
+                const qint64 wrote = ::write(descriptor, bytes.data(), size_t(std::min(*left, bytes.size())));
+                *left -= wrote;
+                return wrote;
+            });
         const std::optional<QString> error = full.append(recordFor(QStringLiteral("second.hex")));
         QVERIFY(error.has_value());
         const QString expected =
-            room == 0 ? QStringLiteral("nothing was written (No space left on device); it is left as it was.")
-                      : QStringLiteral("only 91 of %1 bytes were written (No space left on device); it is left as "
-                                       "it was.")
-                            .arg(recordFor(QStringLiteral("second.hex")).toJsonLine().size());
-        QCOMPARE(*error, QStringLiteral("Could not write to the upload record %1: %2").arg(full.filePath(), expected));
+            room == 0
+                ? QStringLiteral("nothing was written (No space left on device); it is left as it was.")
+                : QStringLiteral("only 91 of %1 bytes were written (No space left on device); it is left as "
+                                 "it was.")
+                      .arg(recordFor(QStringLiteral("second.hex")).toJsonLine().size());
+        QCOMPARE(
+            *error,
+            QStringLiteral("Could not write to the upload record %1: %2").arg(full.filePath(), expected));
         QCOMPARE(contents(full.filePath()), before);
 
         QVERIFY(!UploadRecordLog(data.path()).append(recordFor(QStringLiteral("third.hex"))));
@@ -176,17 +181,19 @@ private Q_SLOTS:
         QVERIFY(limited.waitForFinished(30000));
         QCOMPARE(limited.exitCode(), 1);
         const QString error = QString::fromUtf8(limited.readAllStandardError());
-        QVERIFY2(error.contains(QRegularExpression(QStringLiteral(
-                     "^Could not write to the upload record .*: only \\d+ of \\d+ bytes were written \\(File too "
-                     "large\\); it is left as it was.\n$"))),
-                 qPrintable(error));
+        QVERIFY2(
+            error.contains(QRegularExpression(QStringLiteral(
+                "^Could not write to the upload record .*: only \\d+ of \\d+ bytes were written \\(File too "
+                "large\\); it is left as it was.\n$"))),
+            qPrintable(error));
         const QByteArray limitedText = contents(path);
         QCOMPARE(limitedText.count('\n'), 2);
         QVERIFY(limitedText.endsWith('\n'));
 
         // Room again: the next writer's lines follow, every line whole.
         QProcess roomy;
-        roomy.start(QStringLiteral(UPLOAD_RECORD_WRITER), {data.path(), QStringLiteral("roomy"), QStringLiteral("2")});
+        roomy.start(QStringLiteral(UPLOAD_RECORD_WRITER),
+                    {data.path(), QStringLiteral("roomy"), QStringLiteral("2")});
         QVERIFY(roomy.waitForFinished(30000));
         QCOMPARE(roomy.exitCode(), 0);
         const QByteArray text = contents(path);
@@ -209,12 +216,14 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(whole + fragment);
         }
-        const UploadRecordLog::Appended appended = log.appendLines({recordFor(QStringLiteral("next.hex")).toJsonLine()});
+        const UploadRecordLog::Appended appended =
+            log.appendLines({recordFor(QStringLiteral("next.hex")).toJsonLine()});
         QCOMPARE(appended.error, std::nullopt);
         QCOMPARE(appended.written, 1);
         QCOMPARE(appended.mended,
-                 QStringLiteral("The upload record %1 ended in part of a line (line 2, %2 bytes: a write cut short or "
-                                "a copy); a line feed was put after it so the lines after it read.")
+                 QStringLiteral(
+                     "The upload record %1 ended in part of a line (line 2, %2 bytes: a write cut short or "
+                     "a copy); a line feed was put after it so the lines after it read.")
                      .arg(log.filePath())
                      .arg(fragment.size()));
         QCOMPARE(contents(log.filePath()),
