@@ -65,7 +65,8 @@ bool lock(int descriptor)
     while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > giveUp)
             return false;
-        QThread::msleep(20);
+        // Short: another writer holds it for one line, and a long sleep would let the others overtake.
+        QThread::msleep(2);
     }
     return true;
 }

@@ -301,8 +301,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(contents(path).count("\"image\":\"killed-") >= 20, 30000);
         killed.kill();
         QVERIFY(killed.waitForFinished());
-        QVERIFY(first.waitForFinished(120000));
-        QVERIFY(second.waitForFinished(120000));
+        // Writers take turns under the record's lock: the other two may be through already.
+        QVERIFY(first.state() == QProcess::NotRunning || first.waitForFinished(120000));
+        QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(120000));
         QCOMPARE(first.exitCode(), 0);
         QCOMPARE(second.exitCode(), 0);
 
