@@ -48,9 +48,7 @@ ReadRecord readRecord(const QString& path)
         ::close(descriptor);
         return couldNotRead(file.errorString());
     }
-    struct stat status
-    {
-    };
+    struct stat status = {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
         return couldNotRead(tr("%1 is not a regular file").arg(QDir::toNativeSeparators(path)));
     ReadRecord read;

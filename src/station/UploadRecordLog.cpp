@@ -131,9 +131,7 @@ QString UploadRecordLog::filePath() const
 
 std::optional<QString> UploadRecordLog::notRegularFile(const QString& path)
 {
-    struct stat status
-    {
-    };
+    struct stat status = {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode))
         return std::nullopt;
     const QString what = S_ISDIR(status.st_mode)    ? tr("a folder")
@@ -162,9 +160,7 @@ UploadRecordLog::Appended UploadRecordLog::appendLines(const QList<QByteArray>& 
         return appended;
     }
 
-    struct stat before
-    {
-    };
+    struct stat before = {};
     const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
     // Read and write: the last byte tells whether the record ends in a whole line. Non-blocking, in case
     // something other than a regular file was put there since it was looked at.
@@ -175,9 +171,7 @@ UploadRecordLog::Appended UploadRecordLog::appendLines(const QList<QByteArray>& 
             tr("Could not open the upload record %1: %2").arg(native(path), qt_error_string(errno));
         return appended;
     }
-    struct stat opened
-    {
-    };
+    struct stat opened = {};
     if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
         appended.error = tr("Could not open the upload record %1: %2")
                              .arg(native(path), tr("%1 is not a regular file").arg(native(path)));
@@ -192,9 +186,7 @@ UploadRecordLog::Appended UploadRecordLog::appendLines(const QList<QByteArray>& 
     }
 
     // Under the lock: the size is the record as the other writers left it.
-    struct stat locked
-    {
-    };
+    struct stat locked = {};
     if (::fstat(file.get(), &locked) != 0) {
         appended.error = tr("Could not read the size of the upload record %1: %2")
                              .arg(native(path), qt_error_string(errno));
