@@ -82,8 +82,8 @@ check "control: package vantrel-firmware-uploader, version $version, architectur
     equal "control fields" "vantrel-firmware-uploader $version $architecture" \
     "$(dpkg-deb -f "$package" Package) $(dpkg-deb -f "$package" Version) $(dpkg-deb -f "$package" Architecture)"
 depends="$(dpkg-deb -f "$package" Depends)"
-check "depends on the shared libraries it links (dpkg-shlibdeps) and the SVG icon plugin" \
-    bash -c 'for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6svg6; do
+check "depends on the shared libraries it links (dpkg-shlibdeps: Qt, libxlsxwriter) and the SVG icon plugin" \
+    bash -c 'for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6svg6 libxlsxwriter4; do
                  [[ ", $1," == *", $library"[\ ,]* ]] || { echo "not in Depends: $library ($1)"; exit 1; }
              done' _ "$depends"
 check "recommends the fonts that draw CJK characters and emoji" \

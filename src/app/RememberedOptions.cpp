@@ -10,6 +10,7 @@ StationOptions read(const StationSettings& settings, StationOptions options)
     options.retries = settings.uploadRetries();
     options.slotNames = SlotNames(settings.slotNames());
     options.stationMode = settings.stationMode();
+    options.stationName = settings.stationName();
     return options;
 }
 

@@ -3,7 +3,7 @@
 #include "core/ConsoleLog.h"
 #include "core/InBackground.h"
 #include "core/TranscriptFile.h"
-#include "station/UploadRecordCsv.h"
+#include "station/UploadRecordExport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,7 +21,10 @@ void WindowFileActions::saveTranscript(const QString& transcript)
     const QString suggested = QDir::home().filePath(
         tr("transcript %1.txt")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))));
-    const std::optional<QString> path = m_chooser(suggested);
+    const std::optional<QString> path =
+        m_chooser({tr("Save Transcript"),
+                   suggested,
+                   {{tr("Text files"), QStringLiteral("txt")}, {tr("All files"), {}}}});
     if (!path)
         return;
     inBackground(
@@ -40,19 +43,38 @@ void WindowFileActions::exportUploadRecord(const QString& recordPath)
 {
     const QString suggested = QDir::home().filePath(
         tr("uploads %1.csv").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm"))));
-    const std::optional<QString> path = m_chooser(suggested);
+    const std::optional<QString> path = m_chooser(
+        {tr("Export Upload Record"),
+         suggested,
+         {{tr("CSV files"), QStringLiteral("csv")}, {tr("Spreadsheet files"), QStringLiteral("xlsx")}}});
     if (!path)
         return;
     inBackground(
-        this, [path = *path, recordPath] { return UploadRecordCsv::exportRecord(recordPath, path); },
-        [this, path = *path](const std::optional<QString>& error) {
-            if (!error) {
-                m_console.appendToConsole(
-                    tr("Upload record exported to %1").arg(QDir::toNativeSeparators(path)));
+        this,
+        [path = *path, recordPath] {
+            return UploadRecordExport::toFile(recordPath, path, UploadRecordExport::formatOf(path));
+        },
+        [this, path = *path](const UploadRecordExport::Exported& exported) {
+            if (exported.error) {
+                m_console.appendToConsole(*exported.error);
+                Q_EMIT failed(*exported.error);
                 return;
             }
-            m_console.appendToConsole(*error);
-            Q_EMIT failed(*error);
+            const QString target = QDir::toNativeSeparators(path);
+            if (!exported.isPartial()) {
+                m_console.appendToConsole(tr("Upload record exported to %1").arg(target));
+                return;
+            }
+            // Never a plain "exported" for an export that left lines out.
+            const QString partial =
+                tr("Upload record exported to %1 only in part: %2 of its %3 lines could not be "
+                   "read and were left out (the first is line %4).")
+                    .arg(target)
+                    .arg(exported.unreadableLines)
+                    .arg(exported.lines)
+                    .arg(exported.firstUnreadableLine);
+            m_console.appendToConsole(partial);
+            Q_EMIT failed(partial);
         });
 }
 

@@ -21,7 +21,9 @@ public:
 
     // Writes `transcript` to a file the operator chooses.
     void saveTranscript(const QString& transcript);
-    // Writes the upload record at `recordPath` as CSV to a file the operator chooses.
+    // Writes the upload record at `recordPath` to a file the operator chooses: a spreadsheet file when its
+    // name ends in ".xlsx", else CSV. An export that had to leave unreadable lines out says so, in an alert
+    // too.
     void exportUploadRecord(const QString& recordPath);
     // Shows `folder`, creating it if needed.
     void openFolder(const QString& folder);

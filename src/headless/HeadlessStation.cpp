@@ -20,6 +20,7 @@ StationOptions stationOptions(const HeadlessOptions& options,
     made.retries = options.retries;
     made.timeLimits = dependencies.timeLimits;
     made.recordFolder = options.recordFolder;
+    made.stationName = options.stationName;
     if (made.recordFolder.isEmpty())
         made.recordFolder = dependencies.defaultRecordFolder;
     if (made.recordFolder.isEmpty())
@@ -105,6 +106,7 @@ void HeadlessStation::start()
         finish(Refused);
         return;
     }
+    m_imageSha256 = image.report.sha256;
     if (!QFileInfo(ToolLocation::arduinoCliPath()).isExecutable()) {
         problem(tr("The arduino-cli tool is required but not found in ~/bin. Nothing was installed: the "
                    "window's \"Install Arduino CLI\" installs it."));
@@ -138,6 +140,11 @@ void HeadlessStation::start()
         connect(&guard, &ImageGuard::changed, this, &HeadlessStation::imageBack);
         connect(&guard, &ImageGuard::changeWithdrawn, this, &HeadlessStation::imageBack);
     }
+    connect(&m_station, &Station::imageRead, this,
+            [this](const HexImageReport& report) { m_imageSha256 = report.sha256; });
+    // Told before the upload's own end, so the run's exit status knows of it when the summary is made.
+    connect(&m_station.recorder(), &UploadRecorder::failed, this, [this] { m_recordFailed = true; });
+    connect(&m_station.recorder(), &UploadRecorder::mended, this, &HeadlessStation::problem);
 
     m_station.setImage(m_options.imagePath);
     // Station mode comes on with the watch, unless --once.
@@ -152,6 +159,7 @@ void HeadlessStation::firstListingSettled()
     StationEvent ready = event(StationEvent::Kind::Ready);
     ready.image = m_imageName;
     ready.once = m_options.once;
+    ready.sha256 = m_imageSha256;
     tell(ready);
     if (!m_options.once)
         return;
@@ -282,6 +290,7 @@ void HeadlessStation::useChangedImage()
     told.image = m_imageName;
     told.sizeBytes = change->report.sizeBytes;
     told.sha256 = change->report.sha256;
+    m_imageSha256 = change->report.sha256;
     m_station.useChangedImage();
     tell(told);
 }
@@ -372,7 +381,8 @@ void HeadlessStation::endWhenQuiet()
     // With --once the run is over when the boards' jobs are, retries included.
     if (!m_options.once || !m_uploadsChosen)
         return;
-    finish(m_failed > 0 || m_done == 0 ? SomeFailed : AllDone);
+    // An upload the record lost is a failure too: the record is what a run leaves.
+    finish(m_failed > 0 || m_done == 0 || m_recordFailed ? SomeFailed : AllDone);
 }
 
 void HeadlessStation::interrupt(int signalNumber)
@@ -396,13 +406,20 @@ void HeadlessStation::finish(int exitCode)
         return;
     m_ended = true;
     m_station.stopWatching();
-    if (m_uploadsChosen || m_done + m_failed + m_cancelled > 0) {
-        StationEvent summary = event(StationEvent::Kind::Summary);
-        summary.done = m_done;
-        summary.failed = m_failed;
-        summary.cancelled = m_cancelled;
-        tell(summary);
-    }
+    const bool summarised = m_uploadsChosen || m_done + m_failed + m_cancelled > 0;
+    // The summary is the run's last word: what the last upload's end still tells (that its record line
+    // could not be written) comes before it.
     QMetaObject::invokeMethod(
-        this, [this, exitCode] { Q_EMIT ended(exitCode); }, Qt::QueuedConnection);
+        this,
+        [this, exitCode, summarised] {
+            if (summarised) {
+                StationEvent summary = event(StationEvent::Kind::Summary);
+                summary.done = m_done;
+                summary.failed = m_failed;
+                summary.cancelled = m_cancelled;
+                tell(summary);
+            }
+            Q_EMIT ended(exitCode);
+        },
+        Qt::QueuedConnection);
 }

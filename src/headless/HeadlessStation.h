@@ -94,6 +94,10 @@ private:
     int m_done = 0;
     int m_failed = 0;
     int m_cancelled = 0;
+    // The SHA-256 of the image the station uploads.
+    QString m_imageSha256;
+    // A record line could not be written.
+    bool m_recordFailed = false;
     bool m_started = false;
     bool m_uploadsChosen = false;
     std::optional<int> m_ending;

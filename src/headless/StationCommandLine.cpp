@@ -33,12 +33,14 @@ StationCommandLine::StationCommandLine()
     , m_record(QStringLiteral("record"),
                tr("The folder the upload record (uploads.jsonl) is written to (default: the window's)."),
                tr("folder"))
+    , m_stationName(QStringLiteral("station-name"),
+                    tr("The station's name in the upload record (default: the host's name)."), tr("name"))
     , m_json(QStringLiteral("json"), tr("Prints one JSON object per event, one a line, instead of text."))
 {}
 
 void StationCommandLine::addTo(QCommandLineParser& parser) const
 {
-    parser.addOptions({m_station, m_image, m_once, m_port, m_retries, m_record, m_json});
+    parser.addOptions({m_station, m_image, m_once, m_port, m_retries, m_record, m_stationName, m_json});
 }
 
 std::variant<HeadlessOptions, QString> StationCommandLine::read(const QCommandLineParser& parser) const
@@ -63,6 +65,9 @@ std::variant<HeadlessOptions, QString> StationCommandLine::read(const QCommandLi
             return tr("--record needs a folder");
         options.recordFolder = QDir::current().absoluteFilePath(options.recordFolder);
     }
+    options.stationName = parser.value(m_stationName).trimmed();
+    if (parser.isSet(m_stationName) && options.stationName.isEmpty())
+        return tr("--station-name needs a name");
     options.json = parser.isSet(m_json);
     if (!parser.positionalArguments().isEmpty())
         return tr("Unexpected argument: %1").arg(parser.positionalArguments().first());

@@ -18,6 +18,8 @@ struct HeadlessOptions
     int retries = 0;
     // The folder uploads.jsonl is written to; empty: the window's.
     QString recordFolder;
+    // The station's name in the record; empty: the host's name.
+    QString stationName;
     // One JSON object per event instead of lines for people.
     bool json = false;
 
@@ -43,5 +45,6 @@ private:
     QCommandLineOption m_port;
     QCommandLineOption m_retries;
     QCommandLineOption m_record;
+    QCommandLineOption m_stationName;
     QCommandLineOption m_json;
 };

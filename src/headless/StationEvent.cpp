@@ -1,5 +1,7 @@
 #include "headless/StationEvent.h"
 
+#include "station/UploadRecord.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +17,15 @@ QString tr(const char* text)
 QString seconds(qint64 durationMs)
 {
     return QString::number(double(durationMs) / 1000.0, 'f', 1);
+}
+
+// "2026-03-01T09:30:05.250+01:00": the record's spelling of a time (its offset always spelled out, never
+// "Z"), with milliseconds.
+QString timeWithOffset(const QDateTime& time)
+{
+    const QString seconds = UploadRecord::isoTimeWithOffset(time);
+    const qsizetype offset = seconds.size() - 6;
+    return seconds.first(offset) + time.toString(QStringLiteral(".zzz")) + seconds.sliced(offset);
 }
 
 QString boardName(const StationEvent& event)
@@ -108,7 +119,7 @@ QString StationEvent::textLine() const
 QByteArray StationEvent::jsonLine() const
 {
     QJsonObject object{{QStringLiteral("event"), kindName(kind)},
-                       {QStringLiteral("time"), time.toString(Qt::ISODateWithMs)}};
+                       {QStringLiteral("time"), timeWithOffset(time)}};
     const auto put = [&object](const char* key, const QString& value) {
         if (!value.isEmpty())
             object.insert(QLatin1String(key), value);

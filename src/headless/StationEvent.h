@@ -41,7 +41,7 @@ struct StationEvent
     // Why an upload failed, or the problem's sentence.
     QString reason;
     qint64 durationMs = 0;
-    // ImageConfirmed: the image now used.
+    // ImageConfirmed: the image now used (its size and SHA-256); Ready: the image's SHA-256.
     qint64 sizeBytes = 0;
     QString sha256;
     int done = 0;

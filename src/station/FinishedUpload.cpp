@@ -1,13 +1,18 @@
 #include "station/FinishedUpload.h"
 
+#include "boards/UploadFailureReason.h"
+
+#include <QFileInfo>
+
 namespace FinishedUpload {
 
-UploadRecord recordOf(const UploadResult& upload, const WatchedBoard& board,
+UploadRecord recordOf(const UploadResult& upload, const WatchedBoard& board, const QString& imagePath,
                       const QDateTime& endedAt)
 {
     UploadRecord record;
     record.time = endedAt;
     record.imageFileName = upload.imageFileName;
+    record.imagePath = imagePath.isEmpty() ? QString() : QFileInfo(imagePath).absoluteFilePath();
     record.imageSize = upload.sizeBytes;
     record.imageSha256 = upload.sha256;
     record.port = upload.port;
@@ -18,6 +23,10 @@ UploadRecord recordOf(const UploadResult& upload, const WatchedBoard& board,
     record.outcome = upload.outcome;
     record.exitCode = upload.exitCode;
     record.durationSeconds = double(upload.durationMs) / 1000.0;
+    // One line, so that a column of reasons can be read, sorted and counted; the whole output is the
+    // transcript's.
+    if (upload.failed())
+        record.failureReason = UploadFailureReason::wholeReason(upload.error).simplified();
     return record;
 }
 

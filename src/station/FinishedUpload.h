@@ -8,8 +8,10 @@
 
 namespace FinishedUpload {
 
-// The upload record's line for an upload that ended at `endedAt`, to `board` as it was listed when the
-// upload began. The tool's version is the recorder's to fill in.
-UploadRecord recordOf(const UploadResult& upload, const WatchedBoard& board, const QDateTime& endedAt);
+// The upload record's line for an upload of the image at `imagePath` that ended at `endedAt`, to `board`
+// as it was listed when the upload began. The versions and the station's name are the recorder's to fill
+// in.
+UploadRecord recordOf(const UploadResult& upload, const WatchedBoard& board, const QString& imagePath,
+                      const QDateTime& endedAt);
 
 } // namespace FinishedUpload

@@ -24,6 +24,7 @@ Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, StationOpti
     , m_retryDelay(dependencies.retryDelay)
     , m_recorder(m_options.recordFolder)
 {
+    m_recorder.setStationName(m_options.stationName);
     m_options.retries = std::clamp(m_options.retries, 0, StationOptions::maxRetries);
     m_tracker.setUsbSlots(UsbSlots(dependencies.sysRoot));
     m_stationMode.setTally(std::move(dependencies.tally));
@@ -60,6 +61,11 @@ Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, StationOpti
     connect(&m_jobs, &UploadJobList::jobFinished, this, &Station::rowEnded);
     connect(&m_jobs, &UploadJobList::roundFinished, this, &Station::roundEnded);
 
+    connect(&m_recorder, &UploadRecorder::keptLinesWritten, this, [this](int count) {
+        m_console.appendToConsole(
+            tr("The upload record can be written again; the lines kept meanwhile are in it now: %1")
+                .arg(count));
+    });
     connect(&m_versionReader, &ToolVersionReader::finished, this,
             [this](const std::optional<QString>& version) {
                 m_recorder.setToolVersion(version);
@@ -78,6 +84,7 @@ void Station::setOptions(StationOptions options)
     m_options = std::move(options);
     m_detection.setLimits(m_options.timeLimits.detection);
     m_recorder.setFolder(m_options.recordFolder);
+    m_recorder.setStationName(m_options.stationName);
     if (m_versionAsked)
         switchStationMode(m_options.stationMode);
     if (renamed) {
@@ -377,16 +384,20 @@ void Station::cancelUploads()
 
 void Station::recordUpload(const UploadResult& result, UploadJob& job, std::function<void()> report)
 {
-    UploadRecord record = FinishedUpload::recordOf(result, job.board(), QDateTime::currentDateTime());
+    UploadRecord record =
+        FinishedUpload::recordOf(result, job.board(), job.imagePath(), QDateTime::currentDateTime());
     record.slot = job.board().identity.slot;
     record.slotName = m_options.slotNames.slotName(record.slot);
     record.attempt = job.attempt();
     record.attempts = job.attempts();
-    m_recorder.append(record, &job, [this, report](const std::optional<QString>& error) {
+    m_recorder.append(record, &job, [this, report](const UploadRecorder::Written& written) {
         report();
-        if (!error)
+        if (written.mended)
+            m_console.appendToConsole(*written.mended);
+        if (!written.error)
             return;
-        const QString message = tr("This upload could not be added to the upload record. %1").arg(*error);
+        const QString message =
+            tr("This upload could not be added to the upload record. %1").arg(*written.error);
         m_console.appendToConsole(message);
         Q_EMIT errorRaised(message);
     });

@@ -17,6 +17,8 @@ struct StationOptions
     TimeLimitSettings timeLimits;
     // Where uploads.jsonl is kept.
     QString recordFolder;
+    // The name the record gives the station; empty: the host's name.
+    QString stationName;
     SlotNames slotNames;
     // Station mode is on; it comes on once the boards are followed.
     bool stationMode = false;

@@ -226,6 +226,12 @@ void StationSettings::setWindowGeometry(const QByteArray& geometry)
     saved();
 }
 
+QString StationSettings::stationName() const
+{
+    // One line, as the record's column shows it.
+    return m_settings->value(QLatin1StringView("station/name")).toString().simplified();
+}
+
 int StationSettings::uploadRetries() const
 {
     return std::clamp(m_settings->value(uploadRetriesKey, 0).toInt(), 0, StationOptions::maxRetries);

@@ -62,6 +62,8 @@ public:
     // Station mode's tally as it was last left; nothing counted when never kept.
     StationTally stationTally() const;
     void setStationTally(const StationTally& tally);
+    // The station's name in the upload record (station/name, set by hand); empty: the host's name.
+    QString stationName() const;
 
     // Writes pending changes to storage now; returns whether that worked (QSettings says no more).
     bool sync();

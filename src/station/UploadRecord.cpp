@@ -62,7 +62,7 @@ QString UploadRecord::isoTimeWithOffset(const QDateTime& time)
 
 namespace {
 
-using Fields = std::array<std::pair<const char*, QJsonValue>, 17>;
+using Fields = std::array<std::pair<const char*, QJsonValue>, 21>;
 
 Fields fieldsOf(const UploadRecord& record)
 {
@@ -86,6 +86,11 @@ Fields fieldsOf(const UploadRecord& record)
         {"slotName", textOrNull(record.slotName)},
         {"attempt", record.attempt},
         {"attempts", record.attempts},
+        // Added later than the rest: at the end, so the columns of older exports keep their places.
+        {"reason", textOrNull(record.failureReason)},
+        {"station", textOrNull(record.stationName)},
+        {"appVersion", textOrNull(record.applicationVersion)},
+        {"imagePath", textOrNull(record.imagePath)},
     }};
 }
 
@@ -97,6 +102,14 @@ QStringList UploadRecord::fieldNames()
     for (const auto& [key, value] : fieldsOf(UploadRecord()))
         names.append(QString::fromLatin1(key));
     return names;
+}
+
+QList<QJsonValue> UploadRecord::fieldValues() const
+{
+    QList<QJsonValue> values;
+    for (const auto& [key, value] : fieldsOf(*this))
+        values.append(value);
+    return values;
 }
 
 QStringList UploadRecord::fieldTexts() const
@@ -162,5 +175,28 @@ std::optional<UploadRecord> UploadRecord::fromJsonLine(QByteArrayView line)
     // Lines written before retries existed were the one and only try.
     record.attempt = object.value(u"attempt").toInt(1);
     record.attempts = object.value(u"attempts").toInt(1);
+    record.failureReason = object.value(u"reason").toString();
+    record.stationName = object.value(u"station").toString();
+    record.applicationVersion = object.value(u"appVersion").toString();
+    record.imagePath = object.value(u"imagePath").toString();
     return record;
+}
+
+UploadRecord::ReadLines UploadRecord::readLines(QByteArrayView text)
+{
+    ReadLines read;
+    int number = 0;
+    for (const QByteArray& line : text.toByteArray().split('\n')) {
+        ++number;
+        if (line.trimmed().isEmpty())
+            continue;
+        ++read.lines;
+        if (std::optional<UploadRecord> record = fromJsonLine(line)) {
+            read.records.append(std::move(*record));
+            continue;
+        }
+        if (read.unreadableLines++ == 0)
+            read.firstUnreadableLine = number;
+    }
+    return read;
 }

@@ -4,6 +4,8 @@
 
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -25,16 +27,24 @@ struct UploadRecord
     UploadOutcome outcome = UploadOutcome::Failed;
     std::optional<int> exitCode; // absent when the tool did not exit by itself (never started, killed)
     double durationSeconds = 0;
-    QString toolVersion; // arduino-cli's VersionString; empty when unknown
-    QString slot;        // the USB path of the port's socket, e.g. "1-1.3"; empty when unknown
-    QString slotName;    // what the operator named that slot; empty when unnamed
-    int attempt = 1;     // which try of this upload the line is about, from 1
-    int attempts = 1;    // the most tries the upload was allowed
+    QString toolVersion;        // arduino-cli's VersionString; empty when unknown
+    QString slot;               // the USB path of the port's socket, e.g. "1-1.3"; empty when unknown
+    QString slotName;           // what the operator named that slot; empty when unnamed
+    int attempt = 1;            // which try of this upload the line is about, from 1
+    int attempts = 1;           // the most tries the upload was allowed
+    QString failureReason;      // why it failed, in one line; empty when it did not fail
+    QString stationName;        // the station that wrote the line: its host name unless named otherwise
+    QString applicationVersion; // this application's version; empty when unknown
+    QString imagePath;          // the image file's full path
 
     // The line as written, ending in "\n".
     QByteArray toJsonLine() const;
     // Reads a line written by toJsonLine(); empty when it is not one.
     static std::optional<UploadRecord> fromJsonLine(QByteArrayView line);
+
+    // A whole record's text read line by line: what could be read, and what not.
+    struct ReadLines;
+    static ReadLines readLines(QByteArrayView text);
 
     // How a line spells an outcome ("done", "failed", "cancelled", "timed out"), and back: none for a
     // name no line is written with.
@@ -47,6 +57,19 @@ struct UploadRecord
     static QStringList fieldNames();
     // The line's values as text in the order of fieldNames(); unknown values empty.
     QStringList fieldTexts() const;
+    // The same values as JSON has them: texts, numbers, and null for unknown ones.
+    QList<QJsonValue> fieldValues() const;
 
     friend bool operator==(const UploadRecord&, const UploadRecord&) = default;
+};
+
+struct UploadRecord::ReadLines
+{
+    QList<UploadRecord> records;
+    // Lines that hold something, read or not.
+    int lines = 0;
+    // Lines that are not upload records (a line cut short by a crash, say).
+    int unreadableLines = 0;
+    // The number of the first of them in the text (from 1); 0 when there is none.
+    int firstUnreadableLine = 0;
 };

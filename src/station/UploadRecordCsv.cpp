@@ -2,11 +2,17 @@
 
 #include "station/UploadRecord.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QSaveFile>
-
 namespace UploadRecordCsv {
+
+QString neutralised(const QString& field)
+{
+    // A board's name comes from a tool's output and a file's name from whoever named it: neither may run
+    // as a formula in the sheet of whoever opens the export.
+    static constexpr QStringView formulaStarts = u"=+-@\t\r";
+    if (!field.isEmpty() && formulaStarts.contains(field.front()))
+        return u'\'' + field;
+    return field;
+}
 
 QByteArray row(const QStringList& fields)
 {
@@ -14,7 +20,7 @@ QByteArray row(const QStringList& fields)
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line += ',';
-        const QByteArray field = fields.at(i).toUtf8();
+        const QByteArray field = neutralised(fields.at(i)).toUtf8();
         const bool quoted =
             field.contains(',') || field.contains('"') || field.contains('\n') || field.contains('\r');
         if (!quoted) {
@@ -31,35 +37,15 @@ QByteArray row(const QStringList& fields)
 
 Converted fromJsonLines(QByteArrayView lines)
 {
+    const UploadRecord::ReadLines read = UploadRecord::readLines(lines);
     Converted converted;
     converted.csv = row(UploadRecord::fieldNames());
-    for (const QByteArray& line : lines.toByteArray().split('\n')) {
-        if (line.trimmed().isEmpty())
-            continue;
-        if (const std::optional<UploadRecord> record = UploadRecord::fromJsonLine(line))
-            converted.csv += row(record->fieldTexts());
-        else
-            ++converted.unreadableLines;
-    }
+    for (const UploadRecord& record : read.records)
+        converted.csv += row(record.fieldTexts());
+    converted.lines = read.lines;
+    converted.unreadableLines = read.unreadableLines;
+    converted.firstUnreadableLine = read.firstUnreadableLine;
     return converted;
-}
-
-std::optional<QString> exportRecord(const QString& recordPath, const QString& csvPath)
-{
-    QFile record(recordPath);
-    QByteArray lines;
-    // No record yet is an empty record: the header alone.
-    if (record.exists()) {
-        if (!record.open(QIODevice::ReadOnly))
-            return QCoreApplication::translate("UploadRecordCsv", "%1 could not be read: %2")
-                .arg(recordPath, record.errorString());
-        lines = record.readAll();
-    }
-    QSaveFile csv(csvPath);
-    if (!csv.open(QIODevice::WriteOnly) || csv.write(fromJsonLines(lines).csv) < 0 || !csv.commit())
-        return QCoreApplication::translate("UploadRecordCsv", "%1 could not be written: %2")
-            .arg(csvPath, csv.errorString());
-    return std::nullopt;
 }
 
 } // namespace UploadRecordCsv

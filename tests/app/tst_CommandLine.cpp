@@ -95,6 +95,9 @@ private Q_SLOTS:
             QTest::addRow("--retries %s", count)
                 << QStringList{"--station", "--image", "a.hex", "--retries", count} << 2 << true
                 << "--retries takes a count from 0 to 3\n" + usage;
+        QTest::newRow("--station-name without a name")
+            << QStringList{"--station", "--image", "a.hex", "--station-name", " "} << 2 << true
+            << "--station-name needs a name\n" + usage;
         QTest::newRow("--port without --once")
             << QStringList{"--station", "--image", "a.hex", "--port", "/dev/ttyACM0"} << 2 << true
             << "--port chooses boards for --once; station mode takes every board plugged in\n" + usage;
@@ -119,8 +122,8 @@ private Q_SLOTS:
         QCOMPARE(reply->toStandardError, toStandardError);
         QVERIFY2(reply->text.startsWith(replyBegins), qPrintable(reply->text));
         if (replyBegins.contains(QStringLiteral("Usage"))) {
-            for (const char* option :
-                 {"--version", "--help", "--station", "--image", "--once", "--port", "--json"})
+            for (const char* option : {"--version", "--help", "--station", "--image", "--once", "--port",
+                                       "--station-name", "--json"})
                 QVERIFY2(reply->text.contains(QLatin1String(option)), qPrintable(reply->text));
             // Which failures --retries tries again, however the help is wrapped.
             QVERIFY2(reply->text.simplified().contains(QStringLiteral(
@@ -136,7 +139,7 @@ private Q_SLOTS:
         const CommandLineRequest request =
             readCommandLine({"vantrel-firmware-uploader", "--station", "--image", "/tmp/a.hex", "--once",
                              "--port", "/dev/ttyACM0", "--port", "/dev/ttyACM1", "--retries", "3", "--record",
-                             "/tmp/records", "--json"},
+                             "/tmp/records", "--station-name", "Line 3", "--json"},
                             QProcessEnvironment());
         QVERIFY(!request.reply);
         QVERIFY(request.station);
@@ -146,6 +149,7 @@ private Q_SLOTS:
         expected.ports = QStringList{"/dev/ttyACM0", "/dev/ttyACM1"};
         expected.retries = 3;
         expected.recordFolder = QStringLiteral("/tmp/records");
+        expected.stationName = QStringLiteral("Line 3");
         expected.json = true;
         QVERIFY(*request.station == expected);
     }

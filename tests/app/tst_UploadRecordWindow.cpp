@@ -17,7 +17,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QSysInfo>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -171,7 +174,7 @@ private Q_SLOTS:
         const QString expected =
             "This upload could not be added to the upload record. Could not create the folder of the upload "
             "record " +
-            blocker.fileName() + "/records";
+            blocker.fileName() + "/records. The line is kept and written again once the record can take it.";
         QCOMPARE(driver.state().errorMessage(), expected);
         const QString console = maskTimestamps(driver.state().consoleOutput());
         // The upload itself is still reported, then what became of its record.
@@ -213,7 +216,11 @@ private Q_SLOTS:
         const WindowDesk desk(uploading());
         const QString target = desk.home().scratchPath() + QStringLiteral("/uploads.csv");
         ContentView::Dependencies dependencies = desk.dependencies();
-        dependencies.saveFileChooser = [&](const QString&) { return std::optional(target); };
+        std::optional<SaveFileQuestion> asked;
+        dependencies.saveFileChooser = [&](const SaveFileQuestion& question) {
+            asked = question;
+            return std::optional(target);
+        };
         WindowDriver driver(std::move(dependencies));
         readyToUpload(driver);
         if (QTest::currentTestFailed())
@@ -232,7 +239,113 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 3); // header, one upload, and the end after the last CRLF
         QVERIFY(rows[0].startsWith("time,image,size,sha256,port,"));
         QVERIFY2(rows[1].contains(",blink.hex,26,"), rows[1].constData());
-        QVERIFY(rows[1].endsWith(",1,1\r"));
+        QVERIFY(rows[1].endsWith('\r'));
+        const QStringList names = UploadRecord::fieldNames();
+        const QList<QByteArray> fields = rows[1].chopped(1).split(',');
+        QCOMPARE(fields.size(), names.size());
+        QCOMPARE(fields.at(names.indexOf(u"attempt")), "1");
+        QCOMPARE(fields.at(names.indexOf(u"attempts")), "1");
+        QCOMPARE(fields.at(names.indexOf(u"station")), QSysInfo::machineHostName().toUtf8());
+        QCOMPARE(fields.at(names.indexOf(u"imagePath")),
+                 (desk.imageFolder() + QStringLiteral("/blink.hex")).toUtf8());
+        // A dialog of its own, offering CSV first and the spreadsheet file.
+        QVERIFY(asked.has_value());
+        QCOMPARE(asked->title, QStringLiteral("Export Upload Record"));
+        QStringList offered;
+        for (const SaveFileQuestion::Filter& filter : asked->filters)
+            offered << filter.name + u'|' + filter.suffix;
+        QCOMPARE(offered, (QStringList{"CSV files|csv", "Spreadsheet files|xlsx"}));
+        QVERIFY(asked->suggestedPath.endsWith(u".csv"));
+    }
+
+    // The station's name comes from the settings when set there, the host's name otherwise; the line names
+    // this application's version and the image's whole path.
+    void aNamedStationIsRecordedByItsName()
+    {
+        WindowDesk::Options options = uploading();
+        options.remembers = true;
+        const WindowDesk desk(options);
+        QSettings(desk.settingsFile(), QSettings::IniFormat).setValue("station/name", "Bench 4, left");
+        const QString version = QCoreApplication::applicationVersion();
+        QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7"));
+        WindowDriver driver(desk.dependencies());
+        readyToUpload(driver);
+        QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(recordedUploads(desk.recordFolder()).size(), 1, waitMs);
+        QCoreApplication::setApplicationVersion(version);
+        const UploadRecord recorded = recordedUploads(desk.recordFolder()).first();
+        QCOMPARE(recorded.stationName, QStringLiteral("Bench 4, left"));
+        QCOMPARE(recorded.applicationVersion, QStringLiteral("9.8.7"));
+        QCOMPARE(recorded.imagePath, desk.imageFolder() + QStringLiteral("/blink.hex"));
+        QCOMPARE(recorded.failureReason, QString());
+    }
+
+    // A record that is not a regular file is refused at once: the upload ends and says so, the export too,
+    // and the window stays responsive.
+    void aRecordThatIsAPipeIsRefusedNotWaitedOn()
+    {
+        const WindowDesk desk(uploading());
+        QVERIFY(QDir().mkpath(desk.recordFolder()));
+        const QString record = desk.recordFolder() + QStringLiteral("/uploads.jsonl");
+        QCOMPARE(::mkfifo(QFile::encodeName(record).constData(), 0644), 0);
+        const QString target = desk.home().scratchPath() + QStringLiteral("/uploads.xlsx");
+        ContentView::Dependencies dependencies = desk.dependencies();
+        dependencies.saveFileChooser = [&](const SaveFileQuestion&) { return std::optional(target); };
+        WindowDriver driver(std::move(dependencies));
+        readyToUpload(driver);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error"), waitMs);
+        QVERIFY(!driver.state().isUploading());
+        QCOMPARE(driver.state().errorMessage(),
+                 "This upload could not be added to the upload record. Could not open the upload record " +
+                     record + ": " + record +
+                     " is a pipe, not a regular file. The line is kept and written again once the record can "
+                     "take it.");
+        driver.answer("Error", "OK");
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.alert("Error"), waitMs);
+
+        menuAction(driver, QStringLiteral("Export Upload Record..."))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error"), waitMs);
+        QCOMPARE(driver.state().errorMessage(),
+                 record + " could not be read: " + record + " is a pipe, not a regular file");
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // An export that had to leave lines out says so, in the console and an alert, never a plain "exported";
+    // a name ending in .xlsx gets the spreadsheet file.
+    void aPartialExportSaysWhatItLeftOut()
+    {
+        const WindowDesk desk(uploading());
+        QVERIFY(QDir().mkpath(desk.recordFolder()));
+        UploadRecord record;
+        record.time = QDateTime::currentDateTime();
+        record.imageFileName = QStringLiteral("blink.hex");
+        record.outcome = UploadOutcome::Done;
+        const QByteArray line = record.toJsonLine();
+        {
+            QFile file(desk.recordFolder() + QStringLiteral("/uploads.jsonl"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(line + line.first(30) + "\n" + line);
+        }
+        const QString target = desk.home().scratchPath() + QStringLiteral("/uploads.xlsx");
+        ContentView::Dependencies dependencies = desk.dependencies();
+        dependencies.saveFileChooser = [&](const SaveFileQuestion&) { return std::optional(target); };
+        WindowDriver driver(std::move(dependencies));
+        driver.show();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
+        menuAction(driver, QStringLiteral("Export Upload Record..."))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error"), waitMs);
+        const QString told =
+            "Upload record exported to " + target +
+            " only in part: 1 of its 3 lines could not be read and were left out (the first is line 2).";
+        QCOMPARE(driver.state().errorMessage(), told);
+        QVERIFY2(maskTimestamps(driver.state().consoleOutput()).endsWith("[T] " + told + "\n"),
+                 qPrintable(driver.state().consoleOutput()));
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.read(2) == "PK");
     }
 
     void anImageRewrittenOnDiskIsShownUntilAccepted()
@@ -336,8 +449,8 @@ private Q_SLOTS:
         const QString target = desk.home().scratchPath() + QStringLiteral("/saved transcript.txt");
         QString suggested;
         ContentView::Dependencies dependencies = desk.dependencies();
-        dependencies.saveFileChooser = [&](const QString& suggestion) {
-            suggested = suggestion;
+        dependencies.saveFileChooser = [&](const SaveFileQuestion& question) {
+            suggested = question.suggestedPath;
             return std::optional(target);
         };
         WindowDriver driver(std::move(dependencies));
@@ -360,7 +473,7 @@ private Q_SLOTS:
         // A file that cannot be written is said so.
         const QString unwritable = desk.home().scratchPath() + QStringLiteral("/no such folder/t.txt");
         ContentView::Dependencies failing = desk.dependencies();
-        failing.saveFileChooser = [&](const QString&) { return std::optional(unwritable); };
+        failing.saveFileChooser = [&](const SaveFileQuestion&) { return std::optional(unwritable); };
         WindowDriver second(std::move(failing));
         second.show();
         QTRY_VERIFY_WITH_TIMEOUT(second.visible<WorkflowPanel>(), waitMs);

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The station without a window: the real program run with --station against the bench, as a jig or a
@@ -393,6 +394,37 @@ private Q_SLOTS:
         }
         expectGreeting(home, 1, QStringLiteral("bravo"));
         expectGreeting(home, 2, QStringLiteral("bravo"));
+        const QStringList leftBehind = processesMentioning(home.scratchPath());
+        QVERIFY2(leftBehind.isEmpty(), qPrintable(leftBehind.join(u'\n')));
+    }
+
+    // A pipe where the record goes is refused at once, never waited on: the run flashes its board, says the
+    // record could not take the line, fails, and ends, leaving no process behind.
+    void aRecordThatIsAPipeFailsTheRunAndEndsIt()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoard(1));
+        QVERIFY(QDir().mkpath(recordFolder(home)));
+        const QString record = recordFolder(home) + QStringLiteral("/uploads.jsonl");
+        QCOMPARE(::mkfifo(QFile::encodeName(record).constData(), 0644), 0);
+        const auto station =
+            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("bravo")),
+                                QStringLiteral("--once")});
+        QVERIFY(finish(*station, uploadsMs));
+        const QString output = QString::fromLocal8Bit(station->readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(station->readAllStandardError());
+        QCOMPARE(station->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(station->exitCode(), 1);
+        QVERIFY2(output.contains(home.boardPort(1) + QStringLiteral(": Done after ")), qPrintable(output));
+        QVERIFY2(output.endsWith(QStringLiteral("Uploads: 1 done, 0 failed, 0 cancelled\n")),
+                 qPrintable(output));
+        QCOMPARE(errors,
+                 "This upload could not be added to the upload record. Could not open the upload record " +
+                     record + ": " + record +
+                     " is a pipe, not a regular file. The line is kept and written again once the record "
+                     "can take it.\n");
+        expectGreeting(home, 1, QStringLiteral("bravo"));
         const QStringList leftBehind = processesMentioning(home.scratchPath());
         QVERIFY2(leftBehind.isEmpty(), qPrintable(leftBehind.join(u'\n')));
     }

@@ -6,6 +6,7 @@
 #include "StandInPorts.h"
 #include "headless/HeadlessStation.h"
 #include "headless/SignalNotifier.h"
+#include "station/UploadRecord.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,7 +16,9 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -248,6 +251,14 @@ private Q_SLOTS:
             << timedOut << "/dev/ttyACM0: Timed out after 12.3 s: arduino-cli printed nothing for 30 s"
             << R"({"attempt":1,"event":"ended","port":"/dev/ttyACM0","reason":"arduino-cli printed nothing for 30 s","result":"Timed out","seconds":12.345})"
             << true;
+        StationEvent ready = made(StationEvent::Kind::Ready);
+        ready.image = QStringLiteral("blink.hex");
+        ready.once = true;
+        ready.sha256 = confirmed.sha256;
+        QTest::newRow("ready, with the image's SHA-256")
+            << ready << "Uploading blink.hex to the boards present"
+            << R"({"event":"ready","image":"blink.hex","once":true,"sha256":"3f2a1b0c9d8e7777777777777777777777777777777777777777777777777777"})"
+            << false;
         StationEvent summary = made(StationEvent::Kind::Summary);
         summary.done = 3;
         summary.cancelled = 1;
@@ -266,8 +277,27 @@ private Q_SLOTS:
         const QByteArray line = event.jsonLine();
         QVERIFY(!line.contains('\n'));
         QJsonObject object = QJsonDocument::fromJson(line).object();
-        QCOMPARE(QDateTime::fromString(object.take(QStringLiteral("time")).toString(), Qt::ISODateWithMs),
-                 event.time);
+        const QString time = object.take(QStringLiteral("time")).toString();
+        // As the record spells a time: its offset from UTC always written out.
+        const int offset = event.time.offsetFromUtc();
+        QCOMPARE(time, event.time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) +
+                           QStringLiteral("%1%2:%3")
+                               .arg(QString(offset < 0 ? u'-' : u'+'))
+                               .arg(std::abs(offset) / 3600, 2, 10, QChar(u'0'))
+                               .arg(std::abs(offset) % 3600 / 60, 2, 10, QChar(u'0')));
+        QCOMPARE(QDateTime::fromString(time, Qt::ISODateWithMs), event.time);
+        // West of UTC by a half hour too, and never "Z" for UTC.
+        StationEvent west = event;
+        west.time = event.time.toTimeZone(QTimeZone(-(3 * 3600 + 1800)));
+        QVERIFY(
+            QJsonDocument::fromJson(west.jsonLine()).object().value(u"time").toString().endsWith(u"-03:30"));
+        StationEvent utc = event;
+        utc.time = event.time.toUTC();
+        QVERIFY(QJsonDocument::fromJson(utc.jsonLine())
+                    .object()
+                    .value(u"time")
+                    .toString()
+                    .endsWith(u".250+00:00"));
         QCOMPARE(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)), json);
     }
 
@@ -280,6 +310,102 @@ private Q_SLOTS:
         QCOMPARE(*run.exitCode, int(HeadlessStation::SomeFailed));
         QCOMPARE(run.lines.mid(1), (QStringList{"No USB serial board is plugged in",
                                                 "Uploads: 0 done, 0 failed, 0 cancelled"}));
+    }
+
+    void aRecordThatCannotBeWrittenFailsTheRun_data()
+    {
+        QTest::addColumn<QString>("blocker"); // what stands where the record should go
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file where its folder should be")
+            << "file"
+            << "Could not create the folder of the upload record %1. The line is kept and written again "
+               "once the record can take it.";
+        QTest::newRow("a pipe where the record should be")
+            << "fifo"
+            << "Could not open the upload record %1/uploads.jsonl: %1/uploads.jsonl is a pipe, not a "
+               "regular file. The line is kept and written again once the record can take it.";
+    }
+
+    // The record is what a run leaves: an upload it lost fails the run, said before the summary, and the
+    // run ends (a pipe is never waited on).
+    void aRecordThatCannotBeWrittenFailsTheRun()
+    {
+        QFETCH(QString, blocker);
+        QFETCH(QString, reason);
+        const StandInDesk desk;
+        desk.setUpload("echo 'avrdude done.  Thank you.' >&2");
+        desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        const QString folder = desk.home().scratchPath() + QStringLiteral("/record");
+        if (blocker == u"file") {
+            replaceFile(folder, "not a folder");
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/uploads.jsonl")).constData(), 0644),
+                     0);
+        }
+        Run run(desk, optionsFor(desk));
+        run.station.start();
+        QTRY_VERIFY_WITH_TIMEOUT(run.exitCode.has_value(), waitMs);
+        QCOMPARE(*run.exitCode, int(HeadlessStation::SomeFailed));
+        QCOMPARE(run.endsOf(acm0), QStringList{"1 Done"});
+        QCOMPARE(run.lines.mid(run.lines.size() - 2),
+                 (QStringList{"This upload could not be added to the upload record. " + reason.arg(folder),
+                              "Uploads: 1 done, 0 failed, 0 cancelled"}));
+        QVERIFY(run.events.at(run.events.size() - 2).isFailure());
+    }
+
+    // What a line tells beyond the upload itself: why it failed, which station wrote it, with which version
+    // of this application, and the image's whole path.
+    void aRecordLineSaysWhyWhereAndWhat()
+    {
+        const StandInDesk desk;
+        desk.setUpload(linkTimeout);
+        desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        HeadlessOptions options = optionsFor(desk);
+        options.stationName = QStringLiteral("Line 3, left");
+        const QString version = QCoreApplication::applicationVersion();
+        QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7"));
+        Run run(desk, options);
+        run.station.start();
+        QTRY_VERIFY_WITH_TIMEOUT(run.exitCode.has_value(), waitMs);
+        QCoreApplication::setApplicationVersion(version);
+        const QList<QJsonObject> lines = recordObjects(desk);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.at(0).value(u"outcome").toString(), QStringLiteral("failed"));
+        QCOMPARE(lines.at(0).value(u"reason").toString(),
+                 QStringLiteral("stk500v2_getsync(): timeout communicating"));
+        QCOMPARE(lines.at(0).value(u"station").toString(), QStringLiteral("Line 3, left"));
+        QCOMPARE(lines.at(0).value(u"appVersion").toString(), QStringLiteral("9.8.7"));
+        QCOMPARE(lines.at(0).value(u"imagePath").toString(), options.imagePath);
+        // The ready event names the image's SHA-256, as the record's lines do.
+        const QList<StationEvent> ready = run.eventsOf(StationEvent::Kind::Ready);
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(ready.at(0).sha256, sha256Of(smallestImage));
+        QCOMPARE(lines.at(0).value(u"sha256").toString(), ready.at(0).sha256);
+    }
+
+    // A record whose last line lost its line feed (a crash, a copy) gets one before the run's line, and
+    // the run says where the fragment is.
+    void aRecordEndingInPartOfALineIsMendedAndSaid()
+    {
+        const StandInDesk desk;
+        desk.setUpload("echo 'avrdude done.  Thank you.' >&2");
+        desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        const QString record = desk.home().scratchPath() + QStringLiteral("/record/uploads.jsonl");
+        replaceFile(record, "{\"time\":\"2027-01-02T03:04");
+        Run run(desk, optionsFor(desk));
+        run.station.start();
+        QTRY_VERIFY_WITH_TIMEOUT(run.exitCode.has_value(), waitMs);
+        QCOMPARE(*run.exitCode, int(HeadlessStation::AllDone));
+        QVERIFY2(run.lines.contains(
+                     "The upload record " + record +
+                     " ended in part of a line (line 1, 25 bytes: a write cut short or a copy); a line "
+                     "feed was put after it so the lines after it read."),
+                 qPrintable(run.lines.join(u'\n')));
+        const QStringList lines = recordLines(desk);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0), QStringLiteral("{\"time\":\"2027-01-02T03:04"));
+        QVERIFY(UploadRecord::fromJsonLine(lines.at(1).toUtf8()).has_value());
     }
 
     void aPortAskedForThatIsAbsentFailsTheRun()

@@ -1,18 +1,29 @@
 // Appends records to an upload record the way the application does, for the log's test:
-//   upload_record_writer FOLDER WRITER-NAME COUNT
+//   upload_record_writer FOLDER WRITER-NAME COUNT [FILE-SIZE-LIMIT]
+// With a limit the process may not make a file larger than that many bytes, as on a disk that fills up.
 // Record i names the image "WRITER-NAME-i.hex" and carries a long board name, so that a line torn
 // apart by another writer could not go unnoticed. Exits 1 at the first failed append.
 #include "station/UploadRecordLog.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <csignal>
+#include <sys/resource.h>
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() != 4)
+    if (arguments.size() != 4 && arguments.size() != 5)
         return 2;
+    if (arguments.size() == 5) {
+        // A write past the limit then fails with EFBIG instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t limit = arguments[4].toULongLong();
+        const rlimit size{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
+            return 2;
+    }
     const UploadRecordLog log(arguments[1]);
     const QString writer = arguments[2];
     const int count = arguments[3].toInt();

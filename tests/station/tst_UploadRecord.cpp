@@ -27,6 +27,10 @@ UploadRecord sampleRecord()
     record.slotName = QStringLiteral("Left 1");
     record.attempt = 2;
     record.attempts = 3;
+    record.failureReason = QStringLiteral("stk500v2_getsync(): timeout communicating with programmer");
+    record.stationName = QStringLiteral("bench-3");
+    record.applicationVersion = QStringLiteral("0.2.0");
+    record.imagePath = QStringLiteral("/home/op/firmware/Fw \"v2\".HEX");
     return record;
 }
 
@@ -48,7 +52,10 @@ private Q_SLOTS:
                        "\"serialNumber\":\"85735313932351F0C1A1\",\"board\":\"Arduino Mega or Mega 2560\","
                        "\"outcome\":\"done\",\"exitCode\":0,\"durationSeconds\":12.346,"
                        "\"arduinoCliVersion\":\"1.5.1\",\"slot\":\"1-1.3\",\"slotName\":\"Left 1\","
-                       "\"attempt\":2,\"attempts\":3}\n"));
+                       "\"attempt\":2,\"attempts\":3,"
+                       "\"reason\":\"stk500v2_getsync(): timeout communicating with programmer\","
+                       "\"station\":\"bench-3\",\"appVersion\":\"0.2.0\","
+                       "\"imagePath\":\"/home/op/firmware/Fw \\\"v2\\\".HEX\"}\n"));
     }
 
     void unknownValuesAreNull()
@@ -61,13 +68,17 @@ private Q_SLOTS:
         record.toolVersion.clear();
         record.slot.clear();
         record.slotName.clear();
+        record.failureReason.clear();
+        record.stationName.clear();
+        record.applicationVersion.clear();
+        record.imagePath.clear();
         record.outcome = UploadOutcome::Cancelled;
         const QByteArray line = record.toJsonLine();
         QVERIFY(line.endsWith('\n'));
         QCOMPARE(line.count('\n'), 1);
         const QJsonObject object = QJsonDocument::fromJson(line).object();
-        for (const char* key :
-             {"vid", "pid", "serialNumber", "exitCode", "arduinoCliVersion", "slot", "slotName"})
+        for (const char* key : {"vid", "pid", "serialNumber", "exitCode", "arduinoCliVersion", "slot",
+                                "slotName", "reason", "station", "appVersion", "imagePath"})
             QVERIFY2(object.value(QLatin1StringView(key)).isNull(), key);
         QCOMPARE(object.value(u"outcome").toString(), QStringLiteral("cancelled"));
     }

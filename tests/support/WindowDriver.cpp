@@ -50,7 +50,7 @@ ContentView::Dependencies WindowDriver::withDefaults(ContentView::Dependencies d
     if (dependencies.settingsFile.isEmpty())
         dependencies.settingsFile = m_scratch.filePath(QStringLiteral("settings.ini"));
     if (!dependencies.saveFileChooser)
-        dependencies.saveFileChooser = [](const QString&) { return std::optional<QString>(); };
+        dependencies.saveFileChooser = [](const SaveFileQuestion&) { return std::optional<QString>(); };
     // Slots come from a tree a test lays out, never from the machine's own.
     if (dependencies.sysRoot.isEmpty())
         dependencies.sysRoot = m_scratch.filePath(QStringLiteral("sys"));
