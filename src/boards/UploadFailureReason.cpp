@@ -23,8 +23,10 @@ bool isSummary(QStringView line)
 
 bool tellsWhy(QStringView line)
 {
-    constexpr std::array<QStringView, 8> words{u"error", u"not in sync", u"timeout",  u"not respond",
-                                               u"can't", u"cannot",      u"mismatch", u"no such"};
+    // A tool ended by a signal did not get to say why: the signal is the reason, whatever came before it.
+    constexpr std::array<QStringView, 9> words{u"error",       u"not in sync", u"timeout",
+                                               u"not respond", u"can't",       u"cannot",
+                                               u"mismatch",    u"no such",     u"ended by signal"};
     for (const QStringView word : words) {
         if (line.contains(word, Qt::CaseInsensitive))
             return true;

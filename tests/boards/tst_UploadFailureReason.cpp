@@ -29,6 +29,10 @@ private Q_SLOTS:
         QTest::newRow("the core missing") << "Error during Upload: Platform 'arduino:avr' not found: "
                                              "platform arduino:avr is not installed\n"
                                           << "the Arduino AVR core is not installed";
+        QTest::newRow("the tool ended by a signal after an error of avrdude's")
+            << "avrdude: stk500v2_ReceiveMessage(): timeout\n"
+               "Command ended by signal 11 (Segmentation fault)"
+            << "Command ended by signal 11 (Segmentation fault)";
         QTest::newRow("only a summary") << "Failed uploading: uploading error: exit status 1\n"
                                         << "Failed uploading: uploading error: exit status 1";
         QTest::newRow("a check's own sentence")
@@ -50,13 +54,15 @@ private Q_SLOTS:
     // Where there is room the reason is whole; the row's short one is its beginning.
     void wholeReason()
     {
-        const QString sentence = QStringLiteral("The board at /dev/serial/by-id/usb-Arduino__www.arduino.cc__0042_"
-                                                "75833353035351F0C1E1-if00 is no longer connected. Detect boards again.");
+        const QString sentence =
+            QStringLiteral("The board at /dev/serial/by-id/usb-Arduino__www.arduino.cc__0042_"
+                           "75833353035351F0C1E1-if00 is no longer connected. Detect boards again.");
         QCOMPARE(UploadFailureReason::wholeReason(sentence), sentence);
         const QString shortened = UploadFailureReason::shortReason(sentence);
         QVERIFY(shortened.size() < sentence.size());
         QVERIFY(sentence.startsWith(shortened.chopped(1)));
-        QCOMPARE(UploadFailureReason::wholeReason("avrdude: error " + QString(200, u'x') + "\nFailed uploading: x\n"),
+        QCOMPARE(UploadFailureReason::wholeReason("avrdude: error " + QString(200, u'x') +
+                                                  "\nFailed uploading: x\n"),
                  "error " + QString(200, u'x'));
     }
 };
