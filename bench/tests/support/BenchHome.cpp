@@ -42,7 +42,7 @@ QString BenchHome::boardSlot(int number)
 
 QString BenchHome::portName(int number)
 {
-    return QStringLiteral("cu.usbmodem%1101").arg(number);
+    return QStringLiteral("cu.usbmodem") + QString::number(number) + QStringLiteral("101");
 }
 
 bool BenchHome::plugInBoard(int number)
