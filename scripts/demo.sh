@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Tries Vantrel Firmware Uploader without hardware: builds the bench, plugs in simulated Arduino Mega
 # 2560 boards, and launches the application with a home folder whose ~/bin/arduino-cli is the bench's
-# stand-in (real avrdude against the simulated boards) and a folder of sample firmware. While the window
-# is open, boards can be plugged in and out at this script's prompt.
+# stand-in (real avrdude against the simulated boards) and a folder of sample firmware. Each board sits in
+# a USB slot of its own (board N at 1-1.N) in a sysfs-like tree the application reads instead of /sys, so
+# slots can be named and seen. While the window is open, boards can be plugged in and out at this
+# script's prompt.
 #   scripts/demo.sh                 one board, the AVR core already installed
 #   scripts/demo.sh --boards 4      four boards
 #   scripts/demo.sh --without-core  start without the core, to see the application offer the installation
@@ -37,6 +39,8 @@ source "$REPO_ROOT/bench/bench-boards.sh"
 BENCH_SIM_MEGA="$BUILD_DIR/bench/sim-mega"
 BENCH_DATA_DIR="$DEMO_HOME/.arduino15"
 BENCH_DEVICE_DIR="$DEMO_DIR/dev"
+# The simulated boards have no place in /sys; the application reads their slots from here.
+BENCH_SYS_DIR="$DEMO_DIR/sys"
 # The boards keep their flash between demos, as real ones do between plug-ins.
 BENCH_FLASH_DIR="${XDG_CACHE_HOME:-$HOME/.cache}/vantrel-bench"
 # The demo's home goes when it ends; its upload record (and anything saved beside it) is kept here.
@@ -58,7 +62,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-mkdir -p "$DEMO_HOME/bin" "$BENCH_DATA_DIR" "$DEMO_HOME/Firmware"
+mkdir -p "$DEMO_HOME/bin" "$BENCH_DATA_DIR" "$DEMO_HOME/Firmware" "$BENCH_SYS_DIR"
 ln -s "$BUILD_DIR/bench/arduino-cli" "$DEMO_HOME/bin/arduino-cli"
 cp "$BUILD_DIR"/bench/firmware/bench-*.hex "$DEMO_HOME/Firmware/"
 if [ "$WITH_CORE" = 1 ]; then
@@ -71,12 +75,14 @@ for number in $(seq "$BOARDS"); do
 done
 
 cat <<INSTRUCTIONS
-Simulated Arduino Mega 2560 boards plugged in (number, port, USB serial number):
+Simulated Arduino Mega 2560 boards plugged in (number, port, USB serial number, slot):
 $(bench_boards | sed 's/^/  /')
 In the window:
   1. Browse... and choose $DEMO_HOME/Firmware, then pick one of the bench-*.hex images
   2. Detect Boards: the simulated boards are found
   3. Upload: real avrdude writes the image through a board's bootloader
+  4. To name a slot: right-click a board (or Station > Name a Slot), "Name Slot 1-1.N...": the name shows
+     in the board list, in the board's upload row and in the upload record
 To hear a board afterwards (opening the port resets it; the image says its name twice a second):
   timeout 3 cat <port>
 Closing the window stops the boards and removes the demo's home folder; the upload record written in it
@@ -86,7 +92,7 @@ INSTRUCTIONS
 cd "$DEMO_HOME"
 # Its settings and record stay in the demo's home whatever the desktop's own folders are.
 HOME="$DEMO_HOME" XDG_DATA_HOME="$DEMO_DATA" XDG_CONFIG_HOME="$DEMO_HOME/.config" \
-    "$BUILD_DIR/vantrel-firmware-uploader" &
+    "$BUILD_DIR/vantrel-firmware-uploader" --sysfs-root "$BENCH_SYS_DIR" &
 APP_PID=$!
 
 # The bench's commands, read here while the window is open.
@@ -96,7 +102,7 @@ if [ -t 0 ]; then
     while kill -0 "$APP_PID" 2>/dev/null; do
         read -r -t 1 command number || continue
         case "$command" in
-        plug) bench_plug "$number" && echo "board $number plugged in at $(head -n 1 "$(bench_port_file "$number")")" ;;
+        plug) bench_plug "$number" && echo "board $number plugged in at $(head -n 1 "$(bench_port_file "$number")") in slot $(bench_slot "$number")" ;;
         unplug) bench_unplug "$number" && echo "board $number unplugged" ;;
         boards) bench_boards ;;
         "") ;;

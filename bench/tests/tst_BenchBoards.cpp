@@ -2,8 +2,10 @@
 #include "SerialMonitor.h"
 #include "boards/BoardWatchEvent.h"
 #include "boards/UploadCommand.h"
+#include "boards/UsbSlots.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -133,6 +135,59 @@ private Q_SLOTS:
         const BenchHome::ToolRun table = home.runTool({QStringLiteral("board"), QStringLiteral("list")});
         for (int number = 1; number <= 3; ++number)
             QCOMPARE(table.standardOutput.count(home.boardPort(number) + u' '), 1);
+    }
+
+    // The demo's boards sit where the tests' boards sit: bench-boards.sh hangs board N's tty below the USB
+    // device of slot 1-1.N while it is plugged in, as BenchHome does, and takes it away with the board.
+    void theDemosBoardsSitInTheSlotsTheTestsBoardsSitIn()
+    {
+        BenchHome home;
+        QVERIFY(home.plugInBoard(3));
+        const QString port = home.boardPort(3);
+        QCOMPARE(UsbSlots(home.sysRoot()).slotOf(port), QStringLiteral("1-1.3"));
+
+        const QString demo = home.scratchPath() + QStringLiteral("/demo");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BENCH_SIM_MEGA"), QStringLiteral(BENCH_SIM_MEGA));
+        environment.insert(QStringLiteral("BENCH_DATA_DIR"), demo + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("BENCH_DEVICE_DIR"), demo + QStringLiteral("/dev"));
+        environment.insert(QStringLiteral("BENCH_FLASH_DIR"), demo + QStringLiteral("/flash"));
+        environment.insert(QStringLiteral("BENCH_SYS_DIR"), demo + QStringLiteral("/sys"));
+        QProcess shell;
+        shell.setProcessEnvironment(environment);
+        // The board stays plugged in until the test says a line.
+        shell.start(QStringLiteral("bash"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("source \"$0\" && bench_plug 3 && bench_boards && read -r _ && "
+                                    "bench_unplug 3 && echo unplugged"),
+                     QStringLiteral(BENCH_BOARDS_SCRIPT)});
+        QVERIFY(QTest::qWaitFor(
+            [&shell] {
+                shell.waitForReadyRead(100);
+                return shell.canReadLine() || shell.state() == QProcess::NotRunning;
+            },
+            20000));
+        const QStringList listed = QString::fromUtf8(shell.readLine()).trimmed().split(u' ');
+        QCOMPARE(listed.size(), 4);
+        QCOMPARE(listed.at(0), QStringLiteral("3"));
+        QCOMPARE(listed.at(2), BenchHome::boardSerialNumber(3));
+        QCOMPARE(listed.at(3), QStringLiteral("1-1.3"));
+        QCOMPARE(QFileInfo(listed.at(1)).fileName(), QFileInfo(port).fileName());
+        QCOMPARE(UsbSlots(demo + QStringLiteral("/sys")).slotOf(listed.at(1)), QStringLiteral("1-1.3"));
+
+        shell.write("\n");
+        shell.closeWriteChannel();
+        QVERIFY(shell.waitForFinished(20000));
+        QCOMPARE(shell.exitCode(), 0);
+        QCOMPARE(shell.readAll(), QByteArray("unplugged\n"));
+        QCOMPARE(UsbSlots(demo + QStringLiteral("/sys")).slotOf(listed.at(1)), QString());
+        home.unplugBoard(3);
+        QCOMPARE(UsbSlots(home.sysRoot()).slotOf(port), QString());
+        for (const QString& root : {home.sysRoot(), demo + QStringLiteral("/sys")}) {
+            QVERIFY2(QDir(root + QStringLiteral("/class/tty")).isEmpty(), qPrintable(root));
+            QVERIFY2(QDir(root + QStringLiteral("/devices/pci0000:00/0000:00:14.0/usb1/1-1")).isEmpty(),
+                     qPrintable(root));
+        }
     }
 
     void watchFollowsPlugAndUnplug()

@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace {
 
@@ -73,6 +74,13 @@ bool hasDisplay(const QProcessEnvironment& environment)
 #endif
 }
 
+CommandLineRequest replying(CommandLineReply reply)
+{
+    CommandLineRequest request;
+    request.reply = std::move(reply);
+    return request;
+}
+
 } // namespace
 
 CommandLineRequest readCommandLine(const QStringList& arguments, const QProcessEnvironment& environment)
@@ -89,27 +97,42 @@ CommandLineRequest readCommandLine(const QStringList& arguments, const QProcessE
     const StationCommandLine station;
     station.addTo(parser);
     addQtOptions(parser);
+    // Only the bench's demo, whose simulated boards have no place in /sys, needs it: no operator is
+    // offered it.
+    QCommandLineOption sysRoot(QStringLiteral("sysfs-root"), QString(), QStringLiteral("folder"));
+    sysRoot.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(sysRoot);
 
     if (!parser.parse(arguments))
-        return {CommandLineReply{parser.errorText() + u'\n' + usageOf(parser), 2, true}, std::nullopt};
+        return replying(CommandLineReply{parser.errorText() + u'\n' + usageOf(parser), 2, true});
     if (parser.isSet(version))
-        return {CommandLineReply{versionLine() + u'\n'}, std::nullopt};
+        return replying(CommandLineReply{versionLine() + u'\n'});
     if (parser.isSet(help))
-        return {CommandLineReply{usageOf(parser)}, std::nullopt};
+        return replying(CommandLineReply{usageOf(parser)});
+    CommandLineRequest request;
+    if (parser.isSet(sysRoot)) {
+        // A mistyped tree would only leave every slot unknown, without a word: it is refused instead.
+        const QFileInfo folder(parser.value(sysRoot));
+        if (parser.value(sysRoot).isEmpty() || !folder.isDir())
+            return replying(CommandLineReply{
+                tr("--sysfs-root needs a folder: %1 is none\n").arg(parser.value(sysRoot)), 2, true});
+        request.sysRoot = folder.absoluteFilePath();
+    }
     if (station.asksForStation(parser)) {
         const std::variant<HeadlessOptions, QString> options = station.read(parser);
         if (const QString* error = std::get_if<QString>(&options))
-            return {CommandLineReply{*error + u'\n' + usageOf(parser), 2, true}, std::nullopt};
-        return {std::nullopt, std::get<HeadlessOptions>(options)};
+            return replying(CommandLineReply{*error + u'\n' + usageOf(parser), 2, true});
+        request.station = std::get<HeadlessOptions>(options);
+        return request;
     }
     const bool platformGiven = parser.isSet(QStringLiteral("platform"));
     if (!platformGiven && !hasDisplay(environment))
-        return {CommandLineReply{tr("%1 needs a graphical session (no display was found); --station runs the "
-                                    "station without one.\n")
-                                     .arg(QLatin1String(ProjectMetadata::executableName)),
-                                 1, true},
-                std::nullopt};
-    return {};
+        return replying(
+            CommandLineReply{tr("%1 needs a graphical session (no display was found); --station runs the "
+                                "station without one.\n")
+                                 .arg(QLatin1String(ProjectMetadata::executableName)),
+                             1, true});
+    return request;
 }
 
 QString versionLine()

@@ -22,6 +22,9 @@ struct CommandLineRequest
 {
     std::optional<CommandLineReply> reply;
     std::optional<HeadlessOptions> station;
+    // Where the window or the station reads the slots of boards (--sysfs-root, the bench's tree of
+    // simulated boards); empty: the system's own, /sys.
+    QString sysRoot;
 };
 
 // The arguments include the program name first, as in argv. Qt's own options (-platform, -style, ...) are

@@ -5,8 +5,8 @@
 #include "app/MainWindow.h"
 #include "app/WindowInstance.h"
 #include "core/Translations.h"
-#include "station/StationSettings.h"
 #include "headless/SignalNotifier.h"
+#include "station/StationSettings.h"
 
 #include <csignal>
 #include <optional>
@@ -18,7 +18,7 @@ VantrelFirmwareUploaderApp::VantrelFirmwareUploaderApp(int& argc, char** argv)
     Translations::install(m_application);
 }
 
-int VantrelFirmwareUploaderApp::run()
+int VantrelFirmwareUploaderApp::run(const QString& sysRoot)
 {
     const QString settingsFile = StationSettings().fileName();
     WindowInstance instance(settingsFile, WindowInstance::runtimeFolder());
@@ -26,7 +26,9 @@ int VantrelFirmwareUploaderApp::run()
         return AnotherWindowOffer::offer(instance, settingsFile, AnotherWindowOffer::askWithDialog,
                                          AnotherWindowOffer::tellUnreachableWithDialog);
     }
-    MainWindow window;
+    ContentView::Dependencies dependencies;
+    dependencies.sysRoot = sysRoot;
+    MainWindow window(std::move(dependencies));
     QObject::connect(&instance, &WindowInstance::comeForwardAsked, &window, &MainWindow::comeForward);
     // SIGTERM, SIGINT and SIGHUP (and the desktop session ending) end the window as Quit does, without the
     // question: every run ended, every upload ended recorded. A closed pipe ends nothing here.

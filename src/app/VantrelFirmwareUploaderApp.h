@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QString>
 
 // The application: one window whose content is a new ContentView.
 class VantrelFirmwareUploaderApp
@@ -8,7 +9,8 @@ class VantrelFirmwareUploaderApp
 public:
     VantrelFirmwareUploaderApp(int& argc, char** argv);
 
-    int run();
+    // `sysRoot`: where the window reads the slots of boards; empty: /sys.
+    int run(const QString& sysRoot = QString());
 
 private:
     QApplication m_application;

@@ -45,10 +45,10 @@ int main(int argc, char** argv)
         ApplicationIdentity::applyNames();
         Translations::install(application);
         removeLeftoverStagingFolders();
-        return runStation(*request.station);
+        return runStation(*request.station, request.sysRoot);
     }
 
     VantrelFirmwareUploaderApp app(argc, argv);
     removeLeftoverStagingFolders();
-    return app.run();
+    return app.run(request.sysRoot);
 }

@@ -36,6 +36,8 @@ Station::Dependencies stationDependencies(const HeadlessStation::Dependencies& d
     made.portSystem = dependencies.portSystem;
     made.firstListingSettling = dependencies.firstListingSettling;
     made.retryDelay = dependencies.retryDelay;
+    if (!dependencies.sysRoot.isEmpty())
+        made.sysRoot = dependencies.sysRoot;
     return made;
 }
 

@@ -45,6 +45,8 @@ public:
         // How long station mode waits for its image to be back (a build removes it, then copies the new
         // one) before the station ends, since it can no longer flash.
         std::chrono::milliseconds imageReturnWait{10000};
+        // Where the slots of boards are read (sysfs). Empty: the system's own, /sys.
+        QString sysRoot;
     };
 
     HeadlessStation(HeadlessOptions options, Dependencies dependencies, QObject* parent = nullptr);

@@ -41,10 +41,12 @@ private:
 
 } // namespace
 
-int runStation(const HeadlessOptions& options)
+int runStation(const HeadlessOptions& options, const QString& sysRoot)
 {
     SignalNotifier processSignals;
-    HeadlessStation station(options, {});
+    HeadlessStation::Dependencies dependencies;
+    dependencies.sysRoot = sysRoot;
+    HeadlessStation station(options, std::move(dependencies));
     QObject::connect(&processSignals, &SignalNotifier::interrupted, &station, &HeadlessStation::interrupt);
     QObject::connect(&processSignals, &SignalNotifier::userSignalled, &station,
                      &HeadlessStation::useChangedImage);

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -152,6 +153,54 @@ private Q_SLOTS:
         expected.stationName = QStringLiteral("Line 3");
         expected.json = true;
         QVERIFY(*request.station == expected);
+    }
+
+    // The tree slots are read from, for the window and the station alike; a folder that is not there is
+    // refused rather than leaving every slot unknown; the help never offers it.
+    void aSysfsRootIsReadForTheWindowAndTheStation_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("station");
+        QTest::addColumn<QString>("refusal"); // empty: taken
+        const QString here = QDir::currentPath();
+        QTest::newRow("the window") << QStringList{"--sysfs-root", here} << false << QString();
+        QTest::newRow("the station") << QStringList{"--station", "--image", "a.hex", "--sysfs-root", here}
+                                     << true << QString();
+        QTest::newRow("a relative folder") << QStringList{"--sysfs-root", "."} << false << QString();
+        QTest::newRow("no such folder") << QStringList{"--sysfs-root", "/nonexistent/sys"} << false
+                                        << "--sysfs-root needs a folder: /nonexistent/sys is none\n";
+        QTest::newRow("a file") << QStringList{"--station", "--image", "a.hex", "--sysfs-root",
+                                               QStringLiteral(VANTREL_APP_EXECUTABLE)}
+                                << true
+                                << "--sysfs-root needs a folder: " VANTREL_APP_EXECUTABLE " is none\n";
+        QTest::newRow("empty") << QStringList{"--sysfs-root", ""} << false
+                               << "--sysfs-root needs a folder:  is none\n";
+    }
+
+    void aSysfsRootIsReadForTheWindowAndTheStation()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, station);
+        QFETCH(QString, refusal);
+        arguments.prepend(QStringLiteral("vantrel-firmware-uploader"));
+        QProcessEnvironment withDisplay;
+        withDisplay.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+        const CommandLineRequest request = readCommandLine(arguments, withDisplay);
+        if (!refusal.isEmpty()) {
+            QVERIFY(request.reply);
+            QCOMPARE(request.reply->text, refusal);
+            QCOMPARE(request.reply->exitCode, 2);
+            QVERIFY(request.reply->toStandardError);
+            QCOMPARE(request.sysRoot, QString());
+            return;
+        }
+        QVERIFY2(!request.reply, qPrintable(request.reply ? request.reply->text : QString()));
+        QCOMPARE(request.station.has_value(), station);
+        QCOMPARE(request.sysRoot, QDir::currentPath());
+        const CommandLineRequest help = readCommandLine({"vantrel-firmware-uploader", "--help"}, withDisplay);
+        QVERIFY(help.reply);
+        QVERIFY2(!help.reply->text.contains(QStringLiteral("sysfs")), qPrintable(help.reply->text));
+        QCOMPARE(readCommandLine({"vantrel-firmware-uploader"}, withDisplay).sysRoot, QString());
     }
 
     void withoutADisplayTheWindowIsRefusedWithTheWayOut_data()

@@ -29,7 +29,13 @@ std::unique_ptr<WindowDriver> openBenchWindow(const BenchHome& home, const QStri
         dependencies.folderChooser = [firmwareFolder](const QString&) {
             return std::optional(firmwareFolder);
         };
-    dependencies.uploadRecordFolder = benchRecordFolder(home);
+    return openBenchWindow(home, std::move(dependencies));
+}
+
+std::unique_ptr<WindowDriver> openBenchWindow(const BenchHome& home, ContentView::Dependencies dependencies)
+{
+    if (dependencies.uploadRecordFolder.isEmpty())
+        dependencies.uploadRecordFolder = benchRecordFolder(home);
     auto driver = std::make_unique<WindowDriver>(std::move(dependencies));
     driver->show();
     // The ready screen comes once the check has found the bench's arduino-cli.

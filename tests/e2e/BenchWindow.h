@@ -20,3 +20,7 @@ QString benchRecordFolder(const BenchHome& home);
 // own when empty); null when the ready screen did not come.
 std::unique_ptr<WindowDriver> openBenchWindow(const BenchHome& home,
                                               const QString& firmwareFolder = QString());
+
+// The same with `dependencies` of the test's own (a slot dialog, the bench's sysfs tree); the record
+// goes where benchRecordFolder() says unless they name a folder.
+std::unique_ptr<WindowDriver> openBenchWindow(const BenchHome& home, ContentView::Dependencies dependencies);

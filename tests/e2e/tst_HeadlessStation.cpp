@@ -398,6 +398,32 @@ private Q_SLOTS:
         QVERIFY2(leftBehind.isEmpty(), qPrintable(leftBehind.join(u'\n')));
     }
 
+    // Told where the bench's sysfs tree is, the station records the slot each board sits in.
+    void eachBoardsSlotIsRecordedFromTheTreeItIsTold()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoards(2));
+        const auto station =
+            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("alpha")),
+                                QStringLiteral("--once"), QStringLiteral("--sysfs-root"), home.sysRoot()});
+        QVERIFY(finish(*station, uploadsMs));
+        const QString output = QString::fromLocal8Bit(station->readAllStandardOutput());
+        QVERIFY2(station->exitStatus() == QProcess::NormalExit && station->exitCode() == 0,
+                 qPrintable(output + station->readAllStandardError()));
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 2);
+        QStringList placed;
+        for (const UploadRecord& record : written) {
+            QCOMPARE(record.outcome, UploadOutcome::Done);
+            QCOMPARE(record.slotName, QString());
+            placed.append(record.port + u' ' + record.slot);
+        }
+        placed.sort();
+        QCOMPARE(placed, (QStringList{home.boardPort(1) + u' ' + BenchHome::boardSlot(1),
+                                      home.boardPort(2) + u' ' + BenchHome::boardSlot(2)}));
+    }
+
     // A pipe where the record goes is refused at once, never waited on: the run flashes its board, says the
     // record could not take the line, fails, and ends, leaving no process behind.
     void aRecordThatIsAPipeFailsTheRunAndEndsIt()

@@ -4,6 +4,7 @@
 #include "SerialMonitor.h"
 #include "Transcript.h"
 #include "WindowDriver.h"
+#include "station/SlotNaming.h"
 #include "station/UploadRecord.h"
 #include "ui/UploadJobTable.h"
 #include "ui/WindowState.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -251,6 +253,65 @@ private Q_SLOTS:
         QCOMPARE(failed, 1);
         expectGreeting(home, 1, QStringLiteral("delta"));
         expectGreeting(home, 3, QStringLiteral("delta"));
+    }
+
+    // With the bench's sysfs tree the boards tell their slots: one named from its board's entry keeps its
+    // name in the board list, in its upload row and in its record line; the other shows its USB path.
+    void aSlotNamedOnTheBenchIsInItsRowAndItsRecordLine()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoards(2));
+        const QString folder = firmwareFolder(home, QStringLiteral("alpha"));
+        QStringList questions;
+        ContentView::Dependencies dependencies;
+        dependencies.folderChooser = [folder](const QString&) { return std::optional(folder); };
+        dependencies.sysRoot = home.sysRoot();
+        dependencies.slotNameAsker = [&questions](const SlotNaming& naming) {
+            questions.append(naming.question());
+            return std::optional(QStringLiteral("Left 2"));
+        };
+        const auto window = openBenchWindow(home, std::move(dependencies));
+        QVERIFY(window);
+        chooseImageAndWaitForBoards(*window, 2);
+        if (QTest::currentTestFailed())
+            return;
+        const QString first = home.boardPort(1);
+        const QString second = home.boardPort(2);
+        const QString mega = QStringLiteral("Arduino Mega or Mega 2560");
+        QTRY_COMPARE_WITH_TIMEOUT(window->boardRows(),
+                                  (QStringList{first + " - 1-1.1 · " + mega, second + " - 1-1.2 · " + mega}),
+                                  waitMs);
+
+        QMenu* menu = window->openBoardMenu(second + " - 1-1.2 · " + mega);
+        QVERIFY(menu);
+        QCOMPARE(WindowDriver::entries(*menu), QStringList{"Name Slot 1-1.2..."});
+        WindowDriver::trigger(*menu, QStringLiteral("Name Slot 1-1.2..."));
+        menu->close();
+        QCOMPARE(questions, QStringList{"Name of the slot at USB 1-1.2, where " + second +
+                                        " sits (empty: the USB path is shown):"});
+        QCOMPARE(window->boardRows(),
+                 (QStringList{first + " - 1-1.1 · " + mega, second + " - Left 2 · " + mega}));
+
+        QTest::mouseClick(window->checkBox(QStringLiteral("Select all")), Qt::LeftButton);
+        QPushButton* upload = window->button(QStringLiteral("Upload to 2 boards"));
+        QVERIFY(upload && upload->isEnabled());
+        QTest::mouseClick(upload, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->state().isUploading(), uploadsMs);
+        QCOMPARE(cell(*window, first, UploadJobTable::SlotColumn), QStringLiteral("1-1.1"));
+        QCOMPARE(cell(*window, second, UploadJobTable::SlotColumn), QStringLiteral("Left 2"));
+        QCOMPARE(cell(*window, first, UploadJobTable::ResultColumn), QStringLiteral("Done"));
+        QCOMPARE(cell(*window, second, UploadJobTable::ResultColumn), QStringLiteral("Done"));
+
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 2);
+        for (const UploadRecord& record : written) {
+            QCOMPARE(record.outcome, UploadOutcome::Done);
+            const bool named = record.port == second;
+            QCOMPARE(record.slot, named ? QStringLiteral("1-1.2") : QStringLiteral("1-1.1"));
+            QCOMPARE(record.slotName, named ? QStringLiteral("Left 2") : QString());
+        }
+        expectGreeting(home, 2, QStringLiteral("alpha"));
     }
 
     void stationModeFlashesEachBoardPluggedInOnce()

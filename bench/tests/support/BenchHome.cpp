@@ -1,5 +1,7 @@
 #include "BenchHome.h"
 
+#include "FakeSysfs.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,10 +35,25 @@ QString BenchHome::boardSerialNumber(int number)
     return QStringLiteral("8573531393235%1").arg(number, 7, 16, QChar(u'0')).toUpper();
 }
 
+QString BenchHome::boardSlot(int number)
+{
+    return QStringLiteral("1-1.%1").arg(number);
+}
+
+QString BenchHome::portName(int number)
+{
+    return QStringLiteral("cu.usbmodem") + QString::number(number) + QStringLiteral("101");
+}
+
 bool BenchHome::plugInBoard(int number)
 {
     QDir().mkpath(portsFolder());
     QDir().mkpath(m_home.scratchPath() + QStringLiteral("/dev"));
+    // The kernel has the tty in its tree before the port can be opened.
+    if (!QDir(sysRoot() + QStringLiteral("/class/tty/") + portName(number)).exists() &&
+        !addTtyToSysfs(sysRoot(), portName(number),
+                       acmDevicePath(QStringLiteral("1-1/") + boardSlot(number))))
+        return false;
     // The identity goes first, so the stand-in never sees the port without it.
     QFile usb(portsFolder() + QStringLiteral("/board-%1.usb").arg(number));
     if (!usb.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
@@ -44,8 +61,7 @@ bool BenchHome::plugInBoard(int number)
         return false;
     usb.close();
     return board(number).start(m_home.scratchPath() + QStringLiteral("/mega2560-flash-%1.bin").arg(number),
-                               m_home.scratchPath() + QStringLiteral("/dev/cu.usbmodem") +
-                                   QString::number(number) + QStringLiteral("101"),
+                               m_home.scratchPath() + QStringLiteral("/dev/") + portName(number),
                                portFilePath(number));
 }
 
@@ -66,6 +82,10 @@ void BenchHome::unplugBoard(int number)
     // The port first, then its identity: the reverse of plugging in.
     QFile::remove(portFilePath(number));
     QFile::remove(portsFolder() + QStringLiteral("/board-%1.usb").arg(number));
+    // Its tty and USB device leave the tree with it.
+    QDir(sysRoot() + QStringLiteral("/class/tty/") + portName(number)).removeRecursively();
+    const QString interface = acmDevicePath(QStringLiteral("1-1/") + boardSlot(number));
+    QDir(sysRoot() + QStringLiteral("/devices/") + interface.section(u'/', 0, -2)).removeRecursively();
 }
 
 SimulatedBoard& BenchHome::board(int number)

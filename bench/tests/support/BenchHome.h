@@ -16,7 +16,9 @@
 // (<scratch>/dev/cu.usbmodem{N}101, so board 1 is cu.usbmodem1101) and the USB serial number
 // boardSerialNumber(N). Plugging it in registers its port with the stand-in
 // (~/.arduino15/bench-ports/board-N.port and .usb); unplugging ends its simulator, so the port goes
-// away as it does when a real board's cable is pulled.
+// away as it does when a real board's cable is pulled. While it is plugged in, its tty hangs in the home's
+// sysfs tree (sysRoot()) below the USB device of slot boardSlot(N), one port of a hub on root port 1, as
+// the kernel would place it; the tree is the window's only when a test hands it sysRoot().
 class BenchHome
 {
 public:
@@ -43,6 +45,10 @@ public:
     // The port of board `number`, empty while it is not plugged in.
     QString boardPort(int number = 1) const;
     static QString boardSerialNumber(int number);
+    // The USB path board `number` sits at: "1-1.N", port N of the hub on root port 1.
+    static QString boardSlot(int number);
+    // The sysfs tree of the boards plugged in.
+    QString sysRoot() const { return m_home.scratchPath() + QStringLiteral("/sys"); }
     // Where the stand-in looks for plugged-in boards.
     QString portsFolder() const;
 
@@ -66,6 +72,7 @@ public:
 
 private:
     QString portFilePath(int number) const;
+    static QString portName(int number);
 
     FakeHome m_home;
     // Declared after the home, so boards are unplugged before the home folder goes.
