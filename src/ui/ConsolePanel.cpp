@@ -36,10 +36,6 @@ ConsolePanel::ConsolePanel(const ConsoleTranscript& state, QWidget* parent)
     m_saveButton->setToolTip(tr("Save the console output shown to a text file"));
     m_caption->setTextFormat(Qt::PlainText);
     m_ownTranscriptButton->setToolTip(tr("Show the window's own console output again"));
-    // Its place is kept while it is hidden: choosing a row moves neither Save nor Copy.
-    QSizePolicy keepPlace = m_ownTranscriptButton->sizePolicy();
-    keepPlace.setRetainSizeWhenHidden(true);
-    m_ownTranscriptButton->setSizePolicy(keepPlace);
     m_ownTranscriptButton->hide();
     // A long port in the caption is cut rather than widening the column.
     m_caption->setSizePolicy(QSizePolicy::Ignored, m_caption->sizePolicy().verticalPolicy());

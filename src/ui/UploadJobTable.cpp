@@ -186,23 +186,30 @@ void UploadJobTable::fitColumns()
     const int result = std::max(header()->sectionSizeHint(ResultColumn),
                                 std::min(wantedWidth(ResultColumn), fontMetrics().averageCharWidth() * 40));
     int port = wantedWidth(PortColumn);
-    // Each column shows its words whole or not at all: when the row is too narrow for everything, the
-    // serial number goes first, then the board, then the slot; only then is the port shortened at its
-    // start (it is whole in its tooltip).
-    std::pair<Column, int> optional[] = {{SlotColumn, wantedWidth(SlotColumn)},
-                                         {BoardColumn, wantedWidth(BoardColumn)},
-                                         {SerialNumberColumn, wantedWidth(SerialNumberColumn)}};
+    // Each column shows its words whole or not at all: when the row is too narrow for everything, a long
+    // port is shortened at its start first (where ports that share a folder are alike; it is whole in its
+    // tooltip), down to a short port's width; then the serial number is left out, then the board, then
+    // the slot; only then is the port shortened further.
+    const int shortPort = fontMetrics().averageCharWidth() * 20 + padding;
+    std::pair<Column, int> givingWay[] = {{SlotColumn, wantedWidth(SlotColumn)},
+                                          {BoardColumn, wantedWidth(BoardColumn)},
+                                          {SerialNumberColumn, wantedWidth(SerialNumberColumn)}};
     int excess = port + progress + time + result + cancel - available;
-    for (const auto& [column, width] : optional)
+    for (const auto& [column, width] : givingWay)
         excess += width;
-    for (auto it = std::rbegin(optional); it != std::rend(optional) && excess > 0; ++it) {
+    if (excess > 0 && port > shortPort) {
+        const int given = std::min(port - shortPort, excess);
+        port -= given;
+        excess -= given;
+    }
+    for (auto it = std::rbegin(givingWay); it != std::rend(givingWay) && excess > 0; ++it) {
         excess -= it->second;
         it->second = 0;
     }
     if (excess > 0)
         port = std::max(header()->sectionSizeHint(PortColumn), port - excess);
     int used = port + progress + time + cancel;
-    for (const auto& [column, width] : optional) {
+    for (const auto& [column, width] : givingWay) {
         header()->setSectionHidden(column, width == 0);
         if (width > 0)
             header()->resizeSection(column, width);

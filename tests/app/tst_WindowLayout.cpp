@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QListView>
 #include <QMenuBar>
@@ -121,11 +122,12 @@ double emptyShare(WindowDriver& driver)
     return 1.0 - double(area) / (qint64(window.width()) * window.height());
 }
 
-// The sizes the window is tried at: the smallest, and maximised on a laptop's and a desktop's screen.
+// The sizes the window is tried at: the smallest, the first launch's, and maximised on a laptop's and a
+// desktop's screen.
 void addWindowSizes()
 {
     QTest::addColumn<QSize>("size");
-    for (const QSize size : {QSize(600, 600), QSize(1366, 768), QSize(1920, 1080)})
+    for (const QSize size : {QSize(600, 600), MainWindow::defaultSize(), QSize(1366, 768), QSize(1920, 1080)})
         QTest::addRow("%dx%d", size.width(), size.height()) << size;
 }
 
@@ -411,35 +413,41 @@ private Q_SLOTS:
     void theConsoleTakesTheRoom_data()
     {
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<int>("uploads");
+        // No rows yet, four uploads running, four done.
+        QTest::addColumn<QString>("rows");
         for (const QSize size : {QSize(600, 600), QSize(1366, 768), QSize(1920, 1080)}) {
-            for (const int uploads : {0, 4})
-                QTest::addRow("%dx%d, %d upload(s)", size.width(), size.height(), uploads) << size << uploads;
+            for (const char* rows : {"none", "running", "done"})
+                QTest::addRow("%dx%d, %s", size.width(), size.height(), rows)
+                    << size << QString::fromLatin1(rows);
         }
     }
 
     void theConsoleTakesTheRoom()
     {
         QFETCH(QSize, size);
-        QFETCH(int, uploads);
-        const WindowDesk desk(hangingUploads());
+        QFETCH(QString, rows);
+        const WindowDesk desk(rows == "done" ? WindowDesk::Options{} : hangingUploads());
         WindowDriver driver(desk.dependencies());
         driver.window().resize(size);
         launchReady(driver, desk);
         if (QTest::currentTestFailed())
             return;
         chooseImage(driver);
-        // One board as a newcomer starts with (the steps at their shortest), or a desk of them uploading.
-        const int boards = uploads > 0 ? uploads : 1;
+        // One board as a newcomer starts with (the steps at their shortest), or a desk of them.
+        const int boards = rows == "none" ? 1 : 4;
         plugIn(desk, boards);
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), boards, waitMs);
-        if (uploads > 0) {
+        if (rows != "none") {
             QTest::mouseClick(driver.checkBox("Select all"), Qt::LeftButton);
-            QTest::mouseClick(driver.button(QStringLiteral("Upload to %1 boards").arg(uploads)),
+            QTest::mouseClick(driver.button(QStringLiteral("Upload to %1 boards").arg(boards)),
                               Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(driver.visible<UploadJobTable>(), waitMs);
-            QTRY_COMPARE_WITH_TIMEOUT(driver.visible<UploadJobTable>()->cancelButtons().size(), uploads,
-                                      waitMs);
+            UploadJobTable* table = driver.visible<UploadJobTable>();
+            if (rows == "running")
+                QTRY_COMPARE_WITH_TIMEOUT(table->cancelButtons().size(), boards, waitMs);
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    table->model()->rowCount() == boards && !driver.state().isUploading(), waitMs);
         }
         QTest::qWait(50);
         QCOMPARE(driver.window().size(), size);
@@ -456,8 +464,7 @@ private Q_SLOTS:
             const QModelIndex last = table->model()->index(table->model()->rowCount() - 1, 0);
             QVERIFY(table->viewport()->rect().contains(table->visualRect(last)));
         }
-        driver.saveScreenshot(
-            QStringLiteral("room-%1x%2-%3-uploads").arg(size.width()).arg(size.height()).arg(uploads));
+        driver.saveScreenshot(QStringLiteral("room-%1x%2-%3").arg(size.width()).arg(size.height()).arg(rows));
         auto* column = driver.visible<ReadyColumn>();
         QVERIFY(column);
         if (column->isSideBySide()) {
@@ -466,12 +473,15 @@ private Q_SLOTS:
             const QRect panel = inWindow(*driver.visible<ConsolePanel>(), driver.window());
             QVERIFY2(driver.window().height() - panel.bottom() <= 30,
                      qPrintable(QString::number(panel.bottom())));
+            // The steps keep their natural height, whatever the window's.
+            for (const QGroupBox* step : driver.visible<WorkflowPanel>()->findChildren<QGroupBox*>())
+                QCOMPARE(step->height(), step->sizeHint().height());
         }
         if (size.width() >= 1366) {
             const double empty = emptyShare(driver);
             QVERIFY2(empty <= 0.2, qPrintable(QStringLiteral("%1 % empty").arg(empty * 100, 0, 'f', 1)));
         }
-        if (uploads > 0) {
+        if (rows == "running") {
             driver.window().contentView().session().cancelAll();
             QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
         }
@@ -494,7 +504,12 @@ private Q_SLOTS:
             return;
         QTest::mouseClick(driver.button("Browse..."), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(driver.picker("Firmware file:"), waitMs);
-        plugIn(desk, 2);
+        // Long ports, as the bench has: the console's caption names the chosen row's.
+        for (int number = 1; number <= 2; ++number) {
+            desk.boards().send(StandInDesk::megaAdded(
+                QStringLiteral("/tmp/a-fixture-folder-on-the-hub/dev/cu.usbmodem%1101").arg(number),
+                QStringLiteral("SN%1").arg(number)));
+        }
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 2, waitMs);
         QTest::qWait(50);
         auto* column = driver.visible<ReadyColumn>();
