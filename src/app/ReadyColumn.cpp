@@ -13,8 +13,8 @@ ReadyColumn::ReadyColumn(WindowState& state, QAbstractItemModel& boards, UploadJ
                          QWidget* parent)
     : QScrollArea(parent)
 {
-    // At the smallest window size the column is taller than the window: it
-    // scrolls then, rather than squeezing its buttons and pickers.
+    // At the smallest window size the column is taller than the window: it scrolls then, rather than
+    // squeezing its buttons and pickers.
     setFrameShape(QFrame::NoFrame);
     // The column itself is no stop for the keyboard: the focus goes from control to control, and the
     // column scrolls to the one that has it.

@@ -175,8 +175,9 @@ void UploadJobTable::fitColumns()
     // What an item view leaves either side of a cell's text.
     const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
     // A running row's words change with every percent: the column does not jitter with them.
-    const int progress = std::max(wantedWidth(ProgressColumn),
-                                  fontMetrics().horizontalAdvance(tr("Verifying 100 %")) + padding);
+    const int progress =
+        std::max(wantedWidth(ProgressColumn),
+                 fontMetrics().horizontalAdvance(QStringLiteral("Verifying 100 %")) + padding);
     const int time = wantedWidth(TimeColumn);
     // Room for Cancel only while a row has one, as wide as the widest.
     int cancel = 0;
