@@ -10,7 +10,6 @@
 #include "ui/UploadJobTable.h"
 #include "ui/WorkflowPanel.h"
 
-#include <QLabel>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -33,15 +32,7 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     , m_session(std::move(dependencies), this)
 {
     m_column = new QVBoxLayout(this);
-    m_column->setSpacing(20);
-    auto* heading = new QLabel(tr("Vantrel Firmware Uploader"), this);
-    QFont headingFont = heading->font();
-    headingFont.setBold(true);
-    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.6);
-    heading->setFont(headingFont);
-    heading->setAlignment(Qt::AlignHCenter);
-    heading->setContentsMargins(0, 8, 0, 0);
-    m_column->addWidget(heading);
+    // No heading: the title bar already names the program, and the room goes to the screen.
     m_screenWidget = makeScreen(m_screen);
     m_column->addWidget(m_screenWidget, 1);
     for (const auto signal :

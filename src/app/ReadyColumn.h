@@ -12,7 +12,8 @@ class WorkflowPanel;
 
 // The window's ready screen: the three steps, the rows of the uploads (while there are any) and the
 // console, in one column that scrolls when the window is too short for it, or, in a window at least
-// sideBySideWidth wide, the steps on the left and the rows and the console on the right.
+// sideBySideWidth wide, the steps on the left and the rows and the console on the right. The console
+// takes the height to spare.
 class ReadyColumn : public QScrollArea
 {
     Q_OBJECT
@@ -27,6 +28,9 @@ public:
     bool isSideBySide() const { return m_sides->direction() == QBoxLayout::LeftToRight; }
 
     static constexpr int sideBySideWidth = 1000;
+    static constexpr int maxStepsWidth = 400;
+    // How wide the steps are beside the rows in a column `width` wide.
+    static int stepsWidth(int width);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -8,6 +8,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The console never has less than this height, and takes whatever height the window has to spare.
+constexpr int leastHeight = 200;
+
+void growWithTheWindow(TranscriptView& view)
+{
+    view.setMinimumHeight(leastHeight);
+    view.setMaximumHeight(QWIDGETSIZE_MAX);
+    view.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+} // namespace
+
 ConsolePanel::ConsolePanel(const ConsoleTranscript& state, QWidget* parent)
     : QGroupBox(parent)
     , m_transcript(new TranscriptView(state, TranscriptView::Scrolling::FollowOutput, this))
@@ -23,6 +37,9 @@ ConsolePanel::ConsolePanel(const ConsoleTranscript& state, QWidget* parent)
     m_caption->setTextFormat(Qt::PlainText);
     m_ownTranscriptButton->setToolTip(tr("Show the window's own console output again"));
     m_ownTranscriptButton->hide();
+    // A long port in the caption is cut rather than widening the column.
+    m_caption->setSizePolicy(QSizePolicy::Ignored, m_caption->sizePolicy().verticalPolicy());
+    growWithTheWindow(*m_transcript);
 
     auto* header = new QHBoxLayout;
     header->addWidget(m_caption, 1);
@@ -52,6 +69,7 @@ void ConsolePanel::showTranscriptOf(const ConsoleTranscript& state, const QStrin
     auto* view = new TranscriptView(state, TranscriptView::Scrolling::FollowOutput, this);
     view->setPlaceholderText(m_transcript->placeholderText());
     view->setAccessibleName(m_transcript->accessibleName());
+    growWithTheWindow(*view);
     delete layout()->replaceWidget(m_transcript, view);
     delete m_transcript;
     m_transcript = view;

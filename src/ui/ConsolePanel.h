@@ -7,7 +7,8 @@ class QPushButton;
 class TranscriptView;
 class ConsoleTranscript;
 
-// The console transcript with its "Save Transcript..." and "Copy" buttons; follows new output to the end.
+// The console transcript with its "Save Transcript..." and "Copy" buttons; follows new output to the end
+// and grows with the room it is given, never below 200 points.
 class ConsolePanel : public QGroupBox
 {
     Q_OBJECT

@@ -22,6 +22,12 @@ ImageSummaryLabel::ImageSummaryLabel(QWidget* parent)
     }
     m_message->setWordWrap(true);
     SecondaryText::apply(*m_summary);
+    // The summary's line is kept while there is none to show, so that choosing an image moves nothing
+    // below it.
+    QSizePolicy keepLine = m_summary->sizePolicy();
+    keepLine.setRetainSizeWhenHidden(true);
+    m_summary->setSizePolicy(keepLine);
+    m_summary->setMinimumHeight(m_summary->fontMetrics().height());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -22,6 +22,7 @@ namespace {
 
 constexpr int paneHeight = 200;
 constexpr int textPadding = 8;
+constexpr qreal leastPointSize = 10;
 // At most one layout and paint a frame, however often the transcript changes.
 constexpr qint64 frameMs = 16;
 
@@ -85,9 +86,12 @@ TranscriptView::TranscriptView(const ConsoleTranscript& state, Scrolling scrolli
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setCursor(Qt::IBeamCursor);
 
-    QFont caption = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    caption.setPointSizeF(std::max(7.0, font().pointSizeF() * 0.85));
-    setFont(caption);
+    // The desktop's own fixed-width font at the size the desktop gives it, but never smaller than
+    // reads comfortably.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (fixed.pointSizeF() < leastPointSize)
+        fixed.setPointSizeF(leastPointSize);
+    setFont(fixed);
     m_layout.setFont(font());
     m_layout.textChanged(0);
 

@@ -8,11 +8,12 @@
 
 class ConsoleTranscript;
 
-// A read-only, selectable view of the console transcript in a small monospaced font, 200 points
-// high, with long lines wrapped at its width. It reads the transcript where the window state keeps
-// it and draws only the rows on screen; changes are taken as they come (a line index over the new
-// text) and shown at most once a frame. When following, every change brings the last line into view,
-// also when the operator had scrolled up; the first display shows the top.
+// A read-only, selectable view of the console transcript in the desktop's fixed-width font (at least
+// 10 points), 200 points high unless its owner lets it grow, with long lines wrapped at its width. It
+// reads the transcript where the window state keeps it and draws only the rows on screen; changes are
+// taken as they come (a line index over the new text) and shown at most once a frame. When following,
+// every change brings the last line into view, also when the operator had scrolled up; the first
+// display shows the top.
 class TranscriptView : public QAbstractScrollArea
 {
     Q_OBJECT

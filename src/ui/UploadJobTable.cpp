@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -171,38 +172,54 @@ void UploadJobTable::fitColumns()
         return;
     m_fitting = true;
     const int available = viewport()->width();
-    const int port = wantedWidth(PortColumn);
-    const int time = wantedWidth(TimeColumn);
-    // Room for Cancel only while a row has one.
-    const int cancel = cancelButtons().isEmpty() ? 0 : m_cancelWidth;
-    // Given way in this order when the row is too narrow for everything: the serial number, the slot, the
-    // progress, the board; the result keeps at least the width of its heading.
-    int serial = wantedWidth(SerialNumberColumn);
-    int slot = wantedWidth(SlotColumn);
+    // What an item view leaves either side of a cell's text.
+    const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
     // A running row's words change with every percent: the column does not jitter with them.
-    int progress = std::max(wantedWidth(ProgressColumn),
-                            fontMetrics().horizontalAdvance(QStringLiteral("Verifying 100 %")) + 12);
-    int board = wantedWidth(BoardColumn);
-    const int resultMinimum = header()->sectionSizeHint(ResultColumn);
-    int excess = port + time + cancel + serial + slot + progress + board + resultMinimum - available;
-    for (auto [width, column] : {std::pair{&serial, SerialNumberColumn}, std::pair{&slot, SlotColumn},
-                                 std::pair{&progress, ProgressColumn}, std::pair{&board, BoardColumn}}) {
-        if (excess <= 0)
-            break;
-        const int floor = header()->sectionSizeHint(column);
-        const int given = std::clamp(*width - floor, 0, excess);
-        *width -= given;
+    const int progress =
+        std::max(wantedWidth(ProgressColumn),
+                 fontMetrics().horizontalAdvance(QStringLiteral("Verifying 100 %")) + padding);
+    const int time = wantedWidth(TimeColumn);
+    // Room for Cancel only while a row has one, as wide as the widest.
+    int cancel = 0;
+    for (const QWidget* button : cancelButtons())
+        cancel = std::max({cancel, m_cancelWidth, button->sizeHint().width() + 4});
+    // A long reason gives way (it is whole in the row's tooltip); a short one, as most are, shows whole.
+    const int result = std::max(header()->sectionSizeHint(ResultColumn),
+                                std::min(wantedWidth(ResultColumn), fontMetrics().averageCharWidth() * 40));
+    int port = wantedWidth(PortColumn);
+    // Each column shows its words whole or not at all: when the row is too narrow for everything, a long
+    // port is shortened at its start first (where ports that share a folder are alike; it is whole in its
+    // tooltip), down to a short port's width; then the serial number is left out, then the board, then
+    // the slot; only then is the port shortened further.
+    const int shortPort = fontMetrics().averageCharWidth() * 20 + padding;
+    std::pair<Column, int> givingWay[] = {{SlotColumn, wantedWidth(SlotColumn)},
+                                          {BoardColumn, wantedWidth(BoardColumn)},
+                                          {SerialNumberColumn, wantedWidth(SerialNumberColumn)}};
+    int excess = port + progress + time + result + cancel - available;
+    for (const auto& [column, width] : givingWay)
+        excess += width;
+    if (excess > 0 && port > shortPort) {
+        const int given = std::min(port - shortPort, excess);
+        port -= given;
         excess -= given;
     }
-    const int result =
-        std::max(resultMinimum, available - port - time - cancel - serial - slot - progress - board);
+    for (auto it = std::rbegin(givingWay); it != std::rend(givingWay) && excess > 0; ++it) {
+        excess -= it->second;
+        it->second = 0;
+    }
+    if (excess > 0)
+        port = std::max(header()->sectionSizeHint(PortColumn), port - excess);
+    int used = port + progress + time + cancel;
+    for (const auto& [column, width] : givingWay) {
+        header()->setSectionHidden(column, width == 0);
+        if (width > 0)
+            header()->resizeSection(column, width);
+        used += width;
+    }
     header()->resizeSection(PortColumn, port);
-    header()->resizeSection(SlotColumn, slot);
-    header()->resizeSection(BoardColumn, board);
-    header()->resizeSection(SerialNumberColumn, serial);
     header()->resizeSection(ProgressColumn, progress);
     header()->resizeSection(TimeColumn, time);
-    header()->resizeSection(ResultColumn, result);
+    header()->resizeSection(ResultColumn, std::max(result, available - used));
     header()->resizeSection(CancelColumn, cancel);
     m_fitting = false;
 }
@@ -233,7 +250,8 @@ void UploadJobTable::updateGeometries()
 
 QSize UploadJobTable::sizeHint() const
 {
-    return {QTreeView::sizeHint().width(), minimumHeight()};
+    // Every row, while the window has room for them: the console takes the rest.
+    return {QTreeView::sizeHint().width(), maximumHeight()};
 }
 
 void UploadJobTable::contextMenuEvent(QContextMenuEvent* event)

@@ -8,9 +8,11 @@
 
 class UploadJob;
 
-// Shows the rows of the uploads, with a "Cancel" button on each row still running and on no other. Ports
-// and boards are shown whole where the width allows, the result takes the rest; a new row scrolls into
-// view. Selecting a row asks to see that upload's transcript; no selection, the window's own.
+// Shows the rows of the uploads, with a "Cancel" button on each row still running and on no other. Every
+// column shown shows its words whole: where the width is short, a long port is shortened at its start,
+// then the serial number, the board and the slot are left out, in that order; the result takes the rest.
+// A new row scrolls into view. Selecting a row asks to see that upload's transcript; no selection, the
+// window's own.
 class UploadJobTable : public QTreeView
 {
     Q_OBJECT

@@ -345,6 +345,7 @@ void WorkflowPanel::showFiles()
     m_fileRow->setVisible(shown);
     m_noImagesText->setVisible(m_state.folderHasNoImages());
     showSelectedFile();
+    showImageReport();
 }
 
 void WorkflowPanel::showSelectedFile()
@@ -454,7 +455,8 @@ void WorkflowPanel::showImageReport()
         m_imageSummary->setReport(*report);
     else
         m_imageSummary->clear();
-    m_imageSummary->setVisible(m_state.selectedHexFile().has_value());
+    // Beside a picker its line is there before an image is chosen.
+    m_imageSummary->setVisible(m_state.selectedHexFile().has_value() || !m_state.hexFiles().isEmpty());
     const std::optional<QString>& vanished = m_state.vanishedImage();
     m_vanishedText->setText(vanished ? vanishedText(*vanished) : QString());
     m_vanishedText->setVisible(vanished.has_value());

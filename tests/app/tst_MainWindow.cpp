@@ -174,7 +174,7 @@ class MainWindowTest : public QObject
 private Q_SLOTS:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
-    void windowHasItsTitleHeadingAndMinimumSize()
+    void windowHasItsTitleAndMinimumSize()
     {
         FakeHome home;
         WindowDriver driver;
@@ -182,11 +182,10 @@ private Q_SLOTS:
         QCOMPARE(driver.window().minimumSize(), QSize(600, 600));
         driver.window().resize(300, 200);
         QCOMPARE(driver.window().size(), QSize(600, 600));
-        QVERIFY(driver.showsText("Vantrel Firmware Uploader"));
-        const QLabel* heading = driver.visible<QLabel>();
-        QCOMPARE(heading->text(), QStringLiteral("Vantrel Firmware Uploader"));
-        QVERIFY(heading->font().bold());
-        QVERIFY(heading->font().pointSizeF() > driver.window().font().pointSizeF());
+        // The title bar names the program; nothing inside the window says it again.
+        QVERIFY(!driver.showsText("Vantrel Firmware Uploader"));
+        for (const QLabel* label : driver.window().findChildren<QLabel*>())
+            QVERIFY(label->text() != driver.window().windowTitle());
     }
 
     void contentFollowsTheFlagsInOrder_data()

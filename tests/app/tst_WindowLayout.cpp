@@ -3,6 +3,8 @@
 #include "WindowDriver.h"
 #include "app/AboutDialog.h"
 #include "app/ReadyColumn.h"
+#include "ui/ConsolePanel.h"
+#include "ui/TranscriptView.h"
 #include "ui/UploadJobTable.h"
 #include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
@@ -11,10 +13,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QListView>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegion>
 #include <QScrollBar>
 #include <QSet>
 #include <QSettings>
@@ -83,6 +89,46 @@ QString focusName(const QWidget* widget)
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
         return button->text();
     return QString::fromLatin1(widget->metaObject()->className());
+}
+
+// Where a widget lies in the window.
+QRect inWindow(const QWidget& widget, const QWidget& window)
+{
+    return {widget.mapTo(&window, QPoint(0, 0)), widget.size()};
+}
+
+// The share of the window that no part uses: what lies outside the menu bar, the steps from the first to
+// the last one shown, and the rows and the console (the gaps between stacked parts count as used).
+double emptyShare(WindowDriver& driver)
+{
+    MainWindow& window = driver.window();
+    QRegion used(inWindow(*window.menuBar(), window));
+    const auto* workflow = driver.visible<WorkflowPanel>();
+    QRect steps;
+    for (const QWidget* part : workflow->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (part->isVisibleTo(&window))
+            steps |= inWindow(*part, window);
+    }
+    const QRect panel = inWindow(*workflow, window);
+    used += QRect(panel.left(), steps.top(), panel.width(), steps.height());
+    QRect results = inWindow(*driver.visible<ConsolePanel>(), window);
+    if (const auto* table = driver.visible<UploadJobTable>())
+        results |= inWindow(*table, window);
+    used += results;
+    used &= window.rect();
+    qint64 area = 0;
+    for (const QRect& part : used)
+        area += qint64(part.width()) * part.height();
+    return 1.0 - double(area) / (qint64(window.width()) * window.height());
+}
+
+// The sizes the window is tried at: the smallest, the first launch's, and maximised on a laptop's and a
+// desktop's screen.
+void addWindowSizes()
+{
+    QTest::addColumn<QSize>("size");
+    for (const QSize size : {QSize(600, 600), MainWindow::defaultSize(), QSize(1366, 768), QSize(1920, 1080)})
+        QTest::addRow("%dx%d", size.width(), size.height()) << size;
 }
 
 } // namespace
@@ -359,6 +405,212 @@ private Q_SLOTS:
         auto* column = driver.visible<ReadyColumn>();
         QVERIFY(column);
         QVERIFY2(!column->verticalScrollBar()->isVisible(), "every step and the console show at once");
+    }
+
+    // The console takes the height the window has to spare and never less than 200 points; the steps and
+    // the rows keep their natural height; a maximised window is not left empty; the console's text is
+    // the desktop's fixed-width font, readable.
+    void theConsoleTakesTheRoom_data()
+    {
+        QTest::addColumn<QSize>("size");
+        // No rows yet, four uploads running, four done.
+        QTest::addColumn<QString>("rows");
+        for (const QSize size : {QSize(600, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+            for (const char* rows : {"none", "running", "done"})
+                QTest::addRow("%dx%d, %s", size.width(), size.height(), rows)
+                    << size << QString::fromLatin1(rows);
+        }
+    }
+
+    void theConsoleTakesTheRoom()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, rows);
+        const WindowDesk desk(rows == "done" ? WindowDesk::Options{} : hangingUploads());
+        WindowDriver driver(desk.dependencies());
+        driver.window().resize(size);
+        launchReady(driver, desk);
+        if (QTest::currentTestFailed())
+            return;
+        chooseImage(driver);
+        // One board as a newcomer starts with (the steps at their shortest), or a desk of them.
+        const int boards = rows == "none" ? 1 : 4;
+        plugIn(desk, boards);
+        QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), boards, waitMs);
+        if (rows != "none") {
+            QTest::mouseClick(driver.checkBox("Select all"), Qt::LeftButton);
+            QTest::mouseClick(driver.button(QStringLiteral("Upload to %1 boards").arg(boards)),
+                              Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(driver.visible<UploadJobTable>(), waitMs);
+            UploadJobTable* table = driver.visible<UploadJobTable>();
+            if (rows == "running")
+                QTRY_COMPARE_WITH_TIMEOUT(table->cancelButtons().size(), boards, waitMs);
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    table->model()->rowCount() == boards && !driver.state().isUploading(), waitMs);
+        }
+        QTest::qWait(50);
+        QCOMPARE(driver.window().size(), size);
+
+        TranscriptView* console = driver.transcript(QStringLiteral("Console Output"));
+        QVERIFY(console);
+        QVERIFY2(console->height() >= 200, qPrintable(QString::number(console->height())));
+        QVERIFY(QFontInfo(console->font()).fixedPitch());
+        QVERIFY(console->font().pointSizeF() >= 10);
+        QVERIFY(console->font().pointSizeF() >=
+                QFontDatabase::systemFont(QFontDatabase::FixedFont).pointSizeF());
+        if (UploadJobTable* table = driver.visible<UploadJobTable>()) {
+            // Every row shows whole.
+            const QModelIndex last = table->model()->index(table->model()->rowCount() - 1, 0);
+            QVERIFY(table->viewport()->rect().contains(table->visualRect(last)));
+        }
+        driver.saveScreenshot(QStringLiteral("room-%1x%2-%3").arg(size.width()).arg(size.height()).arg(rows));
+        auto* column = driver.visible<ReadyColumn>();
+        QVERIFY(column);
+        if (column->isSideBySide()) {
+            QVERIFY(!column->verticalScrollBar()->isVisible());
+            // The console reaches down to the window's bottom edge, all but the margin.
+            const QRect panel = inWindow(*driver.visible<ConsolePanel>(), driver.window());
+            QVERIFY2(driver.window().height() - panel.bottom() <= 30,
+                     qPrintable(QString::number(panel.bottom())));
+            // The steps keep their natural height, whatever the window's.
+            for (const QGroupBox* step : driver.visible<WorkflowPanel>()->findChildren<QGroupBox*>())
+                QCOMPARE(step->height(), step->sizeHint().height());
+        }
+        if (size.width() >= 1366) {
+            const double empty = emptyShare(driver);
+            QVERIFY2(empty <= 0.2, qPrintable(QStringLiteral("%1 % empty").arg(empty * 100, 0, 'f', 1)));
+        }
+        if (rows == "running") {
+            driver.window().contentView().session().cancelAll();
+            QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
+        }
+    }
+
+    // Choosing an image, choosing a row and going back to the window's console move nothing: the room for
+    // the image's summary and for the way back is kept from the start.
+    void nothingMovesOnAChoice_data() { addWindowSizes(); }
+
+    void nothingMovesOnAChoice()
+    {
+        QFETCH(QSize, size);
+        WindowDesk::Options options = hangingUploads();
+        options.images = QStringList{QStringLiteral("blink.hex"), QStringLiteral("fade.hex")};
+        const WindowDesk desk(options);
+        WindowDriver driver(desk.dependencies());
+        driver.window().resize(size);
+        launchReady(driver, desk);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(driver.button("Browse..."), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.picker("Firmware file:"), waitMs);
+        // Long ports, as the bench has: the console's caption names the chosen row's.
+        for (int number = 1; number <= 2; ++number) {
+            desk.boards().send(StandInDesk::megaAdded(
+                QStringLiteral("/tmp/a-fixture-folder-on-the-hub/dev/cu.usbmodem%1101").arg(number),
+                QStringLiteral("SN%1").arg(number)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 2, waitMs);
+        QTest::qWait(50);
+        auto* column = driver.visible<ReadyColumn>();
+        QVERIFY(column);
+        const QList<QWidget*> watched{driver.button("Detect Boards"),
+                                      driver.checkBox("Select all"),
+                                      boardList(driver),
+                                      driver.button("3. Upload Firmware"),
+                                      driver.checkBox("Upload automatically when a board is plugged in"),
+                                      driver.visible<ConsolePanel>(),
+                                      driver.button("Save Transcript..."),
+                                      driver.button("Copy")};
+        for (const QWidget* widget : watched)
+            QVERIFY(widget);
+        const auto places = [&watched, column] {
+            QList<QRect> found;
+            for (const QWidget* widget : watched)
+                found << inWindow(*widget, *column->widget());
+            if (const auto* table = column->findChild<UploadJobTable*>(); table && table->isVisible())
+                found << inWindow(*table, *column->widget());
+            return found;
+        };
+        const QList<QRect> before = places();
+
+        driver.choose(driver.picker("Firmware file:"), QStringLiteral("fade.hex"));
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().selectedImageReport().has_value(), waitMs);
+        QTest::qWait(50);
+        QCOMPARE(places(), before);
+
+        QTest::mouseClick(driver.checkBox("Select all"), Qt::LeftButton);
+        QTest::mouseClick(driver.button("Upload to 2 boards"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            driver.visible<UploadJobTable>() ? driver.visible<UploadJobTable>()->cancelButtons().size() : 0,
+            2, waitMs);
+        QTest::qWait(50);
+        const QList<QRect> uploading = places();
+        UploadJobTable* table = driver.visible<UploadJobTable>();
+        const QModelIndex row = table->model()->index(0, UploadJobTable::PortColumn);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(row).center());
+        QTRY_VERIFY(driver.button("Window Console"));
+        QTest::qWait(50);
+        QCOMPARE(places(), uploading);
+        QTest::mouseClick(driver.button("Window Console"), Qt::LeftButton);
+        QTRY_VERIFY(!driver.button("Window Console"));
+        QTest::qWait(50);
+        QCOMPARE(places(), uploading);
+        driver.window().contentView().session().cancelAll();
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
+    }
+
+    // Every column the rows show holds its words whole, while the uploads run and once they have ended;
+    // a wide window shows every column.
+    void theRowsColumnsFitTheirWords_data() { addWindowSizes(); }
+
+    void theRowsColumnsFitTheirWords()
+    {
+        QFETCH(QSize, size);
+        const WindowDesk desk(hangingUploads());
+        WindowDriver driver(desk.dependencies());
+        driver.window().resize(size);
+        launchReady(driver, desk);
+        if (QTest::currentTestFailed())
+            return;
+        chooseImage(driver);
+        plugIn(desk, 4);
+        QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 4, waitMs);
+        QTest::mouseClick(driver.checkBox("Select all"), Qt::LeftButton);
+        QTest::mouseClick(driver.button("Upload to 4 boards"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            driver.visible<UploadJobTable>() ? driver.visible<UploadJobTable>()->cancelButtons().size() : 0,
+            4, waitMs);
+        UploadJobTable* table = driver.visible<UploadJobTable>();
+        const auto checkWords = [table, size] {
+            QVERIFY(!table->horizontalScrollBar()->isVisible());
+            const QHeaderView& header = *table->header();
+            for (int column = 0; column < UploadJobTable::CancelColumn; ++column) {
+                if (size.width() >= 1920)
+                    QVERIFY2(!header.isSectionHidden(column), qPrintable(QString::number(column)));
+                if (header.isSectionHidden(column))
+                    continue;
+                QVERIFY(header.sectionSize(column) >= header.sectionSizeHint(column));
+                for (int row = 0; row < table->model()->rowCount(); ++row) {
+                    const QModelIndex cell = table->model()->index(row, column);
+                    QVERIFY2(header.sectionSize(column) >= table->sizeHintForIndex(cell).width(),
+                             qPrintable(cell.data().toString()));
+                }
+            }
+            for (const QWidget* cancel : table->cancelButtons())
+                QVERIFY(cancel->width() >= cancel->sizeHint().width());
+        };
+        QTest::qWait(50);
+        checkWords();
+        if (QTest::currentTestFailed())
+            return;
+        driver.window().contentView().session().cancelAll();
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);
+        QTRY_VERIFY(table->cancelButtons().isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(driver.listedBoards().size(), 4);
+        checkWords();
+        driver.saveScreenshot(QStringLiteral("columns-%1x%2").arg(size.width()).arg(size.height()));
     }
 
     // About is as wide as its title, and says what it knows of the tool.

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -67,9 +68,13 @@ private Q_SLOTS:
         ConsolePanel panel(state);
         show(panel);
         TranscriptView& view = panel.transcript();
-        QCOMPARE(view.height(), 200);
+        // At least 200 points high: it grows with the room it is given.
+        QCOMPARE(view.minimumHeight(), 200);
+        QVERIFY(view.height() >= 200);
         QVERIFY(QFontInfo(view.font()).fixedPitch());
-        QVERIFY(view.font().pointSizeF() < panel.font().pointSizeF());
+        // The desktop's fixed-width font at its own size, never below 10 points.
+        QVERIFY(view.font().pointSizeF() >= 10);
+        QVERIFY(view.font().pointSizeF() >= QFontDatabase::systemFont(QFontDatabase::FixedFont).pointSizeF());
         QCOMPARE(view.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(view.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         // The placeholder is drawn, never part of the text.
