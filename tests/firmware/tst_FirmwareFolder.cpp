@@ -211,6 +211,9 @@ private Q_SLOTS:
         populate(chosen.path(), {"fw-3.hex"});
         QTRY_COMPARE_WITH_TIMEOUT(m_shown.files, inFolder(chosen.path(), {"fw-3.hex"}), 10000);
         QVERIFY(m_shown.error.isEmpty());
+        // ... and it is watched again.
+        populate(chosen.path(), {"fw-5.hex"});
+        QTRY_COMPARE(m_shown.files, inFolder(chosen.path(), {"fw-3.hex", "fw-5.hex"}));
         QVERIFY(relisted.count() >= 5);
 
         // Another folder chosen, the first is no longer followed.
