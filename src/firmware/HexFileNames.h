@@ -11,12 +11,8 @@ namespace HexFileNames {
 // so a folder called old.hex counts as well.
 bool isHexName(QStringView fileName);
 
-// Orders by Unicode code point, so a character beyond U+FFFF sorts after U+E000..U+FFFF, which
-// a plain UTF-16 comparison gets wrong. No locale, case folding or number awareness.
-bool codePointLess(QStringView left, QStringView right);
-
-// Sorts paths by their file names in code-point order after NFC composition; equal names keep
-// their order.
+// Sorts paths by their file names as a person counts (NaturalOrder) after NFC composition, so fw-2
+// comes before fw-10; equal names keep their order.
 QStringList sortedByFileName(const QStringList& paths);
 
 } // namespace HexFileNames

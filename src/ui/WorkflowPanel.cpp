@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QLocale>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include <QSignalBlocker>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -148,7 +150,12 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QAbstractItemModel& boards, QWi
     connect(m_selectAll, &QCheckBox::clicked, this, &WorkflowPanel::tickAll);
 
     connect(&m_state, &WindowState::hexDirectoryChanged, this, &WorkflowPanel::showFolder);
-    connect(&m_state, &WindowState::hexDirectoryChanged, this, &WorkflowPanel::showFiles);
+    connect(&m_state, &WindowState::hexDirectoryChanged, this, [this] {
+        // Another folder has other names: its images are not narrowed by what was typed for these.
+        const QSignalBlocker quiet(m_fileFilter);
+        m_fileFilter->clear();
+        showFiles();
+    });
     connect(&m_state, &WindowState::hexFilesChanged, this, &WorkflowPanel::showFiles);
     connect(&m_state, &WindowState::selectedHexFileChanged, this, &WorkflowPanel::showSelectedFile);
     connect(&m_boards, &QAbstractItemModel::modelReset, this, &WorkflowPanel::showBoards);
@@ -185,9 +192,8 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QAbstractItemModel& boards, QWi
 
 QList<QWidget*> WorkflowPanel::focusOrder() const
 {
-    return {m_browseButton,          m_filePicker,         m_detectButton,
-            m_cancelDetectionButton, m_selectAll,          m_boardList,
-            m_uploadButton,          m_cancelUploadButton, m_stationMode};
+    return {m_browseButton, m_fileFilter, m_filePicker,   m_detectButton,       m_cancelDetectionButton,
+            m_selectAll,    m_boardList,  m_uploadButton, m_cancelUploadButton, m_stationMode};
 }
 
 bool WorkflowPanel::canChooseFirmware(const WindowState& state)
@@ -240,6 +246,13 @@ QWidget* WorkflowPanel::makeFirmwareStep()
     m_filePicker = new QComboBox(box);
     m_filePicker->setAccessibleName(tr("Firmware file:"));
     m_fileRow = makePickerRow(tr("Firmware file:"), m_filePicker, box);
+    m_fileFilter = new QLineEdit(box);
+    m_fileFilter->setPlaceholderText(tr("Filter by name"));
+    m_fileFilter->setAccessibleName(tr("Filter firmware files"));
+    m_fileFilter->setClearButtonEnabled(true);
+    connect(m_fileFilter, &QLineEdit::textChanged, this, &WorkflowPanel::showFiles);
+    // Enter goes on to the narrowed list.
+    connect(m_fileFilter, &QLineEdit::returnPressed, m_filePicker, &QComboBox::showPopup);
     m_imageSummary = new ImageSummaryLabel(box);
     m_vanishedText = new QLabel(box);
     m_vanishedText->setTextFormat(Qt::PlainText);
@@ -250,6 +263,7 @@ QWidget* WorkflowPanel::makeFirmwareStep()
     m_noImagesText->setTextFormat(Qt::PlainText);
     SecondaryText::apply(*m_noImagesText);
     content->addWidget(m_fileDivider);
+    content->addWidget(m_fileFilter);
     content->addWidget(m_fileRow);
     content->addWidget(m_noImagesText);
     content->addWidget(m_imageSummary);
@@ -333,25 +347,51 @@ void WorkflowPanel::showFolder()
 
 void WorkflowPanel::showFiles()
 {
+    const bool filtering = m_state.hexFiles().size() > imagesWithoutFilter;
+    if (!filtering) {
+        const QSignalBlocker quiet(m_fileFilter);
+        m_fileFilter->clear();
+    }
+    const QString filter = m_fileFilter->text();
     {
         const QSignalBlocker quiet(m_filePicker);
         m_filePicker->clear();
         m_filePicker->addItem(tr("Select a .hex file"));
-        for (const QString& path : m_state.hexFiles())
-            m_filePicker->addItem(QFileInfo(path).fileName(), path);
+        const std::optional<QString>& selected = m_state.selectedHexFile();
+        for (const QString& path : m_state.hexFiles()) {
+            const QString name = QFileInfo(path).fileName();
+            // The chosen image stays in the list, so the picker never hides what is chosen.
+            if (matchesFilter(name, filter) || path == selected)
+                m_filePicker->addItem(name, path);
+        }
+        if (m_filePicker->count() == 1 && !filter.isEmpty())
+            m_filePicker->setItemText(0, tr("No file name matches the filter"));
     }
     const bool shown = !m_state.hexFiles().isEmpty();
     m_fileDivider->setVisible(shown || m_state.folderHasNoImages());
+    m_fileFilter->setVisible(shown && filtering);
     m_fileRow->setVisible(shown);
     m_noImagesText->setVisible(m_state.folderHasNoImages());
     showSelectedFile();
     showImageReport();
 }
 
+bool WorkflowPanel::matchesFilter(QStringView fileName, QStringView filter)
+{
+    const QList<QStringView> words = filter.split(u' ', Qt::SkipEmptyParts);
+    return std::all_of(words.cbegin(), words.cend(),
+                       [fileName](QStringView word) { return fileName.contains(word, Qt::CaseInsensitive); });
+}
+
 void WorkflowPanel::showSelectedFile()
 {
     const std::optional<QString>& selected = m_state.selectedHexFile();
     const int row = selected ? m_filePicker->findData(*selected) : 0;
+    // Chosen from elsewhere while the filter leaves it out: the list takes it in.
+    if (row < 0 && m_state.hexFiles().contains(*selected)) {
+        showFiles();
+        return;
+    }
     const QSignalBlocker quiet(m_filePicker);
     m_filePicker->setCurrentIndex(std::max(row, 0));
 }
@@ -445,6 +485,7 @@ void WorkflowPanel::showBusyState()
     m_uploadButton->updateGeometry();
     m_browseButton->setEnabled(canChooseFirmware(m_state));
     m_filePicker->setEnabled(canChooseFirmware(m_state));
+    m_fileFilter->setEnabled(canChooseFirmware(m_state));
 }
 
 void WorkflowPanel::showImageReport()

@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QAbstractItemModel;
 class QListView;
 class QPushButton;
@@ -42,6 +43,13 @@ public:
     // The folder and the image can be changed: not while an upload or an installation runs, as the
     // other steps cannot.
     static bool canChooseFirmware(const WindowState& state);
+
+    // Up to this many images the picker is short enough to read through; with more, a filter field
+    // narrows it.
+    static constexpr qsizetype imagesWithoutFilter = 20;
+    // Whether the picker lists `fileName` under `filter`: each of the filter's words is in the name,
+    // whatever the case.
+    static bool matchesFilter(QStringView fileName, QStringView filter);
 
     // The controls that take the keyboard focus, in reading order: top to bottom, left to right.
     QList<QWidget*> focusOrder() const;
@@ -81,6 +89,7 @@ private:
     QFrame* m_fileDivider{};
     QWidget* m_fileRow{};
     QComboBox* m_filePicker{};
+    QLineEdit* m_fileFilter{};
     QLabel* m_noImagesText{};
     QLabel* m_vanishedText{};
     ImageSummaryLabel* m_imageSummary{};

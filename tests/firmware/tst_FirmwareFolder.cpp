@@ -75,11 +75,13 @@ private Q_SLOTS:
                 });
         connect(&m_folder, &FirmwareFolder::failed, this,
                 [this](const QString& message) { m_shown.error = message; });
+        connect(&m_folder, &FirmwareFolder::relisted, this,
+                [this](const QStringList& files) { m_shown.files = files; });
     }
 
     void init() { m_shown = {}; }
 
-    void listsDirectHexEntriesInCodePointOrder_data()
+    void listsDirectHexEntriesInNaturalOrder_data()
     {
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<QStringList>("listed");
@@ -93,13 +95,13 @@ private Q_SLOTS:
         QTest::newRow("hidden entry and a folder named .hex, nothing nested")
             << QStringList{"._fw.hex", "old.hex/", "old.hex/inner.hex", "sub/nested.hex", "main.hex"}
             << QStringList{"._fw.hex", "main.hex", "old.hex"};
-        QTest::newRow("code-point order")
+        QTest::newRow("as a person counts, then by code point")
             << QStringList{"fw2.hex", "alpha.hex", emoji, "fw10.hex", nfdE, "Zeta.hex", privateUse, "f.hex"}
-            << QStringList{"Zeta.hex", "alpha.hex", "f.hex", "fw10.hex", "fw2.hex", nfdE, privateUse, emoji};
+            << QStringList{"alpha.hex", "f.hex", "fw2.hex", "fw10.hex", "Zeta.hex", nfdE, privateUse, emoji};
         QTest::newRow("no hex entry") << QStringList{"readme.md", "build/"} << QStringList{};
     }
 
-    void listsDirectHexEntriesInCodePointOrder()
+    void listsDirectHexEntriesInNaturalOrder()
     {
         QFETCH(QStringList, entries);
         QFETCH(QStringList, listed);
@@ -177,6 +179,52 @@ private Q_SLOTS:
         QCOMPARE(m_shown.folder, std::optional<QString>(chosen));
         QCOMPARE(m_shown.files, QStringList{previous.path() + QStringLiteral("/keep.hex")});
         QCOMPARE(m_shown.image, std::optional<QString>(previous.path() + QStringLiteral("/keep.hex")));
+    }
+
+    void imagesComeAndGoInTheChosenFolder()
+    {
+        QTemporaryDir chosen;
+        populate(chosen.path(), {"fw-10.hex", "notes.txt"});
+        choose(chosen.path());
+        const QString only = chosen.path() + QStringLiteral("/fw-10.hex");
+        QCOMPARE(m_shown.image, std::optional<QString>(only));
+        QSignalSpy relisted(&m_folder, &FirmwareFolder::relisted);
+
+        populate(chosen.path(), {"fw-2.hex"});
+        QTRY_COMPARE(m_shown.files, inFolder(chosen.path(), {"fw-2.hex", "fw-10.hex"}));
+        QVERIFY(QFile::rename(only, chosen.path() + QStringLiteral("/fw-1.hex")));
+        QTRY_COMPARE(m_shown.files, inFolder(chosen.path(), {"fw-1.hex", "fw-2.hex"}));
+        QVERIFY(QFile::remove(chosen.path() + QStringLiteral("/fw-2.hex")));
+        QTRY_COMPARE(m_shown.files, inFolder(chosen.path(), {"fw-1.hex"}));
+        // A build writing many at once: all of them, in the order a person counts.
+        QStringList burst{"fw-1.hex"};
+        for (int i = 2; i <= 40; ++i)
+            burst.append(QStringLiteral("fw-%1.hex").arg(i));
+        populate(chosen.path(), burst.mid(1));
+        QTRY_COMPARE(m_shown.files, inFolder(chosen.path(), burst));
+        // The first listing's choice was the only image; listing again chooses nothing.
+        QCOMPARE(m_shown.image, std::optional<QString>(only));
+
+        // The folder removed says nothing; made again by the next build, its images come back.
+        QVERIFY(QDir(chosen.path()).removeRecursively());
+        QTest::qWait(500);
+        populate(chosen.path(), {"fw-3.hex"});
+        QTRY_COMPARE_WITH_TIMEOUT(m_shown.files, inFolder(chosen.path(), {"fw-3.hex"}), 10000);
+        QVERIFY(m_shown.error.isEmpty());
+        // ... and it is watched again.
+        populate(chosen.path(), {"fw-5.hex"});
+        QTRY_COMPARE(m_shown.files, inFolder(chosen.path(), {"fw-3.hex", "fw-5.hex"}));
+        QVERIFY(relisted.count() >= 5);
+
+        // Another folder chosen, the first is no longer followed.
+        const QTemporaryDir other;
+        populate(other.path(), {"other.hex"});
+        choose(other.path());
+        const int before = relisted.count();
+        populate(chosen.path(), {"fw-4.hex"});
+        QTest::qWait(1000);
+        QCOMPARE(relisted.count(), before);
+        QCOMPARE(m_shown.files, inFolder(other.path(), {"other.hex"}));
     }
 
     void onlyTheLatestListingIsApplied()

@@ -45,10 +45,11 @@ private Q_SLOTS:
 
         QTest::newRow("mixed case") << QStringList{"b.hex", "A.HEX", "c.Hex"}
                                     << QStringList{"A.HEX", "b.hex", "c.Hex"};
-        QTest::newRow("upper before lower")
-            << QStringList{"alpha.hex", "Zeta.hex"} << QStringList{"Zeta.hex", "alpha.hex"};
-        QTest::newRow("character by character, not numeric")
-            << QStringList{"fw2.hex", "fw10.hex"} << QStringList{"fw10.hex", "fw2.hex"};
+        QTest::newRow("case ignored")
+            << QStringList{"Zeta.hex", "alpha.hex"} << QStringList{"alpha.hex", "Zeta.hex"};
+        QTest::newRow("numbers as a person counts")
+            << QStringList{"fw-10.hex", "fw-2.hex", "fw-1000.hex", "fw-100.hex", "fw-1.hex"}
+            << QStringList{"fw-1.hex", "fw-2.hex", "fw-10.hex", "fw-100.hex", "fw-1000.hex"};
         QTest::newRow("prefix first") << QStringList{"fw1.hex", "fw.hex"} << QStringList{"fw.hex", "fw1.hex"};
         QTest::newRow("decomposed name sorts as composed")
             << QStringList{nfdE, "z.hex", "f.hex"} << QStringList{"f.hex", "z.hex", nfdE};
@@ -73,33 +74,6 @@ private Q_SLOTS:
             return list;
         };
         QCOMPARE(HexFileNames::sortedByFileName(inFolder(names)), inFolder(sorted));
-    }
-
-    void codePointLessIsAStrictOrder_data()
-    {
-        QTest::addColumn<QString>("smaller");
-        QTest::addColumn<QString>("larger");
-        QTest::newRow("prefix") << "ab"
-                                << "abc";
-        QTest::newRow("empty") << ""
-                               << "a";
-        QTest::newRow("surrogate pair against U+FFFF") << "\uFFFF"
-                                                       << "\U00010000";
-        QTest::newRow("two supplementary characters") << "\U0001F600"
-                                                      << "\U0001F601";
-        QTest::newRow("supplementary planes by lead unit") << "\U0001FFFF"
-                                                           << "\U00020000";
-        QTest::newRow("BMP below surrogates") << "\uD7FF"
-                                              << "\U00010000";
-    }
-
-    void codePointLessIsAStrictOrder()
-    {
-        QFETCH(QString, smaller);
-        QFETCH(QString, larger);
-        QVERIFY(HexFileNames::codePointLess(smaller, larger));
-        QVERIFY(!HexFileNames::codePointLess(larger, smaller));
-        QVERIFY(!HexFileNames::codePointLess(larger, larger));
     }
 };
 

@@ -7,8 +7,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -151,6 +153,14 @@ class WorkflowPanelTest : public QObject
             qFatal("no Select all");
         }
         ElidedLabel& folderText() { return *panel.findChild<ElidedLabel*>(); }
+        QLineEdit& fileFilter()
+        {
+            for (QLineEdit* candidate : panel.findChildren<QLineEdit*>()) {
+                if (candidate->accessibleName() == QStringLiteral("Filter firmware files"))
+                    return *candidate;
+            }
+            qFatal("no filter field");
+        }
         QLabel* visibleLabel(const QString& text)
         {
             for (QLabel* label : panel.findChildren<QLabel*>()) {
@@ -256,6 +266,106 @@ private Q_SLOTS:
         f.state.setSelectedHexFile(QStringLiteral("/other/only.hex"));
         QCOMPARE(picker.currentText(), QStringLiteral("only.hex"));
         QCOMPARE(picker.count(), 2);
+    }
+
+    void moreThanTwentyImagesOfferAFilter()
+    {
+        Fixture f;
+        QStringList twenty;
+        for (int i = 1; i <= 17; ++i)
+            twenty << QStringLiteral("/fw/fw-%1.hex").arg(i);
+        twenty << "/fw/Blink.hex"
+               << "/fw/blink-debug.hex"
+               << "/fw/servo.hex";
+        f.state.setHexDirectory(QStringLiteral("/fw"));
+        f.state.setHexFiles(twenty);
+        QComboBox& picker = f.picker("Firmware file:");
+        QLineEdit& filter = f.fileFilter();
+        QVERIFY(!f.shows(filter));
+        QCOMPARE(picker.count(), 21);
+
+        const QStringList many = twenty + QStringList{"/fw/fw-18.hex"};
+        f.state.setHexFiles(many);
+        QVERIFY(f.shows(filter));
+        QCOMPARE(filter.placeholderText(), QStringLiteral("Filter by name"));
+        QVERIFY(filter.isEnabled());
+        QCOMPARE(picker.count(), 22);
+
+        const auto narrowed = [&](const QString& text) {
+            filter.setText(text);
+            return rowsOf(picker);
+        };
+        QCOMPARE(narrowed("BLINK"), QStringList({"Select a .hex file", "Blink.hex", "blink-debug.hex"}));
+        QCOMPARE(narrowed("debug blink"), QStringList({"Select a .hex file", "blink-debug.hex"}));
+        QCOMPARE(narrowed("fw-1"),
+                 QStringList({"Select a .hex file", "fw-1.hex", "fw-10.hex", "fw-11.hex", "fw-12.hex",
+                              "fw-13.hex", "fw-14.hex", "fw-15.hex", "fw-16.hex", "fw-17.hex", "fw-18.hex"}));
+        QCOMPARE(narrowed("nothing like it"), QStringList({"No file name matches the filter"}));
+        QCOMPARE(picker.count(), 1);
+
+        // Picked from the narrowed list; the chosen image stays in it whatever is typed next.
+        QCOMPARE(narrowed("servo"), QStringList({"Select a .hex file", "servo.hex"}));
+        picker.setCurrentIndex(1);
+        QCOMPARE(f.state.selectedHexFile(), std::optional<QString>("/fw/servo.hex"));
+        QCOMPARE(narrowed("blink-"), QStringList({"Select a .hex file", "blink-debug.hex", "servo.hex"}));
+        QCOMPARE(picker.currentText(), QStringLiteral("servo.hex"));
+        // Chosen from elsewhere (a remembered image), it is shown although the filter leaves it out.
+        f.state.setSelectedHexFile(QStringLiteral("/fw/fw-3.hex"));
+        QCOMPARE(picker.currentText(), QStringLiteral("fw-3.hex"));
+        QCOMPARE(rowsOf(picker), QStringList({"Select a .hex file", "fw-3.hex", "blink-debug.hex"}));
+        QCOMPARE(
+            narrowed(""), QStringList{"Select a .hex file"} + [&] {
+                QStringList names;
+                for (const QString& path : many)
+                    names << QFileInfo(path).fileName();
+                return names;
+            }());
+
+        // Not while the firmware cannot be changed.
+        f.state.setIsUploading(true);
+        QVERIFY(!filter.isEnabled());
+        f.state.setIsUploading(false);
+
+        // Another folder starts unfiltered; twenty images or fewer need no filter.
+        filter.setText(QStringLiteral("blink"));
+        f.state.setHexDirectory(QStringLiteral("/other"));
+        QVERIFY(filter.text().isEmpty());
+        filter.setText(QStringLiteral("blink"));
+        f.state.setHexFiles(twenty);
+        QVERIFY(!f.shows(filter));
+        QVERIFY(filter.text().isEmpty());
+        QCOMPARE(picker.count(), 21);
+    }
+
+    void filterMatchesEveryWordWhateverTheCase_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("nothing typed") << "fw-1.hex"
+                                       << "" << true;
+        QTest::newRow("only blanks") << "fw-1.hex"
+                                     << "   " << true;
+        QTest::newRow("part of the name") << "board-rev2.hex"
+                                          << "rev" << true;
+        QTest::newRow("another case") << "Board-Rev2.HEX"
+                                      << "board-rev2.hex" << true;
+        QTest::newRow("every word, in any order") << "board-rev2-debug.hex"
+                                                  << "debug  board" << true;
+        QTest::newRow("one word missing") << "board-rev2.hex"
+                                          << "board debug" << false;
+        QTest::newRow("letters beyond ASCII") << "ÉTAGE-中文.hex"
+                                              << "étage 中" << true;
+        QTest::newRow("not in the name") << "fw-1.hex"
+                                         << "fw-2" << false;
+    }
+
+    void filterMatchesEveryWordWhateverTheCase()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, filter);
+        QFETCH(bool, matches);
+        QCOMPARE(WorkflowPanel::matchesFilter(name, filter), matches);
     }
 
     void detectedBoardsShowTheCountAndTheList()
