@@ -16,7 +16,7 @@ QString BoardRoster::boardNameInListing(const QString& description)
     // The protocol, then the port's type.
     if (!words.isEmpty())
         words.removeFirst();
-    for (const QStringList type : {QStringList{"Serial", "Port", "(USB)"}, QStringList{"Serial", "Port"}}) {
+    for (const QStringList& type : {QStringList{"Serial", "Port", "(USB)"}, QStringList{"Serial", "Port"}}) {
         if (words.mid(0, type.size()) == type) {
             words.remove(0, type.size());
             break;

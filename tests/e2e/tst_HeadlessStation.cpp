@@ -36,6 +36,9 @@ class HeadlessStationTest : public QObject
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), home.path());
+        // A temporary folder of its own: another program starting meanwhile sweeps the leftovers of ended
+        // programs from its own, and must not take the ones a test looks for.
+        environment.insert(QStringLiteral("TMPDIR"), tempFolder(home));
         // No window may be needed: no display is given.
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -121,12 +124,19 @@ class HeadlessStationTest : public QObject
         }
     };
 
-    // The private image copies the station `pid` made that are still in the temporary folder.
-    static QStringList stagingFoldersOf(qint64 pid)
+    static QString tempFolder(const BenchHome& home)
+    {
+        const QString folder = home.scratchPath() + QStringLiteral("/tmp");
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    // The private image copies the station `pid` made that are still in its temporary folder.
+    static QStringList stagingFoldersOf(const BenchHome& home, qint64 pid)
     {
         QStringList found;
         const QFileInfoList folders =
-            QDir(QDir::tempPath())
+            QDir(tempFolder(home))
                 .entryInfoList({QStringLiteral("vantrel-upload-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QFileInfo& folder : folders) {
             QFile owner(folder.filePath() + QStringLiteral("/.owner"));
@@ -166,14 +176,14 @@ private Q_SLOTS:
         stream.waitFor(QStringLiteral("phase"), QStringLiteral("phase"), QStringLiteral("Writing"), 1);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(!stagingFoldersOf(pid).isEmpty());
+        QVERIFY(!stagingFoldersOf(home, pid).isEmpty());
         ::kill(pid_t(pid), signalNumber);
         QVERIFY(finish(*station, waitMs));
         stream.read();
         QCOMPARE(station->exitStatus(), QProcess::NormalExit);
         QCOMPARE(station->exitCode(), 128 + signalNumber);
         QVERIFY2(leftBehind(home).isEmpty(), qPrintable(leftBehind(home).join(u'\n')));
-        QCOMPARE(stagingFoldersOf(pid), QStringList());
+        QCOMPARE(stagingFoldersOf(home, pid), QStringList());
         const QList<UploadRecord> written = records(home);
         QCOMPARE(written.size(), 1);
         QCOMPARE(written.first().outcome, UploadOutcome::Cancelled);
@@ -235,7 +245,7 @@ private Q_SLOTS:
         }
         if (QTest::currentTestFailed())
             return;
-        const QStringList copies = stagingFoldersOf(pid);
+        const QStringList copies = stagingFoldersOf(home, pid);
         QCOMPARE(copies.size(), 1);
         ::kill(pid_t(pid), SIGKILL);
         QVERIFY(finish(*station, waitMs));
