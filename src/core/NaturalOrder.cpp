@@ -1,6 +1,7 @@
 #include "core/NaturalOrder.h"
 
 #include <QChar>
+#include <QString>
 
 namespace NaturalOrder {
 
