@@ -52,20 +52,33 @@ void ToolInstaller::lookAgain()
 
 void ToolInstaller::lookForMissingTool()
 {
-    // One look at a time, and none beside a check: a hung home folder must not pile them up.
-    if (m_looking || m_checking || m_installing)
+    // One look at a time: a hung home folder must not pile them up. A check asked for meanwhile answers
+    // for itself.
+    if (m_looks > 0 || m_installing)
         return;
-    m_looking = true;
-    const QString path = ToolLocation::arduinoCliPath();
+    lookForTool([this, checks = m_checks](bool present) {
+        if (present && checks == m_checks && !m_installing && m_lookAgain.isActive())
+            tellPresence(true);
+    });
+}
+
+void ToolInstaller::lookForTool(std::function<void(bool present)> answered)
+{
+    ++m_looks;
+    // The home folder may sit on a slow or hung mount: the window must not wait for it.
     inBackground(
-        this, [path] { return QFileInfo::exists(path); },
-        [this, path](bool present) {
-            m_looking = false;
-            if (!present || m_installing || !m_lookAgain.isActive())
-                return;
-            Q_EMIT checked(true);
-            m_console.appendToConsole(tr("arduino-cli found at ") + path);
+        this, [path = ToolLocation::arduinoCliPath()] { return QFileInfo::exists(path); },
+        [this, answered = std::move(answered)](bool present) {
+            --m_looks;
+            answered(present);
         });
+}
+
+void ToolInstaller::tellPresence(bool present)
+{
+    Q_EMIT checked(present);
+    if (present)
+        m_console.appendToConsole(tr("arduino-cli found at ") + ToolLocation::arduinoCliPath());
 }
 
 void ToolInstaller::cancel()
@@ -96,17 +109,8 @@ void ToolInstaller::endInstallationEarly(const RunOutcome& outcome)
 void ToolInstaller::checkArduinoCliInstallation()
 {
     Q_EMIT checkingStarted();
-    m_checking = true;
-    const QString path = ToolLocation::arduinoCliPath();
-    // The home folder may sit on a slow or hung mount: the window must not wait for it.
-    inBackground(
-        this, [path] { return QFileInfo::exists(path); },
-        [this, path](bool present) {
-            m_checking = false;
-            Q_EMIT checked(present);
-            if (present)
-                m_console.appendToConsole(tr("arduino-cli found at ") + path);
-        });
+    ++m_checks;
+    lookForTool([this](bool present) { tellPresence(present); });
 }
 
 void ToolInstaller::installArduinoCli()

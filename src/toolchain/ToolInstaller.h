@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,9 @@ private:
     void endInstallationWithError(const QString& message);
     void lookAgain();
     void lookForMissingTool();
+    void lookForTool(std::function<void(bool present)> answered);
+    // checked(), and the console's line when the tool is there.
+    void tellPresence(bool present);
 
     ConsoleLog& m_console;
     InstallerSettings m_settings;
@@ -66,6 +70,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_download;
     QTimer m_lookAgain;
     bool m_installing = false;
-    bool m_looking = false;
-    bool m_checking = false;
+    // Looks under way, and checks asked for so far (a quiet look answers only if none came since).
+    int m_looks = 0;
+    int m_checks = 0;
 };
