@@ -150,6 +150,9 @@ Q_SIGNALS:
     void boardsChanged();
     void detectingChanged();
     void uploadingChanged();
+    // An upload has ended and been recorded, the single one or a row's: once per job, after its last
+    // attempt, so whoever counts results counts each board's upload once.
+    void uploadFinished(const UploadJob& job);
     // The single upload started, progressed, ended, or gave way to rows.
     void singleUploadChanged();
     void stationModeChanged();

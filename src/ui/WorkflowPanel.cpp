@@ -168,7 +168,8 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QAbstractItemModel& boards, QWi
     for (const auto signal : {&WindowState::isDetectingChanged, &WindowState::isUploadingChanged,
                               &WindowState::isInstallingCoreChanged, &WindowState::selectedHexFileChanged,
                               &WindowState::selectedImageReportChanged,
-                              &WindowState::runningUploadCountChanged, &WindowState::vanishedImageChanged})
+                              &WindowState::runningUploadCountChanged, &WindowState::vanishedImageChanged,
+                              &WindowState::operatorViewChanged})
         connect(&m_state, signal, this, &WorkflowPanel::showBusyState);
     for (const auto signal :
          {&WindowState::selectedImageReportChanged, &WindowState::isInspectingImageChanged,
@@ -198,7 +199,7 @@ QList<QWidget*> WorkflowPanel::focusOrder() const
 
 bool WorkflowPanel::canChooseFirmware(const WindowState& state)
 {
-    return !state.isUploading() && !state.isInstallingCore() && !state.isInstalling();
+    return !state.isUploading() && !state.isInstallingCore() && !state.isInstalling() && !state.operatorView();
 }
 
 void WorkflowPanel::showStationMode()
