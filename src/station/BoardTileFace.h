@@ -38,10 +38,10 @@ struct TileUpload
     bool started = false;
     // Between a failed attempt and the next one.
     bool waitingToRetry = false;
-    std::optional<UploadOutcome> outcome;
-    UploadProgress progress;
+    std::optional<UploadOutcome> outcome{};
+    UploadProgress progress{};
     // Why it failed, shortened as a row shows it.
-    QString reason;
+    QString reason{};
     // Its board waits to be flashed again (its turn, the changed image): how it went no longer holds.
     bool boardWaits = false;
 };
