@@ -360,6 +360,43 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(tileTexts(*view).at(2), port(2) + " | CANCELLED", waitMs);
     }
 
+    void theTonesPlayedWhereNoAudioDeviceIsAreSilentAndHarmless()
+    {
+        const WindowDesk desk({.tool = toolBody, .firstListingSettling = 300ms});
+        desk.boards().write("failing", port(1) + u'\n');
+        // The window's own player: the offscreen platform has no audio device to play on.
+        WindowDriver driver(desk.dependencies());
+        launch(driver);
+        if (QTest::currentTestFailed())
+            return;
+        setOperatorView(driver, true);
+        startStation(driver);
+        if (QTest::currentTestFailed())
+            return;
+        OperatorCounts& counts = driver.window().contentView().session().operatorCounts();
+        desk.boards().send(StandInDesk::megaAdded(port(0), "SN0"));
+        desk.boards().send(StandInDesk::megaAdded(port(1), "SN1"));
+        QTRY_VERIFY_WITH_TIMEOUT(counts.passed() == 1 && counts.failed() == 1, waitMs);
+        QTest::qWait(300);
+        // Nothing is told of the sound, and the view goes on.
+        QVERIFY2(!driver.alert("Error"), qPrintable(driver.state().errorMessage()));
+        QCOMPARE(tileTexts(*operatorView(driver)),
+                 (QStringList{port(0) + " | PASS", port(1) + " | FAIL: " + reasonOn(port(1))}));
+        desk.boards().send(StandInDesk::megaAdded(port(2), "SN2"));
+        QTRY_COMPARE_WITH_TIMEOUT(counts.passed(), 2, waitMs);
+        // The two tones are there to be played where a device is: short WAV files, one unlike the other.
+        QFile pass(":/sounds/pass.wav");
+        QFile fail(":/sounds/fail.wav");
+        QVERIFY(pass.open(QIODevice::ReadOnly) && fail.open(QIODevice::ReadOnly));
+        const QByteArray passBytes = pass.readAll();
+        const QByteArray failBytes = fail.readAll();
+        for (const QByteArray& tone : {passBytes, failBytes}) {
+            QVERIFY(tone.startsWith("RIFF") && tone.mid(8, 4) == "WAVE");
+            QVERIFY(tone.size() < 64 * 1024);
+        }
+        QVERIFY(passBytes != failBytes);
+    }
+
     void eachPassAndFailureSoundsInTheViewUnlessSwitchedOff()
     {
         const WindowDesk desk({.tool = toolBody, .firstListingSettling = 300ms, .remembers = true});
