@@ -51,9 +51,17 @@ QString BoardTileFace::text() const
 
 namespace BoardTileFaces {
 
-BoardTileFace withoutUpload(bool stationMode)
+BoardTileFace withoutUpload(BoardWithoutUpload board)
 {
-    return stationMode ? waiting() : BoardTileFace{tr("Idle"), QString(), BoardTileFace::Look::Idle};
+    switch (board) {
+    case BoardWithoutUpload::StationModeOff:
+        break;
+    case BoardWithoutUpload::Waits:
+        return waiting();
+    case BoardWithoutUpload::LeftAlone:
+        return {tr("Replug"), tr("to flash it"), BoardTileFace::Look::Idle};
+    }
+    return {tr("Idle"), QString(), BoardTileFace::Look::Idle};
 }
 
 BoardTileFace of(const TileUpload& upload)

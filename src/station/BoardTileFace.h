@@ -46,10 +46,21 @@ struct TileUpload
     bool boardWaits = false;
 };
 
+// Where a board stands that has no upload to show.
+enum class BoardWithoutUpload
+{
+    // Station mode is off: nothing flashes it.
+    StationModeOff,
+    // Station mode flashes it when its turn, or the image, comes.
+    Waits,
+    // Station mode leaves it alone until it is plugged in again: it was there when station mode came on,
+    // or could not be flashed when it came (no image, a refused one).
+    LeftAlone,
+};
+
 namespace BoardTileFaces {
 
-// A board with no upload: it waits for station mode to flash it, or nothing runs.
-BoardTileFace withoutUpload(bool stationMode);
+BoardTileFace withoutUpload(BoardWithoutUpload board);
 BoardTileFace of(const TileUpload& upload);
 
 } // namespace BoardTileFaces

@@ -12,26 +12,26 @@ BoardTileModel::BoardTileModel(const Station& station, QObject* parent)
 {
     for (const auto signal : {&Station::boardsChanged, &Station::stationModeChanged, &Station::waitingChanged,
                               &Station::slotNamesChanged, &Station::uploadingChanged})
-        connect(&station, signal, this, &BoardTileModel::refresh);
+        connect(&station, signal, this, &BoardTileModel::refreshSoon);
     connect(&station, &Station::singleUploadChanged, this, [this] {
         followSingleUpload();
-        refresh();
+        refreshSoon();
     });
     const UploadJobList& jobs = station.jobs();
     const auto followJob = [this](const UploadJob* job) {
-        connect(job, &UploadJob::changed, this, &BoardTileModel::refresh);
+        connect(job, &UploadJob::changed, this, &BoardTileModel::refreshSoon);
     };
     for (const UploadJob* job : jobs.jobs())
         followJob(job);
     connect(&jobs, &UploadJobList::jobAdded, this, [this, followJob](const UploadJob* job) {
         followJob(job);
-        refresh();
+        refreshSoon();
     });
-    // Before the jobs go: the tiles stop speaking of them now.
+    // Told before the jobs go: the tiles are made again once they have.
     connect(&jobs, &UploadJobList::jobsRemoved, this, [this](const QList<UploadJob*>& removed) {
         for (const UploadJob* job : removed)
             disconnect(job, nullptr, this, nullptr);
-        QMetaObject::invokeMethod(this, &BoardTileModel::refresh, Qt::QueuedConnection);
+        refreshSoon();
     });
     followSingleUpload();
     m_tiles = tilesNow();
@@ -94,7 +94,7 @@ void BoardTileModel::followSingleUpload()
 {
     disconnect(m_singleUpload);
     if (const UploadJob* single = m_station.singleUpload())
-        m_singleUpload = connect(single, &UploadJob::changed, this, &BoardTileModel::refresh);
+        m_singleUpload = connect(single, &UploadJob::changed, this, &BoardTileModel::refreshSoon);
 }
 
 const UploadJob* BoardTileModel::uploadOn(const QString& port) const
@@ -107,6 +107,15 @@ const UploadJob* BoardTileModel::uploadOn(const QString& port) const
     if (single && single->board().board.port == port && (!newestRow || single->isRunning()))
         return single;
     return newestRow;
+}
+
+BoardWithoutUpload BoardTileModel::withoutUpload(const BoardIdentity& board) const
+{
+    if (!m_station.stationMode())
+        return BoardWithoutUpload::StationModeOff;
+    if (m_station.waitsToBeFlashed(board) || !m_station.stationModeState().isServed(board))
+        return BoardWithoutUpload::Waits;
+    return BoardWithoutUpload::LeftAlone;
 }
 
 QList<BoardTileModel::Tile> BoardTileModel::tilesNow() const
@@ -138,15 +147,24 @@ QList<BoardTileModel::Tile> BoardTileModel::tilesNow() const
         if (const UploadJob* job = uploadOn(port)) {
             tile.face = BoardTileFaces::of(uploadOf(*job, m_station.waitingText(*job)));
         } else {
-            tile.face = BoardTileFaces::withoutUpload(m_station.stationMode());
+            tile.face = BoardTileFaces::withoutUpload(withoutUpload(board.identity));
         }
         tiles.append(tile);
     }
     return tiles;
 }
 
+void BoardTileModel::refreshSoon()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(this, &BoardTileModel::refresh, Qt::QueuedConnection);
+}
+
 void BoardTileModel::refresh()
 {
+    m_refreshPending = false;
     QList<Tile> now = tilesNow();
     const auto portsOf = [](const QList<Tile>& tiles) {
         QStringList ports;

@@ -7,6 +7,7 @@
 #include <QString>
 
 class Station;
+struct BoardIdentity;
 class UploadJob;
 
 // The tiles of the operator view: one per board present or upload shown (a board pulled out keeps its
@@ -52,9 +53,13 @@ public:
     static TileUpload uploadOf(const UploadJob& job, const QString& waitingText);
 
 private:
+    // Soon, once for all that changed together: the station tells of a board before it has decided
+    // what to do with it.
+    void refreshSoon();
     void refresh();
     void followSingleUpload();
     QList<Tile> tilesNow() const;
+    BoardWithoutUpload withoutUpload(const BoardIdentity& board) const;
     // The upload that speaks for the board on `port`: its newest row, or the single upload while that
     // runs or no row has it; null when none.
     const UploadJob* uploadOn(const QString& port) const;
@@ -62,6 +67,7 @@ private:
     const Station& m_station;
     QList<Tile> m_tiles;
     QMetaObject::Connection m_singleUpload;
+    bool m_refreshPending = false;
 };
 
 Q_DECLARE_METATYPE(BoardTileFace::Look)

@@ -559,6 +559,15 @@ void Station::noteWaiting()
     Q_EMIT waitingChanged();
 }
 
+bool Station::waitsToBeFlashed(const BoardIdentity& board) const
+{
+    const auto waits = [&board](const QList<WatchedBoard>& boards) {
+        return std::ranges::any_of(boards,
+                                   [&board](const WatchedBoard& waiting) { return waiting.identity.matches(board); });
+    };
+    return waits(m_waiting) || waits(m_heldForImage);
+}
+
 QString Station::waitingText(const UploadJob& job) const
 {
     if (job.isRunning())

@@ -47,7 +47,7 @@ BoardTile::BoardTile(QWidget* parent)
     column->addWidget(m_title);
     column->addWidget(m_word, 1);
     column->addWidget(m_detail);
-    showFace(QString(), BoardTileFaces::withoutUpload(false));
+    showFace(QString(), BoardTileFaces::withoutUpload(BoardWithoutUpload::StationModeOff));
 }
 
 QColor BoardTile::fillFor(BoardTileFace::Look look)

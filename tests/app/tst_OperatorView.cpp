@@ -326,7 +326,7 @@ private Q_SLOTS:
     void fourTilesForTheReadme()
     {
         const WindowDesk desk({.tool = toolBody, .firstListingSettling = 300ms});
-        desk.boards().send(StandInDesk::megaAdded(port(3), "SN3")); // there before station mode: waits
+        desk.boards().send(StandInDesk::megaAdded(port(3), "SN3")); // there before station mode
         desk.boards().write("failing", port(1) + u'\n');
         desk.boards().write("hanging", port(2) + u'\n');
         Seams seams;
@@ -348,7 +348,7 @@ private Q_SLOTS:
         QVERIFY(view);
         QTRY_COMPARE_WITH_TIMEOUT(tileTexts(*view),
                                   (QStringList{port(0) + " | PASS", port(1) + " | FAIL: " + reasonOn(port(1)),
-                                               port(2) + " | Flashing 32 %", port(3) + " | Waiting"}),
+                                               port(2) + " | Flashing 32 %", port(3) + " | Replug to flash it"}),
                                   waitMs);
         QCOMPARE(view->countsLabel().text(), QStringLiteral("Passed 1 · Failed 1 · Yield 50 %"));
         QVERIFY(view->imageLabel().text().startsWith("blink.hex · SHA-256 "));

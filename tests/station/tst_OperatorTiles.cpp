@@ -100,11 +100,14 @@ private Q_SLOTS:
         QCOMPARE(face.look, look);
     }
 
-    void aBoardWithoutAnUploadWaitsOnlyInStationMode()
+    void aBoardWithoutAnUploadSaysWhatGetsItFlashed()
     {
-        QCOMPARE(BoardTileFaces::withoutUpload(true).text(), QStringLiteral("Waiting"));
-        QCOMPARE(BoardTileFaces::withoutUpload(false).text(), QStringLiteral("Idle"));
-        QCOMPARE(BoardTileFaces::withoutUpload(true).look, Look::Idle);
+        QCOMPARE(BoardTileFaces::withoutUpload(BoardWithoutUpload::StationModeOff).text(), QStringLiteral("Idle"));
+        QCOMPARE(BoardTileFaces::withoutUpload(BoardWithoutUpload::Waits).text(), QStringLiteral("Waiting"));
+        const BoardTileFace leftAlone = BoardTileFaces::withoutUpload(BoardWithoutUpload::LeftAlone);
+        QCOMPARE(leftAlone.word, QStringLiteral("Replug"));
+        QCOMPARE(leftAlone.text(), QStringLiteral("Replug to flash it"));
+        QCOMPARE(leftAlone.look, Look::Idle);
     }
 
     void theCountsAndTheirYield_data()
@@ -197,14 +200,15 @@ private Q_SLOTS:
 
         launchStationWith(fixture, desk, {acm0}, waitMs);
         fixture.station.nameSlot("1-1.2", "Left 2");
-        QCOMPARE(shown(tiles), QStringList{"Left 2 | Idle"});
+        QTRY_COMPARE_WITH_TIMEOUT(shown(tiles), QStringList{"Left 2 | Idle"}, waitMs);
         const QString image = desk.home().scratchPath() + QStringLiteral("/blink.hex");
         replaceFile(image, smallestImage);
         fixture.station.setImage(image);
         QTRY_VERIFY_WITH_TIMEOUT(fixture.station.imageGuard().accepted().has_value(), waitMs);
         fixture.station.setStationMode(true);
         QVERIFY(fixture.station.stationMode());
-        QCOMPARE(shown(tiles), QStringList{"Left 2 | Waiting"});
+        // There before station mode came on: it is flashed once it is plugged in again.
+        QTRY_COMPARE_WITH_TIMEOUT(shown(tiles), QStringList{"Left 2 | Replug to flash it"}, waitMs);
 
         // Two boards plugged in: each gets its tile in port order, flashes and says how it went.
         desk.send(StandInDesk::megaAdded(acm2, "SN2"));
@@ -212,10 +216,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(tiles.rowCount(), 3, waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading() && fixture.station.jobs().jobs().size() == 2,
                                  waitMs);
-        QCOMPARE(shown(tiles), (QStringList{"Left 2 | Waiting",
+        QTRY_COMPARE_WITH_TIMEOUT(shown(tiles), (QStringList{"Left 2 | Replug to flash it",
                                             "/dev/ttyACM1 | FAIL: ser_open(): can't open device "
                                             "\"/dev/ttyACM1\": Device or resource busy",
-                                            "/dev/ttyACM2 | PASS"}));
+                                            "/dev/ttyACM2 | PASS"}), waitMs);
         QCOMPARE(tiles.index(1).data(BoardTileModel::LookRole).value<Look>(), Look::Failed);
         QCOMPARE(tiles.index(2).data(BoardTileModel::LookRole).value<Look>(), Look::Passed);
         QCOMPARE(tiles.index(2).data(BoardTileModel::PortRole).toString(), acm2);
@@ -229,8 +233,18 @@ private Q_SLOTS:
         // Station mode switched off: the board that was never flashed is idle; the others still say how
         // they went.
         fixture.station.setStationMode(false);
-        QCOMPARE(tiles.index(0).data().toString(), QStringLiteral("Idle"));
+        QTRY_COMPARE_WITH_TIMEOUT(tiles.index(0).data().toString(), QStringLiteral("Idle"), waitMs);
         QCOMPARE(tiles.index(2).data().toString(), QStringLiteral("PASS"));
+
+        // Station mode on again with no image to flash: a board plugged in is left alone until plugged in
+        // again, and its tile says so rather than wait.
+        fixture.station.setStationMode(true);
+        desk.send(StandInDesk::removed(acm0));
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.boardPorts(), (QStringList{acm1, acm2}), waitMs);
+        fixture.station.setImage(std::nullopt);
+        desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.boardPorts(), (QStringList{acm0, acm1, acm2}), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles.index(0).data().toString(), QStringLiteral("Replug to flash it"), waitMs);
     }
 };
 
