@@ -45,8 +45,11 @@ BoardTile::BoardTile(QWidget* parent)
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
     column->addWidget(m_title);
-    column->addWidget(m_word, 1);
+    // The word and what goes with it stay together in the middle, whether there is a reason or not.
+    column->addStretch(1);
+    column->addWidget(m_word);
     column->addWidget(m_detail);
+    column->addStretch(1);
     showFace(QString(), BoardTileFaces::withoutUpload(BoardWithoutUpload::StationModeOff));
 }
 
