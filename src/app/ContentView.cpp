@@ -4,8 +4,8 @@
 #include "app/SlotMenus.h"
 #include "app/WindowAlerts.h"
 #include "ui/CheckingView.h"
-#include "ui/OperatorView.h"
 #include "ui/ConsolePanel.h"
+#include "ui/OperatorView.h"
 #include "ui/ToolMissingScreen.h"
 #include "ui/TranscriptClipboard.h"
 #include "ui/UploadJobTable.h"
@@ -36,9 +36,8 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     // No heading: the title bar already names the program, and the room goes to the screen.
     m_screenWidget = makeScreen(m_screen);
     m_column->addWidget(m_screenWidget, 1);
-    for (const auto signal :
-         {&WindowState::isCheckingInstallationChanged, &WindowState::arduinoCliInstalledChanged,
-          &WindowState::operatorViewChanged})
+    for (const auto signal : {&WindowState::isCheckingInstallationChanged,
+                              &WindowState::arduinoCliInstalledChanged, &WindowState::operatorViewChanged})
         connect(&state(), signal, this, &ContentView::showScreen);
     WindowAlerts::attach(m_session, *this);
 

@@ -5,8 +5,7 @@
 
 OperatorSounds::OperatorSounds(QObject* parent)
     : QObject(parent)
-{
-}
+{}
 
 OperatorSounds::~OperatorSounds() = default;
 

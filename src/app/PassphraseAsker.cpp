@@ -10,8 +10,8 @@ PassphraseAsker systemPassphraseAsker(QWidget* parent)
         const auto tr = [](const char* text) { return QCoreApplication::translate("PassphraseAsker", text); };
         bool given = false;
         const QString passphrase =
-            QInputDialog::getText(parent, tr("Leave the Operator View"),
-                                  tr("The engineer's passphrase:"), QLineEdit::Password, QString(), &given);
+            QInputDialog::getText(parent, tr("Leave the Operator View"), tr("The engineer's passphrase:"),
+                                  QLineEdit::Password, QString(), &given);
         if (!given)
             return std::nullopt;
         return passphrase;

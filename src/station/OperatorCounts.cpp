@@ -4,8 +4,7 @@
 
 OperatorCounts::OperatorCounts(QObject* parent)
     : QObject(parent)
-{
-}
+{}
 
 void OperatorCounts::follow(const Station& station)
 {

@@ -562,8 +562,8 @@ void Station::noteWaiting()
 bool Station::waitsToBeFlashed(const BoardIdentity& board) const
 {
     const auto waits = [&board](const QList<WatchedBoard>& boards) {
-        return std::ranges::any_of(boards,
-                                   [&board](const WatchedBoard& waiting) { return waiting.identity.matches(board); });
+        return std::ranges::any_of(
+            boards, [&board](const WatchedBoard& waiting) { return waiting.identity.matches(board); });
     };
     return waits(m_waiting) || waits(m_heldForImage);
 }

@@ -156,7 +156,9 @@ class OperatorViewTest : public QObject
                      qPrintable(QStringLiteral("%1: \"%2\" is wider than %3 px").arg(what, word).arg(width)));
         if (label.wordWrap())
             QVERIFY2(label.height() >= label.heightForWidth(label.width()),
-                     qPrintable(QStringLiteral("%1: %2 px tall for %3").arg(what).arg(label.height())
+                     qPrintable(QStringLiteral("%1: %2 px tall for %3")
+                                    .arg(what)
+                                    .arg(label.height())
                                     .arg(label.heightForWidth(label.width()))));
         else
             QVERIFY2(metrics.horizontalAdvance(label.text()) <= width && label.height() >= metrics.height(),
@@ -187,9 +189,9 @@ private Q_SLOTS:
         QVERIFY(!driver.button("Browse..."));
         QVERIFY(!driver.picker("Firmware image"));
         QVERIFY(!WorkflowPanel::canChooseFirmware(driver.state()));
-        QCOMPARE(WindowDriver::entries(*station), (QStringList{"[Use the changed image]",
-                                                               "[Retry a Failed Upload]", "[Name a Slot]",
-                                                               "[Reset Counts]"}));
+        QCOMPARE(WindowDriver::entries(*station),
+                 (QStringList{"[Use the changed image]", "[Retry a Failed Upload]", "[Name a Slot]",
+                              "[Reset Counts]"}));
         // What only reads the record or the transcript stays.
         QMenu* file = driver.menu("File");
         QVERIFY(file);
@@ -252,8 +254,10 @@ private Q_SLOTS:
         QMessageBox* alert = driver.alert("Error");
         QCOMPARE(bool(alert), wrong);
         if (wrong) {
-            QCOMPARE(alert->informativeText(), QStringLiteral("The passphrase is not right; the operator view stays."));
-            QVERIFY(driver.state().consoleOutput().contains("The passphrase is not right; the operator view stays."));
+            QCOMPARE(alert->informativeText(),
+                     QStringLiteral("The passphrase is not right; the operator view stays."));
+            QVERIFY(driver.state().consoleOutput().contains(
+                "The passphrase is not right; the operator view stays."));
         }
         // What was typed is shown and kept nowhere.
         if (typed) {
@@ -315,7 +319,8 @@ private Q_SLOTS:
             QFont smallest = tile->wordLabel().font();
             smallest.setPixelSize(BoardTile::minimumTextPixels);
             for (const char* word : {"CANCELLED", "Verifying", "Flashing", "Retrying", "Waiting"})
-                QVERIFY(QFontMetrics(smallest).horizontalAdvance(QString::fromLatin1(word)) <= tile->wordLabel().contentsRect().width());
+                QVERIFY(QFontMetrics(smallest).horizontalAdvance(QString::fromLatin1(word)) <=
+                        tile->wordLabel().contentsRect().width());
         }
         for (QLabel* header : {&view->imageLabel(), &view->countsLabel()})
             expectWhole(*header, "the header");
@@ -346,10 +351,11 @@ private Q_SLOTS:
             desk.boards().send(StandInDesk::megaAdded(port(number), "SN" + QString::number(number)));
         OperatorView* view = operatorView(driver);
         QVERIFY(view);
-        QTRY_COMPARE_WITH_TIMEOUT(tileTexts(*view),
-                                  (QStringList{port(0) + " | PASS", port(1) + " | FAIL: " + reasonOn(port(1)),
-                                               port(2) + " | Flashing 32 %", port(3) + " | Replug to flash it"}),
-                                  waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            tileTexts(*view),
+            (QStringList{port(0) + " | PASS", port(1) + " | FAIL: " + reasonOn(port(1)),
+                         port(2) + " | Flashing 32 %", port(3) + " | Replug to flash it"}),
+            waitMs);
         QCOMPARE(view->countsLabel().text(), QStringLiteral("Passed 1 · Failed 1 · Yield 50 %"));
         QVERIFY(view->imageLabel().text().startsWith("blink.hex · SHA-256 "));
         QCOMPARE(seams.played.count(OperatorCue::Pass), 1);
@@ -412,7 +418,8 @@ private Q_SLOTS:
             QVERIFY(sounds && sounds->isCheckable() && sounds->isChecked());
 
             // At the desk the station stays quiet.
-            QTest::mouseClick(driver.checkBox("Upload automatically when a board is plugged in"), Qt::LeftButton);
+            QTest::mouseClick(driver.checkBox("Upload automatically when a board is plugged in"),
+                              Qt::LeftButton);
             QVERIFY(driver.state().stationMode());
             desk.boards().send(StandInDesk::megaAdded(port(0), "SN0"));
             QTRY_COMPARE_WITH_TIMEOUT(counts.passed(), 1, waitMs);

@@ -36,7 +36,8 @@ private Q_SLOTS:
     {
         BenchHome home;
         QVERIFY(home.installCore());
-        const QString folder = benchFirmwareFolder(home, QStringLiteral("Firmware"), QStringLiteral("charlie"));
+        const QString folder =
+            benchFirmwareFolder(home, QStringLiteral("Firmware"), QStringLiteral("charlie"));
         QList<OperatorCue> played;
         ContentView::Dependencies dependencies;
         dependencies.folderChooser = [folder](const QString&) { return std::optional(folder); };

@@ -58,31 +58,39 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<Look>("look");
 
-        QTest::newRow("held, not started") << TileUpload{} << "Waiting" << "Waiting" << Look::Idle;
-        QTest::newRow("waiting for the bootloader")
-            << TileUpload{.started = true} << "Flashing" << "Flashing" << Look::Busy;
+        QTest::newRow("held, not started") << TileUpload{} << "Waiting"
+                                           << "Waiting" << Look::Idle;
+        QTest::newRow("waiting for the bootloader") << TileUpload{.started = true} << "Flashing"
+                                                    << "Flashing" << Look::Busy;
         QTest::newRow("erasing") << TileUpload{.started = true, .progress = at(Phase::Erasing, 100)}
-                                 << "Flashing" << "Flashing" << Look::Busy;
+                                 << "Flashing"
+                                 << "Flashing" << Look::Busy;
         QTest::newRow("writing") << TileUpload{.started = true, .progress = at(Phase::Writing, 40)}
-                                 << "Flashing" << "Flashing 40 %" << Look::Busy;
+                                 << "Flashing"
+                                 << "Flashing 40 %" << Look::Busy;
         QTest::newRow("verifying") << TileUpload{.started = true, .progress = at(Phase::Verifying, 80)}
-                                   << "Verifying" << "Verifying 80 %" << Look::Busy;
+                                   << "Verifying"
+                                   << "Verifying 80 %" << Look::Busy;
         QTest::newRow("verified, the tool still ending")
             << TileUpload{.started = true, .progress = at(Phase::Done, 100)} << "Verifying"
             << "Verifying 100 %" << Look::Busy;
         QTest::newRow("between two attempts")
             << TileUpload{.started = true, .waitingToRetry = true, .progress = at(Phase::Writing, 12)}
-            << "Retrying" << "Retrying" << Look::Busy;
-        QTest::newRow("pass") << TileUpload{.started = true, .outcome = UploadOutcome::Done}
-                              << "PASS" << "PASS" << Look::Passed;
-        QTest::newRow("fail with its reason")
-            << TileUpload{.started = true, .outcome = UploadOutcome::Failed,
-                          .reason = "the board did not answer"}
-            << "FAIL" << "FAIL: the board did not answer" << Look::Failed;
+            << "Retrying"
+            << "Retrying" << Look::Busy;
+        QTest::newRow("pass") << TileUpload{.started = true, .outcome = UploadOutcome::Done} << "PASS"
+                              << "PASS" << Look::Passed;
+        QTest::newRow("fail with its reason") << TileUpload{.started = true,
+                                                            .outcome = UploadOutcome::Failed,
+                                                            .reason = "the board did not answer"}
+                                              << "FAIL"
+                                              << "FAIL: the board did not answer" << Look::Failed;
         QTest::newRow("timed out") << TileUpload{.started = true, .outcome = UploadOutcome::TimedOut}
-                                   << "FAIL" << "FAIL: timed out" << Look::Failed;
+                                   << "FAIL"
+                                   << "FAIL: timed out" << Look::Failed;
         QTest::newRow("cancelled") << TileUpload{.started = true, .outcome = UploadOutcome::Cancelled}
-                                   << "CANCELLED" << "CANCELLED" << Look::Stopped;
+                                   << "CANCELLED"
+                                   << "CANCELLED" << Look::Stopped;
         QTest::newRow("passed, the board waits to be flashed again")
             << TileUpload{.started = true, .outcome = UploadOutcome::Done, .boardWaits = true} << "Waiting"
             << "Waiting" << Look::Idle;
@@ -102,7 +110,8 @@ private Q_SLOTS:
 
     void aBoardWithoutAnUploadSaysWhatGetsItFlashed()
     {
-        QCOMPARE(BoardTileFaces::withoutUpload(BoardWithoutUpload::StationModeOff).text(), QStringLiteral("Idle"));
+        QCOMPARE(BoardTileFaces::withoutUpload(BoardWithoutUpload::StationModeOff).text(),
+                 QStringLiteral("Idle"));
         QCOMPARE(BoardTileFaces::withoutUpload(BoardWithoutUpload::Waits).text(), QStringLiteral("Waiting"));
         const BoardTileFace leftAlone = BoardTileFaces::withoutUpload(BoardWithoutUpload::LeftAlone);
         QCOMPARE(leftAlone.word, QStringLiteral("Replug"));
@@ -216,10 +225,12 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(tiles.rowCount(), 3, waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading() && fixture.station.jobs().jobs().size() == 2,
                                  waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(shown(tiles), (QStringList{"Left 2 | Replug to flash it",
-                                            "/dev/ttyACM1 | FAIL: ser_open(): can't open device "
-                                            "\"/dev/ttyACM1\": Device or resource busy",
-                                            "/dev/ttyACM2 | PASS"}), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(tiles),
+                                  (QStringList{"Left 2 | Replug to flash it",
+                                               "/dev/ttyACM1 | FAIL: ser_open(): can't open device "
+                                               "\"/dev/ttyACM1\": Device or resource busy",
+                                               "/dev/ttyACM2 | PASS"}),
+                                  waitMs);
         QCOMPARE(tiles.index(1).data(BoardTileModel::LookRole).value<Look>(), Look::Failed);
         QCOMPARE(tiles.index(2).data(BoardTileModel::LookRole).value<Look>(), Look::Passed);
         QCOMPARE(tiles.index(2).data(BoardTileModel::PortRole).toString(), acm2);
@@ -244,7 +255,8 @@ private Q_SLOTS:
         fixture.station.setImage(std::nullopt);
         desk.send(StandInDesk::megaAdded(acm0, "SN0"));
         QTRY_COMPARE_WITH_TIMEOUT(fixture.boardPorts(), (QStringList{acm0, acm1, acm2}), waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(tiles.index(0).data().toString(), QStringLiteral("Replug to flash it"), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles.index(0).data().toString(), QStringLiteral("Replug to flash it"),
+                                  waitMs);
     }
 };
 
