@@ -209,6 +209,23 @@ private Q_SLOTS:
         QVERIFY(!actionOf(*driver.menu("View"), "Operator View")->isChecked());
     }
 
+    void aWindowAskedToStartInTheViewNeverShowsTheSteps()
+    {
+        const WindowDesk desk({.tool = toolBody, .firstListingSettling = 300ms});
+        desk.boards().send(StandInDesk::megaAdded(port(0), "SN0"));
+        Seams seams;
+        WindowDriver driver(withSeams(desk, seams));
+        // As a job that asks for it does, before the window is shown.
+        driver.window().enterOperatorView();
+        driver.show();
+        QTRY_VERIFY_WITH_TIMEOUT(operatorView(driver), waitMs);
+        QVERIFY(!driver.visible<WorkflowPanel>());
+        QVERIFY(actionOf(*driver.menu("View"), "Operator View")->isChecked());
+        // The boards are followed as on the desk.
+        QTRY_COMPARE_WITH_TIMEOUT(tileTexts(*operatorView(driver)), QStringList{port(0) + " | Idle"}, waitMs);
+        QCOMPARE(operatorView(driver)->imageLabel().text(), QStringLiteral("No image chosen"));
+    }
+
     void leavingTheViewAsksForThePassphraseWhenOneIsSet_data()
     {
         QTest::addColumn<bool>("passphraseSet");
