@@ -10,7 +10,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -80,6 +82,14 @@ OperatorView::OperatorView(WindowState& state, QAbstractItemModel& tiles, Operat
     showCounts();
     showStationMode();
     rebuildTiles();
+}
+
+void OperatorView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The one control: the keyboard's space starts and stops the station from the moment the view shows.
+    if (!event->spontaneous())
+        m_stationButton->setFocus(Qt::OtherFocusReason);
 }
 
 void OperatorView::setJob(const std::optional<OperatorJobSummary>& job)

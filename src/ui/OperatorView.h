@@ -42,6 +42,9 @@ public:
 Q_SIGNALS:
     void stationModeRequested(bool on);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void showJob();
     void showCounts();

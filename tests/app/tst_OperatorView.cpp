@@ -224,6 +224,12 @@ private Q_SLOTS:
         // The boards are followed as on the desk.
         QTRY_COMPARE_WITH_TIMEOUT(tileTexts(*operatorView(driver)), QStringList{port(0) + " | Idle"}, waitMs);
         QCOMPARE(operatorView(driver)->imageLabel().text(), QStringLiteral("No image chosen"));
+        // The keyboard is on its one control.
+        QPushButton& button = operatorView(driver)->stationButton();
+        QTRY_VERIFY_WITH_TIMEOUT(button.hasFocus(), waitMs);
+        QTest::keyClick(&button, Qt::Key_Space);
+        QVERIFY(driver.state().stationMode());
+        QCOMPARE(button.text(), QStringLiteral("Stop"));
     }
 
     void leavingTheViewAsksForThePassphraseWhenOneIsSet_data()
