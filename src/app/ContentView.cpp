@@ -5,6 +5,7 @@
 #include "app/WindowAlerts.h"
 #include "ui/CheckingView.h"
 #include "ui/ConsolePanel.h"
+#include "ui/OperatorView.h"
 #include "ui/ToolMissingScreen.h"
 #include "ui/TranscriptClipboard.h"
 #include "ui/UploadJobTable.h"
@@ -22,7 +23,7 @@ ContentView::Screen screenFor(const WindowState& state)
         return ContentView::Screen::Checking;
     if (!state.arduinoCliInstalled())
         return ContentView::Screen::ToolMissing;
-    return ContentView::Screen::Ready;
+    return state.operatorView() ? ContentView::Screen::Operator : ContentView::Screen::Ready;
 }
 
 } // namespace
@@ -35,8 +36,8 @@ ContentView::ContentView(Dependencies dependencies, QWidget* parent)
     // No heading: the title bar already names the program, and the room goes to the screen.
     m_screenWidget = makeScreen(m_screen);
     m_column->addWidget(m_screenWidget, 1);
-    for (const auto signal :
-         {&WindowState::isCheckingInstallationChanged, &WindowState::arduinoCliInstalledChanged})
+    for (const auto signal : {&WindowState::isCheckingInstallationChanged,
+                              &WindowState::arduinoCliInstalledChanged, &WindowState::operatorViewChanged})
         connect(&state(), signal, this, &ContentView::showScreen);
     WindowAlerts::attach(m_session, *this);
 
@@ -95,8 +96,9 @@ void ContentView::showScreen()
     old->deleteLater();
     m_screenWidget = makeScreen(m_screen);
     m_column->addWidget(m_screenWidget, 1);
-    // Boards are followed as they come and go while the operator can choose them, and only then.
-    if (m_screen == Screen::Ready)
+    // Boards are followed as they come and go while the operator can choose them or sees them, and only
+    // then.
+    if (m_screen == Screen::Ready || m_screen == Screen::Operator)
         station().startWatching();
     else
         station().stopWatching();
@@ -117,6 +119,8 @@ QWidget* ContentView::makeScreen(Screen screen)
                 &WindowSession::checkArduinoCliInstallation);
         return toolMissing;
     }
+    case Screen::Operator:
+        return makeOperatorView();
     case Screen::Ready:
         break;
     }
@@ -151,6 +155,20 @@ QWidget* ContentView::makeReadyColumn()
     m_readyColumn = ready;
     m_shownJob = nullptr;
     return ready;
+}
+
+QWidget* ContentView::makeOperatorView()
+{
+    auto* view = new OperatorView(state(), m_session.tiles(), m_session.operatorCounts(), this);
+    view->setJob(m_session.operatorJob());
+    connect(&m_session, &WindowSession::operatorJobChanged, view,
+            [this, view] { view->setJob(m_session.operatorJob()); });
+    connect(view, &OperatorView::stationModeRequested, &station(), &Station::setStationMode);
+    // The console is not shown: the window's own transcript is the one saved and copied.
+    m_readyColumn = nullptr;
+    m_shownJob = nullptr;
+    m_operatorView = view;
+    return view;
 }
 
 void ContentView::showEvent(QShowEvent* event)

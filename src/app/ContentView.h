@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class OperatorView;
 class ReadyColumn;
 class QVBoxLayout;
 class UploadJob;
@@ -39,7 +40,9 @@ public:
     {
         Checking,
         ToolMissing,
-        Ready
+        Ready,
+        // The ready screen's place while the operator view is shown.
+        Operator
     };
     Screen screen() const { return m_screen; }
 
@@ -52,11 +55,13 @@ private:
     void showScreen();
     QWidget* makeScreen(Screen screen);
     QWidget* makeReadyColumn();
+    QWidget* makeOperatorView();
 
     WindowSession m_session;
     // The upload whose transcript the console shows; null for the window's own.
     QPointer<const UploadJob> m_shownJob;
     QPointer<ReadyColumn> m_readyColumn;
+    QPointer<OperatorView> m_operatorView;
 
     QVBoxLayout* m_column{};
     QWidget* m_screenWidget{};

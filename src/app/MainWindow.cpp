@@ -44,6 +44,7 @@ MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
          {&WindowState::arduinoCliInstalledChanged, &WindowState::isCheckingInstallationChanged})
         connect(&m_contentView->state(), signal, this, &MainWindow::showToolVersion);
 
+    addViewMenu();
     addStationMenu();
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
@@ -52,18 +53,53 @@ MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
     about->setMenuRole(QAction::AboutRole);
 }
 
+void MainWindow::enterOperatorView()
+{
+    m_contentView->session().enterOperatorView();
+}
+
+void MainWindow::addViewMenu()
+{
+    WindowSession& session = m_contentView->session();
+    const WindowState& state = m_contentView->state();
+    QMenu* menu = menuBar()->addMenu(tr("&View"));
+    QAction* operatorView = menu->addAction(tr("Operator View"));
+    operatorView->setCheckable(true);
+    operatorView->setToolTip(tr("A station screen read from across the bench; leaving it may ask for the "
+                                "engineer's passphrase"));
+    // The tick follows the view, not the click: leaving may be refused.
+    const auto showOperatorView = [operatorView, &state] { operatorView->setChecked(state.operatorView()); };
+    showOperatorView();
+    connect(&state, &WindowState::operatorViewChanged, operatorView, showOperatorView);
+    connect(operatorView, &QAction::triggered, this, [&session, showOperatorView](bool on) {
+        if (on)
+            session.enterOperatorView();
+        else
+            session.leaveOperatorView();
+        showOperatorView();
+    });
+    QAction* sounds = menu->addAction(tr("Sounds"));
+    sounds->setCheckable(true);
+    sounds->setChecked(session.operatorSounds());
+    sounds->setToolTip(tr("A short sound for each pass and each failure on the operator view"));
+    connect(sounds, &QAction::toggled, &session, &WindowSession::setOperatorSounds);
+    connect(&session, &WindowSession::operatorSoundsChanged, sounds,
+            [sounds, &session] { sounds->setChecked(session.operatorSounds()); });
+}
+
 void MainWindow::addStationMenu()
 {
     WindowSession& session = m_contentView->session();
     Station& station = session.station();
+    const WindowState& state = m_contentView->state();
     QMenu* menu = menuBar()->addMenu(tr("&Station"));
     QAction* useChanged =
         menu->addAction(tr("Use the changed image"), &session, &WindowSession::useChangedImage);
     // A change that fails its check is never taken: the entry stays unavailable and says why.
     menu->setToolTipsVisible(true);
-    const auto showUseChanged = [useChanged, &station] {
+    const auto showUseChanged = [useChanged, &station, &state] {
         const QString refusal = station.changedImageRefusal();
-        useChanged->setEnabled(station.imageChanged() && refusal.isEmpty());
+        useChanged->setEnabled(station.imageChanged() && refusal.isEmpty() && !state.operatorView());
         const QString why =
             refusal.isEmpty() ? QString() : tr("The changed image cannot be uploaded: %1").arg(refusal);
         useChanged->setToolTip(why);
@@ -72,6 +108,7 @@ void MainWindow::addStationMenu()
     showUseChanged();
     for (const auto signal : {&Station::imageChangedOnDisk, &Station::imageChangeAccepted})
         connect(&station, signal, useChanged, showUseChanged);
+    connect(&state, &WindowState::operatorViewChanged, useChanged, showUseChanged);
 
     QMenu* retries = menu->addMenu(tr("Retry a Failed Upload"));
     auto* choices = new QActionGroup(retries);
@@ -91,6 +128,13 @@ void MainWindow::addStationMenu()
     menu->addSeparator();
     QAction* resetCounts = menu->addAction(tr("Reset Counts"), &station, &Station::resetStationCounts);
     resetCounts->setToolTip(tr("Start station mode's tally of done and failed uploads again from nothing"));
+
+    // The operator view runs the job as it is: none of the station's settings can be changed from it.
+    for (QAction* setting : {retries->menuAction(), slotNames->menuAction(), resetCounts}) {
+        const auto follow = [setting, &state] { setting->setEnabled(!state.operatorView()); };
+        follow();
+        connect(&state, &WindowState::operatorViewChanged, setting, follow);
+    }
 }
 
 void MainWindow::setArduinoCliVersion(const std::optional<QString>& version)

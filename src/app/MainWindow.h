@@ -35,6 +35,9 @@ public:
     // screen gets as much of it as fits.
     static QSize defaultSize() { return {1240, 700}; }
 
+    // Shows the operator view (View > Operator View), as a job that asks for it does at launch.
+    void enterOperatorView();
+
     // Ends the window without asking (a signal, the session ending): everything that runs is cancelled,
     // and the window closes once every upload it ended has its record line.
     void endWithoutAsking();
@@ -46,6 +49,7 @@ private:
     ToolVersion::Presence toolPresence() const;
     void showToolVersion();
 
+    void addViewMenu();
     void addStationMenu();
     void askBeforeClosing();
 

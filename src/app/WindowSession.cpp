@@ -62,6 +62,12 @@ WindowSession::WindowSession(Dependencies dependencies, QWidget* dialogWindow, Q
                     dependencies.urlOpener ? std::move(dependencies.urlOpener) : systemUrlOpener())
     , m_askSlotName(dependencies.slotNameAsker ? std::move(dependencies.slotNameAsker)
                                                : systemSlotNameAsker(dialogWindow))
+    , m_tiles(m_station)
+    , m_askPassphrase(dependencies.passphraseAsker ? std::move(dependencies.passphraseAsker)
+                                                   : systemPassphraseAsker(dialogWindow))
+    , m_playCue(dependencies.cuePlayer ? std::move(dependencies.cuePlayer)
+                                       : [this](OperatorCue cue) { m_sounds.play(cue); })
+    , m_operatorSounds(m_settings.operatorSounds())
 {
     const auto raise = [this](const QString& message) { raiseError(message); };
     m_settings.setProblemHandler(raise);
@@ -84,6 +90,13 @@ WindowSession::WindowSession(Dependencies dependencies, QWidget* dialogWindow, Q
     connect(&m_station, &Station::slotNamesChanged, this, labelSlots);
     m_rows.setWaitingText([this](const UploadJob& job) { return m_station.waitingText(job); });
     connect(&m_station, &Station::waitingChanged, &m_rows, &UploadJobTableModel::waitingChanged);
+
+    m_operatorCounts.follow(m_station);
+    // The sounds belong to the operator view: the desk at the screen stays quiet.
+    connect(&m_operatorCounts, &OperatorCounts::cued, this, [this](OperatorCue cue) {
+        if (m_state.operatorView() && m_operatorSounds)
+            m_playCue(cue);
+    });
 }
 
 WindowSession::~WindowSession() = default;
@@ -94,6 +107,46 @@ void WindowSession::cancelAll()
     cancelUpload();
     cancelCoreInstallation();
     cancelToolInstallation();
+}
+
+void WindowSession::openOperatorJob(const std::optional<OperatorJobSummary>& job, PassphraseCheck check)
+{
+    m_operatorJob = job;
+    m_passphraseCheck = std::move(check);
+    m_operatorCounts.restart();
+    Q_EMIT operatorJobChanged();
+}
+
+QString WindowSession::wrongPassphraseText()
+{
+    return tr("The passphrase is not right; the operator view stays.");
+}
+
+void WindowSession::leaveOperatorView()
+{
+    if (!m_state.operatorView())
+        return;
+    if (m_passphraseCheck) {
+        const std::optional<QString> given = m_askPassphrase();
+        if (!given)
+            return;
+        // What was typed is only ever handed to the check: never logged, kept or shown.
+        if (!m_passphraseCheck(*given)) {
+            m_console.appendToConsole(wrongPassphraseText());
+            raiseError(wrongPassphraseText());
+            return;
+        }
+    }
+    m_state.setOperatorView(false);
+}
+
+void WindowSession::setOperatorSounds(bool on)
+{
+    if (m_operatorSounds == on)
+        return;
+    m_operatorSounds = on;
+    m_settings.setOperatorSounds(on);
+    Q_EMIT operatorSoundsChanged();
 }
 
 void WindowSession::nameSlot(const SlotNaming& naming)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/OperatorSounds.h"
+#include "app/PassphraseAsker.h"
 #include "app/SlotNameAsker.h"
 #include "app/SystemFileActions.h"
 #include "app/WindowFileActions.h"
@@ -7,6 +9,9 @@
 #include "exec/TimeLimitSettings.h"
 #include "firmware/FirmwareFolder.h"
 #include "station/BoardListModel.h"
+#include "station/BoardTileModel.h"
+#include "station/OperatorCounts.h"
+#include "station/OperatorJobSummary.h"
 #include "station/RememberedFirmware.h"
 #include "station/Station.h"
 #include "station/StationSettings.h"
@@ -55,6 +60,10 @@ public:
         QString sysRoot;
         // Empty: a small dialog asks for a slot's name.
         SlotNameAsker slotNameAsker;
+        // Empty: a small dialog asks for the engineer's passphrase.
+        PassphraseAsker passphraseAsker;
+        // Empty: the operator view's sounds are played.
+        CuePlayer cuePlayer;
     };
 
     // `dialogWindow`: the window the system's dialogs open over.
@@ -98,10 +107,30 @@ public:
     // The window's one way of telling an error (see WindowState::raiseError).
     void raiseError(const QString& message) { m_state.raiseError(message); }
 
+    // -- The operator view
+    BoardTileModel& tiles() { return m_tiles; }
+    OperatorCounts& operatorCounts() { return m_operatorCounts; }
+    // The job the operator view runs; none: the chosen image, with no job's name.
+    const std::optional<OperatorJobSummary>& operatorJob() const { return m_operatorJob; }
+    // A job was opened (none: closed): the view shows it and counts from nothing again. `check` tells the
+    // engineer's passphrase; none when the job sets none, and the view is then left without asking.
+    void openOperatorJob(const std::optional<OperatorJobSummary>& job, PassphraseCheck check = {});
+    void enterOperatorView() { m_state.setOperatorView(true); }
+    // Leaves the operator view, once the engineer's passphrase is given when one is set. A wrong one
+    // keeps the view and says so; cancelled, the view stays and nothing is said.
+    void leaveOperatorView();
+    // View > Sounds: each pass and failure shown on the operator view is marked by a sound.
+    bool operatorSounds() const { return m_operatorSounds; }
+    void setOperatorSounds(bool on);
+    // What a wrong passphrase is told with.
+    static QString wrongPassphraseText();
+
 Q_SIGNALS:
     // The installed tool's version, read once per launch when the boards are first followed; empty when
     // it could not be read.
     void arduinoCliVersionRead(const std::optional<QString>& version);
+    void operatorJobChanged();
+    void operatorSoundsChanged();
 
 private:
     WindowState m_state;
@@ -117,4 +146,12 @@ private:
     UploadJobTableModel m_rows;
     WindowFileActions m_fileActions;
     SlotNameAsker m_askSlotName;
+    BoardTileModel m_tiles;
+    OperatorCounts m_operatorCounts;
+    std::optional<OperatorJobSummary> m_operatorJob;
+    PassphraseCheck m_passphraseCheck;
+    PassphraseAsker m_askPassphrase;
+    OperatorSounds m_sounds;
+    CuePlayer m_playCue;
+    bool m_operatorSounds = true;
 };

@@ -290,6 +290,7 @@ void Station::uploadToOne(const WatchedBoard& board, const QString& image)
 void Station::singleUploadEnded()
 {
     Q_EMIT uploadingChanged();
+    Q_EMIT uploadFinished(*m_single);
     const UploadResult& result = m_single->uploadResult();
     Q_EMIT alertsRaised(AlertPolicy::alertsFor(AlertPolicy::Round::Single,
                                                {{result.port, result, m_single->wholeResultText(), true}},
@@ -339,6 +340,7 @@ void Station::prepareJob(UploadJob& job)
 void Station::rowEnded(UploadJob* job)
 {
     m_console.appendToConsole(tr("%1: %2").arg(job->board().board.port, job->wholeResultText()));
+    Q_EMIT uploadFinished(*job);
     const auto session = m_stationJobs.constFind(job);
     if (session == m_stationJobs.cend()) {
         (job->outcome() == UploadOutcome::Done ? m_batchFlashed : m_batchNotFlashed)
@@ -555,6 +557,15 @@ void Station::noteWaiting()
         }
     }
     Q_EMIT waitingChanged();
+}
+
+bool Station::waitsToBeFlashed(const BoardIdentity& board) const
+{
+    const auto waits = [&board](const QList<WatchedBoard>& boards) {
+        return std::ranges::any_of(
+            boards, [&board](const WatchedBoard& waiting) { return waiting.identity.matches(board); });
+    };
+    return waits(m_waiting) || waits(m_heldForImage);
 }
 
 QString Station::waitingText(const UploadJob& job) const

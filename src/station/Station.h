@@ -134,6 +134,9 @@ public:
     void resetStationCounts();
     // Boards plugged in after the image changed, waiting for "Use the changed image".
     QList<WatchedBoard> boardsHeldForImage() const { return m_heldForImage; }
+    // Station mode took the board and it waits for its turn or for the image (checked, or its change
+    // confirmed), with or without a row.
+    bool waitsToBeFlashed(const BoardIdentity& board) const;
     // What the row of `job` is to say instead of how it went, when its board waits to be flashed again
     // (its turn, or the changed image): that earlier result is no longer so. Empty when it does not.
     QString waitingText(const UploadJob& job) const;
@@ -150,6 +153,9 @@ Q_SIGNALS:
     void boardsChanged();
     void detectingChanged();
     void uploadingChanged();
+    // An upload has ended and been recorded, the single one or a row's: once per job, after its last
+    // attempt, so whoever counts results counts each board's upload once.
+    void uploadFinished(const UploadJob& job);
     // The single upload started, progressed, ended, or gave way to rows.
     void singleUploadChanged();
     void stationModeChanged();

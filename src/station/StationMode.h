@@ -29,6 +29,9 @@ public:
     bool takeForFlashing(const BoardIdentity& board);
     // A board (usually known by its port alone) was unplugged.
     void unplugged(const BoardIdentity& board);
+    // The board counts as flashed (or left alone) until it is unplugged: plugging it in again is what
+    // gets it flashed.
+    bool isServed(const BoardIdentity& board) const;
 
     // Which tally the uploads started now belong to: those started before a reset are not counted after it.
     int session() const { return m_session; }
@@ -51,8 +54,6 @@ public:
     void resetTally(const QDateTime& now);
 
 private:
-    bool isServed(const BoardIdentity& board) const;
-
     bool m_on = false;
     QList<BoardIdentity> m_served;
     int m_session = 0;

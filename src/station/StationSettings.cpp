@@ -12,6 +12,7 @@ constexpr QLatin1StringView imageFileNameKey("station/imageFileName");
 constexpr QLatin1StringView tickedBoardsKey("station/tickedBoards");
 constexpr QLatin1StringView stationModeKey("station/stationMode");
 constexpr QLatin1StringView windowGeometryKey("window/geometry");
+constexpr QLatin1StringView operatorSoundsKey("window/operatorSounds");
 constexpr QLatin1StringView uploadRetriesKey("station/uploadRetries");
 constexpr QLatin1StringView slotNamesGroup("slotNames");
 constexpr QLatin1StringView portKey("port");
@@ -79,6 +80,7 @@ void StationSettings::checkStoredValues()
     check(firmwareFolderKey, isText);
     check(imageFileNameKey, isText);
     check(stationModeKey, isFlag);
+    check(operatorSoundsKey, isFlag);
     check(uploadRetriesKey, isRetries);
     check(windowGeometryKey, [](const QVariant& value) {
         return value.typeId() == QMetaType::QByteArray && value.toByteArray().size() <= maxGeometrySize;
@@ -201,6 +203,17 @@ void StationSettings::setTickedBoards(const QList<BoardIdentity>& boards)
         m_settings->setValue(serialNumberKey, boards[index].serialNumber);
     }
     m_settings->endArray();
+    saved();
+}
+
+bool StationSettings::operatorSounds() const
+{
+    return m_settings->value(operatorSoundsKey, true).toBool();
+}
+
+void StationSettings::setOperatorSounds(bool on)
+{
+    m_settings->setValue(operatorSoundsKey, on);
     saved();
 }
 

@@ -44,6 +44,10 @@ public:
     bool stationMode() const;
     void setStationMode(bool on);
 
+    // View > Sounds: the operator view marks each pass and failure with a sound; on when never set.
+    bool operatorSounds() const;
+    void setOperatorSounds(bool on);
+
     // Where the window was and how large, as the window saved it; empty before it ever closed.
     QByteArray windowGeometry() const;
     void setWindowGeometry(const QByteArray& geometry);

@@ -31,6 +31,16 @@ QColor disabledButtonFill()
     return QColor(0x6b, 0x6b, 0x70);
 }
 
+QColor idleTileFill()
+{
+    return disabledButtonFill();
+}
+
+QColor busyTileFill()
+{
+    return buttonFill();
+}
+
 QColor secondaryOver(const QColor& text, const QColor& background)
 {
     const auto mix = [](int over, int under) {
@@ -76,6 +86,11 @@ QList<Pair> pairsUsed(const QPalette& palette)
         {tr("secondary text on the window"), secondaryOver(text, window), window},
         {tr("the upload button's text"), Qt::white, buttonFill()},
         {tr("the disabled upload button's text"), Qt::white, disabledButtonFill()},
+        {tr("a waiting tile's text"), Qt::white, idleTileFill()},
+        {tr("a flashing tile's text"), Qt::white, busyTileFill()},
+        {tr("a tile's \"PASS\""), Qt::white, success()},
+        {tr("a tile's \"FAIL\" and its reason"), Qt::white, failure()},
+        {tr("a cancelled tile's text"), Qt::white, warning()},
         {tr("a finished bar against its groove"), success(), base, 3.0},
         {tr("a failed bar against its groove"), failure(), base, 3.0},
         {tr("the warning sign on the window"), warning(), window, 3.0},

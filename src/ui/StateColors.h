@@ -17,6 +17,9 @@ QColor warning();
 // The upload button's fills, under its white text.
 QColor buttonFill();
 QColor disabledButtonFill();
+// The operator view's tiles: white text on a fill per state, read from across the bench.
+QColor idleTileFill();
+QColor busyTileFill();
 // How much of the text colour a secondary (dimmed) text keeps over its background.
 constexpr double secondaryOpacity = 0.6;
 // The secondary text colour as it appears drawn over `background`.

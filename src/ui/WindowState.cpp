@@ -126,6 +126,11 @@ void WindowState::setStationMode(bool value)
     assign(this, m_stationMode, value, &WindowState::stationModeChanged);
 }
 
+void WindowState::setOperatorView(bool value)
+{
+    assign(this, m_operatorView, value, &WindowState::operatorViewChanged);
+}
+
 void WindowState::setStationCounts(int done, int failed, const QString& perImage, const QDateTime& since)
 {
     if (m_stationDoneCount == done && m_stationFailedCount == failed && m_stationImageCounts == perImage &&

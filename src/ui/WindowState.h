@@ -67,6 +67,9 @@ public:
     // The same counts per image, as the station words them; empty before any.
     const QString& stationImageCounts() const { return m_stationImageCounts; }
     const QDateTime& stationCountsSince() const { return m_stationCountsSince; }
+    // The operator view is shown: nothing that changes the job (the folder, the image, the station's
+    // settings, job files) is available while it is.
+    bool operatorView() const { return m_operatorView; }
 
     void setHexDirectory(const std::optional<QString>& value);
     void setHexFiles(const QStringList& value);
@@ -92,6 +95,7 @@ public:
     void setUploadStatus(const UploadStatus& value);
     void setRunningUploadCount(int value);
     void setStationMode(bool value);
+    void setOperatorView(bool value);
     void setStationCounts(int done, int failed, const QString& perImage = QString(),
                           const QDateTime& since = QDateTime());
 
@@ -118,6 +122,7 @@ Q_SIGNALS:
     void runningUploadCountChanged();
     void stationModeChanged();
     void stationCountsChanged();
+    void operatorViewChanged();
 
 private:
     std::optional<QString> m_hexDirectory{};
@@ -145,4 +150,5 @@ private:
     int m_stationFailedCount{0};
     QString m_stationImageCounts;
     QDateTime m_stationCountsSince;
+    bool m_operatorView{false};
 };

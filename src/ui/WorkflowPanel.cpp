@@ -165,10 +165,11 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QAbstractItemModel& boards, QWi
         showTickedBoards();
         showBusyState();
     });
-    for (const auto signal : {&WindowState::isDetectingChanged, &WindowState::isUploadingChanged,
-                              &WindowState::isInstallingCoreChanged, &WindowState::selectedHexFileChanged,
-                              &WindowState::selectedImageReportChanged,
-                              &WindowState::runningUploadCountChanged, &WindowState::vanishedImageChanged})
+    for (const auto signal :
+         {&WindowState::isDetectingChanged, &WindowState::isUploadingChanged,
+          &WindowState::isInstallingCoreChanged, &WindowState::selectedHexFileChanged,
+          &WindowState::selectedImageReportChanged, &WindowState::runningUploadCountChanged,
+          &WindowState::vanishedImageChanged, &WindowState::operatorViewChanged})
         connect(&m_state, signal, this, &WorkflowPanel::showBusyState);
     for (const auto signal :
          {&WindowState::selectedImageReportChanged, &WindowState::isInspectingImageChanged,
@@ -198,7 +199,8 @@ QList<QWidget*> WorkflowPanel::focusOrder() const
 
 bool WorkflowPanel::canChooseFirmware(const WindowState& state)
 {
-    return !state.isUploading() && !state.isInstallingCore() && !state.isInstalling();
+    return !state.isUploading() && !state.isInstallingCore() && !state.isInstalling() &&
+           !state.operatorView();
 }
 
 void WorkflowPanel::showStationMode()

@@ -41,7 +41,7 @@ public:
     // Why nothing is chosen after the chosen image disappeared from disk.
     static QString vanishedText(const QString& path);
     // The folder and the image can be changed: not while an upload or an installation runs, as the
-    // other steps cannot.
+    // other steps cannot, nor while the operator view holds the job.
     static bool canChooseFirmware(const WindowState& state);
 
     // Up to this many images the picker is short enough to read through; with more, a filter field
