@@ -22,6 +22,7 @@ void showStation(const Station& station, WindowState& state)
     state.setStationCounts(station.stationDone(), station.stationFailed(),
                            station.stationModeState().imageCountsText(),
                            station.stationModeState().tally().since);
+    state.setSerialNumbersLeft(station.serialNumbersLeftText());
 }
 
 void showSingleUpload(const Station& station, WindowState& state)
@@ -51,7 +52,8 @@ void StationStatus::attach(Station& station, WindowState& state, QObject& receiv
                            std::function<void(const QString& message)> raiseError)
 {
     for (const auto signal : {&Station::boardsChanged, &Station::detectingChanged, &Station::uploadingChanged,
-                              &Station::stationModeChanged, &Station::stationCountsChanged})
+                              &Station::stationModeChanged, &Station::stationCountsChanged,
+                              &Station::serialNumbersLeftChanged})
         QObject::connect(&station, signal, &receiver, [&station, &state] { showStation(station, state); });
     QObject::connect(&station, &Station::singleUploadChanged, &receiver,
                      [&station, &state] { showSingleUpload(station, state); });

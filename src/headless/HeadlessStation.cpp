@@ -27,6 +27,7 @@ StationOptions stationOptions(const HeadlessOptions& options,
         made.recordFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     // Boards there before the station started count as flashed already, as in the window.
     made.stationMode = !options.once;
+    made.serialNumbers = options.serialNumbers;
     return made;
 }
 
@@ -368,6 +369,12 @@ void HeadlessStation::jobFinished(const UploadJob* job)
         m_station.setStationMode(false);
         m_station.stopWatching();
         m_station.cancelUploads();
+    }
+    // No board can be flashed any more: the station has said so (or the board's end did), and the run fails.
+    if (job->serialPoolEmpty() && !m_ending) {
+        m_ending = SomeFailed;
+        m_station.setStationMode(false);
+        m_station.stopWatching();
     }
     endWhenQuiet();
 }

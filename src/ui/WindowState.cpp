@@ -126,6 +126,11 @@ void WindowState::setStationMode(bool value)
     assign(this, m_stationMode, value, &WindowState::stationModeChanged);
 }
 
+void WindowState::setSerialNumbersLeft(const QString& value)
+{
+    assign(this, m_serialNumbersLeft, value, &WindowState::serialNumbersLeftChanged);
+}
+
 void WindowState::setStationCounts(int done, int failed, const QString& perImage, const QDateTime& since)
 {
     if (m_stationDoneCount == done && m_stationFailedCount == failed && m_stationImageCounts == perImage &&

@@ -67,6 +67,8 @@ public:
     // The same counts per image, as the station words them; empty before any.
     const QString& stationImageCounts() const { return m_stationImageCounts; }
     const QDateTime& stationCountsSince() const { return m_stationCountsSince; }
+    // How many serial numbers the pool has left, as the station words it; empty while boards get none.
+    const QString& serialNumbersLeft() const { return m_serialNumbersLeft; }
 
     void setHexDirectory(const std::optional<QString>& value);
     void setHexFiles(const QStringList& value);
@@ -92,6 +94,7 @@ public:
     void setUploadStatus(const UploadStatus& value);
     void setRunningUploadCount(int value);
     void setStationMode(bool value);
+    void setSerialNumbersLeft(const QString& value);
     void setStationCounts(int done, int failed, const QString& perImage = QString(),
                           const QDateTime& since = QDateTime());
 
@@ -118,6 +121,7 @@ Q_SIGNALS:
     void runningUploadCountChanged();
     void stationModeChanged();
     void stationCountsChanged();
+    void serialNumbersLeftChanged();
 
 private:
     std::optional<QString> m_hexDirectory{};
@@ -145,4 +149,5 @@ private:
     int m_stationFailedCount{0};
     QString m_stationImageCounts;
     QDateTime m_stationCountsSince;
+    QString m_serialNumbersLeft;
 };

@@ -113,6 +113,13 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QAbstractItemModel& boards, QWi
     m_stationImageCounts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_stationImageCounts->setAccessibleName(tr("Station mode uploads per image"));
     uploadColumn->addWidget(m_stationImageCounts);
+    // Under the tally: how far the pool of serial numbers goes, whenever boards get numbers.
+    m_serialNumbersLeft = new QLabel(this);
+    m_serialNumbersLeft->setTextFormat(Qt::PlainText);
+    m_serialNumbersLeft->setWordWrap(true);
+    m_serialNumbersLeft->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_serialNumbersLeft->setAccessibleName(tr("Serial numbers left"));
+    uploadColumn->addWidget(m_serialNumbersLeft);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -184,7 +191,8 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QAbstractItemModel& boards, QWi
     showImageReport();
     showUploadProgress();
     showStationMode();
-    for (const auto signal : {&WindowState::stationModeChanged, &WindowState::stationCountsChanged})
+    for (const auto signal : {&WindowState::stationModeChanged, &WindowState::stationCountsChanged,
+                              &WindowState::serialNumbersLeftChanged})
         connect(&m_state, signal, this, &WorkflowPanel::showStationMode);
     connect(&m_state, &WindowState::noBoardFoundChanged, this, &WorkflowPanel::showBoards);
     connect(&m_state, &WindowState::isInstallingChanged, this, &WorkflowPanel::showBusyState);
@@ -216,6 +224,8 @@ void WorkflowPanel::showStationMode()
     m_stationImageCounts->setText(m_state.stationImageCounts());
     m_stationImageCounts->setVisible(m_state.stationMode() && !m_state.stationImageCounts().isEmpty());
     m_stationCounts->setVisible(m_state.stationMode());
+    m_serialNumbersLeft->setText(m_state.serialNumbersLeft());
+    m_serialNumbersLeft->setVisible(!m_state.serialNumbersLeft().isEmpty());
 }
 
 bool WorkflowPanel::canUpload(const WindowState& state, int tickedBoards)
