@@ -29,7 +29,8 @@ void showSingleUpload(const Station& station, WindowState& state)
 {
     const UploadJob* single = station.singleUpload();
     state.setUploadProgress(single ? single->progress() : UploadProgress{});
-    state.setUploadStatus(single ? WindowState::UploadStatus{!single->hasEnded(), single->outcome()}
+    state.setUploadStatus(single ? WindowState::UploadStatus{!single->hasEnded(), single->outcome(),
+                                                             single->flashedSerial()}
                                  : WindowState::UploadStatus{});
 }
 

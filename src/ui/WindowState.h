@@ -43,6 +43,8 @@ public:
         bool running = false;
         // How the last upload ended, while none runs; none before the first.
         std::optional<UploadOutcome> outcome;
+        // The serial number written into the board's image; empty when none.
+        QString flashedSerial;
 
         bool operator==(const UploadStatus&) const = default;
     };

@@ -105,6 +105,12 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QAbstractItemModel& boards, QWi
     uploadColumn->setSpacing(stepSpacing);
     uploadColumn->addLayout(uploadRow);
     uploadColumn->addWidget(m_progressBar);
+    // The single upload's board, told apart from every other by the number it gets.
+    m_singleSerial = new QLabel(this);
+    m_singleSerial->setTextFormat(Qt::PlainText);
+    m_singleSerial->setAccessibleName(tr("Serial number of this upload"));
+    m_singleSerial->hide();
+    uploadColumn->addWidget(m_singleSerial);
     uploadColumn->addLayout(stationRow);
     // Per image, under the shift's tally: a mixed shift is told apart by the images' digests.
     m_stationImageCounts = new QLabel(this);
@@ -521,11 +527,15 @@ QString WorkflowPanel::vanishedText(const QString& path)
 void WorkflowPanel::showUploadProgress()
 {
     const WindowState::UploadStatus& status = m_state.uploadStatus();
+    m_singleSerial->setText(status.flashedSerial.isEmpty() ? QString()
+                                                           : tr("Serial number %1").arg(status.flashedSerial));
     if (!status.running && (!status.outcome || status.outcome == UploadOutcome::Cancelled)) {
         m_progressBar->reset();
         m_progressBar->hide();
+        m_singleSerial->hide();
         return;
     }
+    m_singleSerial->setVisible(!status.flashedSerial.isEmpty());
     if (status.running) {
         if (m_progressBar->look() != UploadProgressBar::Look::Waiting &&
             m_progressBar->look() != UploadProgressBar::Look::Running)

@@ -110,6 +110,7 @@ private:
     QLabel* m_stationCounts{};
     QLabel* m_stationImageCounts{};
     QLabel* m_serialNumbersLeft{};
+    QLabel* m_singleSerial{};
     bool m_cancelShown = false;
     QTimer m_clickPause;
 };
