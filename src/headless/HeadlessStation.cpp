@@ -342,6 +342,7 @@ void HeadlessStation::tellEnded(const UploadJob& job, int attempt, const UploadR
     ended.retrying = retrying;
     ended.outcome = result.outcome;
     ended.durationMs = result.durationMs;
+    ended.flashedSerial = result.flashedSerial;
     if (result.failed())
         ended.reason = UploadFailureReason::wholeReason(result.error);
     tell(ended);

@@ -745,6 +745,9 @@ private Q_SLOTS:
             QVERIFY(written.at(i).patchedSha256 != written.at(i).imageSha256);
         }
         QVERIFY(written.at(0).patchedSha256 != written.at(1).patchedSha256);
+        for (const QString& number : numbers)
+            QVERIFY2(hasEvent(stream.events, QStringLiteral("ended"), QStringLiteral("flashedSerial"), number),
+                     qPrintable(number));
 
         QVERIFY(home.plugInBoard(3));
         QVERIFY(finish(*station, uploadsMs));
