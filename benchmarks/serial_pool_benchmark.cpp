@@ -7,8 +7,8 @@
 #include "serial/SerialPool.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -32,7 +32,10 @@ Figures figuresOf(QList<double> times)
 QByteArray record(quint8 type, quint16 address, const QByteArray& data)
 {
     QByteArray bytes;
-    bytes.append(char(data.size())).append(char(address >> 8)).append(char(address & 0xff)).append(char(type));
+    bytes.append(char(data.size()))
+        .append(char(address >> 8))
+        .append(char(address & 0xff))
+        .append(char(type));
     bytes.append(data);
     quint8 sum = 0;
     for (const char byte : bytes)
@@ -47,7 +50,8 @@ QByteArray largeImage()
     QByteArray image;
     for (quint32 address = 0; address < 0x3D000; address += 16) {
         if (address % 0x10000 == 0 && address > 0)
-            image += record(0x02, 0, QByteArray::fromHex(QByteArray::number(address >> 4, 16).rightJustified(4, '0')));
+            image += record(0x02, 0,
+                            QByteArray::fromHex(QByteArray::number(address >> 4, 16).rightJustified(4, '0')));
         image += record(0x00, quint16(address & 0xFFFF), QByteArray(16, char(address / 16)));
     }
     return image + record(0x01, 0, {});
@@ -85,8 +89,9 @@ void measureFolder(const QString& label, const QString& parent)
     const Figures settle = figuresOf(settles);
     std::printf("%-34s reserve median %.2f ms, p95 %.2f ms, max %.2f ms; settle median %.2f ms, p95 %.2f ms, "
                 "max %.2f ms; state file %lld bytes after %d boards (%d void)\n",
-                qPrintable(label), reserve.medianMs, reserve.p95Ms, reserve.maxMs, settle.medianMs, settle.p95Ms,
-                settle.maxMs, qlonglong(QFileInfo(pool.stateFilePath()).size()), boards, boards / 10);
+                qPrintable(label), reserve.medianMs, reserve.p95Ms, reserve.maxMs, settle.medianMs,
+                settle.p95Ms, settle.maxMs, qlonglong(QFileInfo(pool.stateFilePath()).size()), boards,
+                boards / 10);
 }
 
 } // namespace
@@ -94,7 +99,8 @@ void measureFolder(const QString& label, const QString& parent)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    std::printf("Serial number pool: each step one durable write (write, fsync, rename, fsync of the folder)\n");
+    std::printf(
+        "Serial number pool: each step one durable write (write, fsync, rename, fsync of the folder)\n");
     measureFolder(QStringLiteral("temporary folder (tmpfs or disk)"), QDir::tempPath());
     measureFolder(QStringLiteral("home folder"), QDir::homePath());
 

@@ -29,9 +29,9 @@ void showSingleUpload(const Station& station, WindowState& state)
 {
     const UploadJob* single = station.singleUpload();
     state.setUploadProgress(single ? single->progress() : UploadProgress{});
-    state.setUploadStatus(single ? WindowState::UploadStatus{!single->hasEnded(), single->outcome(),
-                                                             single->flashedSerial()}
-                                 : WindowState::UploadStatus{});
+    state.setUploadStatus(
+        single ? WindowState::UploadStatus{!single->hasEnded(), single->outcome(), single->flashedSerial()}
+               : WindowState::UploadStatus{});
 }
 
 // The image summary shows the file as it is now, and since when.
@@ -52,9 +52,9 @@ void showImageChange(const Station& station, WindowState& state)
 void StationStatus::attach(Station& station, WindowState& state, QObject& receiver,
                            std::function<void(const QString& message)> raiseError)
 {
-    for (const auto signal : {&Station::boardsChanged, &Station::detectingChanged, &Station::uploadingChanged,
-                              &Station::stationModeChanged, &Station::stationCountsChanged,
-                              &Station::serialNumbersLeftChanged})
+    for (const auto signal :
+         {&Station::boardsChanged, &Station::detectingChanged, &Station::uploadingChanged,
+          &Station::stationModeChanged, &Station::stationCountsChanged, &Station::serialNumbersLeftChanged})
         QObject::connect(&station, signal, &receiver, [&station, &state] { showStation(station, state); });
     QObject::connect(&station, &Station::singleUploadChanged, &receiver,
                      [&station, &state] { showSingleUpload(station, state); });

@@ -38,10 +38,11 @@ StationCommandLine::StationCommandLine()
     , m_stationName(QStringLiteral("station-name"),
                     tr("The station's name in the upload record (default: the host's name)."), tr("name"))
     , m_json(QStringLiteral("json"), tr("Prints one JSON object per event, one a line, instead of text."))
-    , m_serialAddress(QStringLiteral("serial-address"),
-                      tr("Writes a serial number of its own into each board's copy of the image, at this flash "
-                         "address (0x3D000 or a decimal number; below the bootloader at 0x3E000)."),
-                      tr("address"))
+    , m_serialAddress(
+          QStringLiteral("serial-address"),
+          tr("Writes a serial number of its own into each board's copy of the image, at this flash "
+             "address (0x3D000 or a decimal number; below the bootloader at 0x3E000)."),
+          tr("address"))
     , m_serialFormat(QStringLiteral("serial-format"),
                      tr("How the number is written: uint32le (4 bytes, least significant first) or ascii "
                         "(--serial-prefix, then --serial-width decimal digits)."),
@@ -103,9 +104,11 @@ std::variant<HeadlessOptions, QString> StationCommandLine::read(const QCommandLi
 std::variant<std::optional<SerialNumberScheme>, QString>
 StationCommandLine::readSerialNumbers(const QCommandLineParser& parser) const
 {
-    const QList<const QCommandLineOption*> all{&m_serialAddress, &m_serialFormat, &m_serialFirst, &m_serialLast,
-                                               &m_serialWidth,   &m_serialPrefix, &m_serialFile};
-    if (std::ranges::none_of(all, [&parser](const QCommandLineOption* option) { return parser.isSet(*option); }))
+    const QList<const QCommandLineOption*> all{&m_serialAddress, &m_serialFormat, &m_serialFirst,
+                                               &m_serialLast,    &m_serialWidth,  &m_serialPrefix,
+                                               &m_serialFile};
+    if (std::ranges::none_of(all,
+                             [&parser](const QCommandLineOption* option) { return parser.isSet(*option); }))
         return std::nullopt;
     if (!parser.isSet(m_serialAddress) || !parser.isSet(m_serialFormat))
         return tr("Serial numbers need --serial-address ADDR and --serial-format uint32le|ascii");
@@ -117,8 +120,9 @@ StationCommandLine::readSerialNumbers(const QCommandLineParser& parser) const
         const qulonglong value = parser.value(option).toULongLong(&ok);
         return ok ? std::optional(double(value)) : std::nullopt;
     };
-    for (const auto& [option, key] : {std::pair{&m_serialFirst, u"first"_qs}, std::pair{&m_serialLast, u"last"_qs},
-                                      std::pair{&m_serialWidth, u"width"_qs}}) {
+    for (const auto& [option, key] :
+         {std::pair{&m_serialFirst, u"first"_qs}, std::pair{&m_serialLast, u"last"_qs},
+          std::pair{&m_serialWidth, u"width"_qs}}) {
         if (!parser.isSet(*option))
             continue;
         const std::optional<double> value = number(*option);

@@ -60,5 +60,6 @@ private:
     QCommandLineOption m_serialPrefix;
     QCommandLineOption m_serialFile;
 
-    std::variant<std::optional<SerialNumberScheme>, QString> readSerialNumbers(const QCommandLineParser& parser) const;
+    std::variant<std::optional<SerialNumberScheme>, QString>
+    readSerialNumbers(const QCommandLineParser& parser) const;
 };

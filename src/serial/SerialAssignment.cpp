@@ -7,8 +7,7 @@
 
 SerialAssignment::SerialAssignment(std::shared_ptr<SerialPool> pool)
     : m_pool(std::move(pool))
-{
-}
+{}
 
 SerialAssignment::Settlement SerialAssignment::settlementFor(UploadOutcome outcome, bool writingBegan)
 {

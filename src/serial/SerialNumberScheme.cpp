@@ -110,7 +110,9 @@ std::optional<QString> SerialNumberScheme::refusal() const
             .arg(byteCount());
     if (numberFile.isEmpty()) {
         if (first > last)
-            return tr("serialNumbers.first (%1) is greater than serialNumbers.last (%2)").arg(first).arg(last);
+            return tr("serialNumbers.first (%1) is greater than serialNumbers.last (%2)")
+                .arg(first)
+                .arg(last);
         if (!fits(last))
             return format == Format::Ascii
                        ? tr("serialNumbers.last (%1) does not fit in %2 digits").arg(last).arg(width)
@@ -131,8 +133,11 @@ QString SerialNumberScheme::emptyPoolSentence() const
 
 QString SerialNumberScheme::poolFileName() const
 {
-    // Readable at a glance, and a digest of the whole scheme so a prefix's odd characters never reach the name.
-    const QByteArray identity = QJsonDocument(toJobSection()).toJson(QJsonDocument::Compact);
+    // Readable at a glance, and a digest of what makes the numbers, so a prefix's odd characters never
+    // reach the name. The placeholder makes no number: a changed one keeps the pool.
+    QJsonObject numbers = toJobSection();
+    numbers.remove(u"placeholder"_qs);
+    const QByteArray identity = QJsonDocument(numbers).toJson(QJsonDocument::Compact);
     const QString digest =
         QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(16));
     return QStringLiteral("serials-%1-%2-%3.json").arg(addressText(), formatName(format), digest);
@@ -210,7 +215,8 @@ std::variant<SerialNumberScheme, QString> SerialNumberScheme::fromJobSection(con
         if (scheme.numberFile.isEmpty())
             return tr("serialNumbers.file must name a file");
     } else {
-        for (const auto& [key, target] : {std::pair{u"first"_qs, &scheme.first}, std::pair{u"last"_qs, &scheme.last}}) {
+        for (const auto& [key, target] :
+             {std::pair{u"first"_qs, &scheme.first}, std::pair{u"last"_qs, &scheme.last}}) {
             const std::optional<quint64> number = wholeNumber(section.value(key));
             if (!number)
                 return tr("serialNumbers.%1 must be a whole number, 0 or more").arg(key);

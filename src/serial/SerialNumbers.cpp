@@ -14,8 +14,7 @@ struct Refreshed
 
 SerialNumbers::SerialNumbers(QObject* parent)
     : QObject(parent)
-{
-}
+{}
 
 void SerialNumbers::setScheme(const std::optional<SerialNumberScheme>& scheme, const QString& recordFolder)
 {
@@ -58,7 +57,10 @@ void SerialNumbers::refresh()
     if (!m_pool)
         return;
     inBackground(
-        this, [pool = m_pool] { return Refreshed{pool->counts(), std::nullopt}; },
+        this,
+        [pool = m_pool] {
+            return Refreshed{pool->counts(), std::nullopt};
+        },
         [this, pool = m_pool](const Refreshed& refreshed) { apply(pool, refreshed.counts, std::nullopt); });
 }
 

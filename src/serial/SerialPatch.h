@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 #include <variant>
 
 // Writes a board's number into a copy of an image that HexImageCheck accepted. The number's bytes must

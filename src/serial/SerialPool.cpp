@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -12,7 +13,6 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QThread>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -45,7 +45,8 @@ std::optional<QString> writeDurably(const QString& path, const QByteArray& bytes
 {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temporary = target + ".new";
-    const int file = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int file =
+        ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (file < 0)
         return tr("Cannot write %1: %2").arg(path, systemError());
     qsizetype written = 0;
@@ -140,9 +141,12 @@ struct SerialPool::State
         for (const Reservation& reservation : reserved)
             reservedArray.append(QJsonObject{{u"number"_qs, double(reservation.number)},
                                              {u"owner"_qs, QString::fromLatin1(reservation.owner)}});
-        const QJsonObject object{{u"scheme"_qs, scheme.toJobSection()}, {u"next"_qs, double(next)},
-                                 {u"released"_qs, releasedArray},       {u"reserved"_qs, reservedArray},
-                                 {u"used"_qs, double(used)},            {u"void"_qs, voidArray}};
+        const QJsonObject object{{u"scheme"_qs, scheme.toJobSection()},
+                                 {u"next"_qs, double(next)},
+                                 {u"released"_qs, releasedArray},
+                                 {u"reserved"_qs, reservedArray},
+                                 {u"used"_qs, double(used)},
+                                 {u"void"_qs, voidArray}};
         return QJsonDocument(object).toJson(QJsonDocument::Indented);
     }
 
@@ -219,8 +223,7 @@ SerialPool::SerialPool(SerialNumberScheme scheme, QString recordFolder)
     : m_scheme(std::move(scheme))
     , m_recordFolder(std::move(recordFolder))
     , m_owner(StagedImage::processIdentity(QCoreApplication::applicationPid()))
-{
-}
+{}
 
 QString SerialPool::stateFilePath() const
 {
@@ -295,8 +298,10 @@ SerialPool::Reserved SerialPool::reserve()
 std::optional<QString> SerialPool::settle(quint64 number, Settle how)
 {
     return underLock([&](State& state, const Sequence&) {
-        const auto found = std::ranges::find_if(
-            state.reserved, [number](const State::Reservation& reservation) { return reservation.number == number; });
+        const auto found =
+            std::ranges::find_if(state.reserved, [number](const State::Reservation& reservation) {
+                return reservation.number == number;
+            });
         // Settled already, or voided as abandoned: nothing may bring it back.
         if (found == state.reserved.end())
             return false;

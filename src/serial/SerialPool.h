@@ -2,6 +2,7 @@
 
 #include "serial/SerialNumberScheme.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <chrono>

@@ -244,7 +244,8 @@ std::variant<SerialNumberScheme, QString> StationSettings::schemeOf(const QVaria
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(value.toString().toUtf8(), &error);
     if (!document.isObject())
-        return QCoreApplication::translate("StationSettings", "not a JSON object: %1").arg(error.errorString());
+        return QCoreApplication::translate("StationSettings", "not a JSON object: %1")
+            .arg(error.errorString());
     return SerialNumberScheme::fromJobSection(document.object());
 }
 

@@ -11,7 +11,8 @@ class UploadJob;
 class UploadJobList;
 
 // The rows of the uploads: one per job of the list in port order, with port, board name, USB serial
-// number, the serial number flashed into it, phase and percent, time and result. The time of running rows counts on by itself.
+// number, the serial number flashed into it, phase and percent, time and result. The time of running rows
+// counts on by itself.
 class UploadJobTableModel : public QAbstractTableModel
 {
     Q_OBJECT

@@ -527,8 +527,8 @@ QString WorkflowPanel::vanishedText(const QString& path)
 void WorkflowPanel::showUploadProgress()
 {
     const WindowState::UploadStatus& status = m_state.uploadStatus();
-    m_singleSerial->setText(status.flashedSerial.isEmpty() ? QString()
-                                                           : tr("Serial number %1").arg(status.flashedSerial));
+    m_singleSerial->setText(
+        status.flashedSerial.isEmpty() ? QString() : tr("Serial number %1").arg(status.flashedSerial));
     if (!status.running && (!status.outcome || status.outcome == UploadOutcome::Cancelled)) {
         m_progressBar->reset();
         m_progressBar->hide();

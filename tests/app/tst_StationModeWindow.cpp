@@ -11,11 +11,11 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
-#include <QHeaderView>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -237,8 +237,9 @@ private Q_SLOTS:
         const WindowDesk desk(options);
         {
             QSettings settings(desk.settingsFile(), QSettings::IniFormat);
-            settings.setValue("station/serialNumbers",
-                              R"({"address": "0x100", "format": "ascii", "width": 3, "prefix": "N-", "first": 1,
+            settings.setValue(
+                "station/serialNumbers",
+                R"({"address": "0x100", "format": "ascii", "width": 3, "prefix": "N-", "first": 1,
                                   "last": 2})");
         }
         WindowDriver driver(desk.dependencies());
@@ -255,15 +256,18 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("Done 2 · Failed 0"), waitMs);
         UploadJobTable* table = driver.visible<UploadJobTable>();
         QVERIFY(table);
-        QCOMPARE(table->cellText("/dev/ttyACM1", UploadJobTable::FlashedSerialColumn), QStringLiteral("N-001"));
-        QCOMPARE(table->cellText("/dev/ttyACM2", UploadJobTable::FlashedSerialColumn), QStringLiteral("N-002"));
+        QCOMPARE(table->cellText("/dev/ttyACM1", UploadJobTable::FlashedSerialColumn),
+                 QStringLiteral("N-001"));
+        QCOMPARE(table->cellText("/dev/ttyACM2", UploadJobTable::FlashedSerialColumn),
+                 QStringLiteral("N-002"));
         QVERIFY(!table->header()->isSectionHidden(UploadJobTable::FlashedSerialColumn));
         QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("Serial numbers left: 0 of 1 to 2"), waitMs);
         driver.saveScreenshot("serial-numbers");
         // Each row's own transcript says which number its board got, before the tool ran.
         for (const UploadJob* job : driver.window().contentView().station().jobs().jobs()) {
             const QString said = maskTimestamps(job->transcript().consoleOutput());
-            const QString line = QStringLiteral("[T] Serial number %1 goes to 0x100.\n").arg(job->flashedSerial());
+            const QString line =
+                QStringLiteral("[T] Serial number %1 goes to 0x100.\n").arg(job->flashedSerial());
             QVERIFY2(said.contains("[T] Board: arduino:avr:mega:cpu=atmega2560\n" + line + "[T] avrdude: "),
                      qPrintable(said));
         }
@@ -274,7 +278,8 @@ private Q_SLOTS:
         QCOMPARE(driver.state().errorMessage(), sentence);
         QVERIFY(!driver.state().stationMode());
         QVERIFY(!stationBox(driver)->isChecked());
-        QVERIFY2(maskTimestamps(driver.state().consoleOutput()).contains("[T] " + sentence + "\n[T] Station mode off\n"),
+        QVERIFY2(maskTimestamps(driver.state().consoleOutput())
+                     .contains("[T] " + sentence + "\n[T] Station mode off\n"),
                  qPrintable(driver.state().consoleOutput()));
         driver.answer("Error", "OK");
         // The third board was never given to the tool.

@@ -686,16 +686,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("emptyPool");
         QTest::newRow("ascii with a prefix")
             << QStringList{"--serial-format", "ascii", "--serial-width", "8", "--serial-prefix", "VT-",
-                           "--serial-first", "41", "--serial-last", "42"}
-            << QStringList{"VT-00000041", "VT-00000042"}
-            << QList<QByteArray>{"VT-00000041", "VT-00000042"}
+                           "--serial-first",  "41",    "--serial-last",  "42"}
+            << QStringList{"VT-00000041", "VT-00000042"} << QList<QByteArray>{"VT-00000041", "VT-00000042"}
             << "No serial numbers are left in the pool 41 to 42.";
-        QTest::newRow("uint32le")
-            << QStringList{"--serial-format", "uint32le", "--serial-first", "305419896", "--serial-last",
-                           "305419897"}
-            << QStringList{"305419896", "305419897"}
-            << QList<QByteArray>{QByteArray::fromHex("78563412"), QByteArray::fromHex("79563412")}
-            << "No serial numbers are left in the pool 305419896 to 305419897.";
+        QTest::newRow("uint32le") << QStringList{"--serial-format", "uint32le",      "--serial-first",
+                                                 "305419896",       "--serial-last", "305419897"}
+                                  << QStringList{"305419896", "305419897"}
+                                  << QList<QByteArray>{QByteArray::fromHex("78563412"),
+                                                       QByteArray::fromHex("79563412")}
+                                  << "No serial numbers are left in the pool 305419896 to 305419897.";
     }
     void eachBoardGetsTheNextSerialNumberUntilThePoolIsEmpty()
     {
@@ -708,9 +707,10 @@ private Q_SLOTS:
         QVERIFY(home.installCore());
         const QString image = BenchHome::firmwarePath(QStringLiteral("alpha"));
         const QByteArray imageBytes = fileBytes(image);
-        const auto station = startStation(home, QStringList{QStringLiteral("--image"), image, QStringLiteral("--json"),
-                                                            QStringLiteral("--serial-address"), QStringLiteral("0x3D000")} +
-                                                    serialArguments);
+        const auto station =
+            startStation(home, QStringList{QStringLiteral("--image"), image, QStringLiteral("--json"),
+                                           QStringLiteral("--serial-address"), QStringLiteral("0x3D000")} +
+                                   serialArguments);
         EventStream stream{*station};
         stream.waitFor(QStringLiteral("ready"), {}, {}, 1);
         if (QTest::currentTestFailed())
@@ -723,10 +723,11 @@ private Q_SLOTS:
         }
         // Its board's own number, on its flash and on its serial port.
         for (int board = 1; board <= 2; ++board) {
-            const QByteArray said = SerialMonitor::readUntil(home.boardPort(board),
-                                                             "serial=" + numbers.at(board - 1).toLatin1() + "\r\n", 15000);
-            QVERIFY2(said.contains("serial=" + numbers.at(board - 1).toLatin1() + "\r\n"),
-                     qPrintable(QStringLiteral("board %1 said: %2").arg(board).arg(QString::fromLatin1(said))));
+            const QByteArray said = SerialMonitor::readUntil(
+                home.boardPort(board), "serial=" + numbers.at(board - 1).toLatin1() + "\r\n", 15000);
+            QVERIFY2(
+                said.contains("serial=" + numbers.at(board - 1).toLatin1() + "\r\n"),
+                qPrintable(QStringLiteral("board %1 said: %2").arg(board).arg(QString::fromLatin1(said))));
             QVERIFY(said.contains(BenchHome::firmwareGreeting(QStringLiteral("alpha"))));
             home.unplugBoard(board);
             const QByteArray flash =
@@ -740,14 +741,16 @@ private Q_SLOTS:
             QCOMPARE(written.at(i).outcome, UploadOutcome::Done);
             QCOMPARE(written.at(i).flashedSerial, numbers.at(i));
             QCOMPARE(written.at(i).imageSha256,
-                     QString::fromLatin1(QCryptographicHash::hash(imageBytes, QCryptographicHash::Sha256).toHex()));
+                     QString::fromLatin1(
+                         QCryptographicHash::hash(imageBytes, QCryptographicHash::Sha256).toHex()));
             QCOMPARE(written.at(i).patchedSha256.size(), 64);
             QVERIFY(written.at(i).patchedSha256 != written.at(i).imageSha256);
         }
         QVERIFY(written.at(0).patchedSha256 != written.at(1).patchedSha256);
         for (const QString& number : numbers)
-            QVERIFY2(hasEvent(stream.events, QStringLiteral("ended"), QStringLiteral("flashedSerial"), number),
-                     qPrintable(number));
+            QVERIFY2(
+                hasEvent(stream.events, QStringLiteral("ended"), QStringLiteral("flashedSerial"), number),
+                qPrintable(number));
 
         QVERIFY(home.plugInBoard(3));
         QVERIFY(finish(*station, uploadsMs));

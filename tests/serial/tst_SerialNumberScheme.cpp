@@ -25,10 +25,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("bytesHex");
         QTest::newRow("uint32le, address as text")
             << R"({"address": "0x3D000", "format": "uint32le", "first": 1000, "last": 1999})" << QString()
-            << "1000" << "e8030000";
+            << "1000"
+            << "e8030000";
         QTest::newRow("uint32le, address as a number")
             << R"({"address": 249856, "format": "uint32le", "first": 305419896, "last": 305419896})"
-            << QString() << "305419896" << "78563412";
+            << QString() << "305419896"
+            << "78563412";
         QTest::newRow("ascii with prefix and placeholder")
             << R"({"address": "0x3D000", "format": "ascii", "width": 8, "prefix": "VT-", "first": 42,
                   "last": 99999999, "placeholder": "FFFFFFFFFFFFFFFFFFFFFF"})"
@@ -41,9 +43,9 @@ private Q_SLOTS:
         QTest::newRow("bad address") << R"({"address": "0xZZ", "format": "uint32le", "first": 1, "last": 2})"
                                      << "serialNumbers.address must be a number or a 0x text" << QString()
                                      << QString();
-        QTest::newRow("unknown format") << R"({"address": "0x3D000", "format": "bcd", "first": 1, "last": 2})"
-                                        << R"(serialNumbers.format must be "uint32le" or "ascii")" << QString()
-                                        << QString();
+        QTest::newRow("unknown format")
+            << R"({"address": "0x3D000", "format": "bcd", "first": 1, "last": 2})"
+            << R"(serialNumbers.format must be "uint32le" or "ascii")" << QString() << QString();
         QTest::newRow("first above last")
             << R"({"address": "0x3D000", "format": "uint32le", "first": 5, "last": 4})"
             << "serialNumbers.first (5) is greater than serialNumbers.last (4)" << QString() << QString();
@@ -118,6 +120,9 @@ private Q_SLOTS:
         other.last = 11;
         QCOMPARE(one.poolFileName(), SerialNumberScheme(one).poolFileName());
         QVERIFY(one.poolFileName() != other.poolFileName());
+        SerialNumberScheme placeheld = one;
+        placeheld.placeholder = QByteArray(4, char(0xFF));
+        QCOMPARE(placeheld.poolFileName(), one.poolFileName());
         QVERIFY(one.poolFileName().startsWith(u"serials-0x3D000-uint32le-"));
         QCOMPARE(one.emptyPoolSentence(), u"No serial numbers are left in the pool 1 to 10."_qs);
     }

@@ -14,7 +14,11 @@ using Bytes = QMap<quint32, quint8>;
 QByteArray record(quint8 type, quint16 offset, const QByteArray& data)
 {
     QByteArray body;
-    body.append(char(data.size())).append(char(offset >> 8)).append(char(offset)).append(char(type)).append(data);
+    body.append(char(data.size()))
+        .append(char(offset >> 8))
+        .append(char(offset))
+        .append(char(type))
+        .append(data);
     int sum = 0;
     for (const char c : body)
         sum += quint8(c);
@@ -36,7 +40,9 @@ QByteArray imageOf(const Bytes& bytes)
         }
         if (qint64(start & 0xF0000) != segment) {
             segment = start & 0xF0000;
-            hex += record(0x02, 0, QByteArray::fromHex(QByteArray::number(quint32(segment >> 4), 16).rightJustified(4, '0')));
+            hex += record(
+                0x02, 0,
+                QByteArray::fromHex(QByteArray::number(quint32(segment >> 4), 16).rightJustified(4, '0')));
         }
         hex += record(0x00, quint16(start - quint32(segment)), data);
     }
@@ -144,7 +150,8 @@ private Q_SLOTS:
         QTest::newRow("placeholder bytes differ")
             << joined(code, at(0x2000, QByteArray(10, char(0xFF)) + 'x'))
             << asciiScheme(0x2000, QByteArray(11, char(0xFF))) << quint64(1) << Bytes()
-            << "The image does not hold the placeholder FFFFFFFFFFFFFFFFFFFFFF at the serial number's address 0x2000.";
+            << "The image does not hold the placeholder FFFFFFFFFFFFFFFFFFFFFF at the serial number's "
+               "address 0x2000.";
         QTest::newRow("over the image's data")
             << code << uint32Scheme(0x100) << quint64(1) << Bytes()
             << "The serial number's address 0x100 lies in the image's data.";
@@ -162,7 +169,8 @@ private Q_SLOTS:
             << "The serial number's address 0x50000 lies outside the Mega 2560's flash.";
         QTest::newRow("image above 64 KiB")
             << joined(code, program(0x1FFF0, 40)) << uint32Scheme(0x2FFF0) << quint64(0xFFFFFFFF)
-            << joined(joined(code, program(0x1FFF0, 40)), at(0x2FFF0, QByteArray(4, char(0xFF)))) << QString();
+            << joined(joined(code, program(0x1FFF0, 40)), at(0x2FFF0, QByteArray(4, char(0xFF))))
+            << QString();
     }
     void patches()
     {

@@ -31,13 +31,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<qint64>("left");
         QTest::addColumn<QList<quint64>>("voided");
-        QTest::newRow("in order") << QStringList{"r 1000", "r 1001", "u 1000", "u 1001", "r 1002"} << qint64(997)
-                                  << QList<quint64>{};
+        QTest::newRow("in order") << QStringList{"r 1000", "r 1001", "u 1000", "u 1001", "r 1002"}
+                                  << qint64(997) << QList<quint64>{};
         QTest::newRow("released goes out again, lowest first")
             << QStringList{"r 1000", "r 1001", "r 1002", "l 1002", "l 1001", "r 1001", "r 1002", "r 1003"}
             << qint64(996) << QList<quint64>{};
         QTest::newRow("void never comes back")
-            << QStringList{"r 1000", "v 1000", "r 1001", "l 1001", "r 1001"} << qint64(998) << QList<quint64>{1000};
+            << QStringList{"r 1000", "v 1000", "r 1001", "l 1001", "r 1001"} << qint64(998)
+            << QList<quint64>{1000};
         QTest::newRow("a settled number is settled once")
             << QStringList{"r 1000", "u 1000", "l 1000", "r 1001"} << qint64(998) << QList<quint64>{};
         QTest::newRow("a second run continues the pool")
@@ -147,10 +148,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QList<quint64>>("handedOut");
         QTest::addColumn<QString>("error");
-        QTest::newRow("in the file's order") << QByteArray("700\n3\n\n  9  \r\n") << QList<quint64>{700, 3, 9}
-                                             << QString();
-        QTest::newRow("not a number") << QByteArray("7\nx1\n") << QList<quint64>{}
-                                      << "The serial number file %1, line 2: \"x1\" is not a number this scheme can write.";
+        QTest::newRow("in the file's order")
+            << QByteArray("700\n3\n\n  9  \r\n") << QList<quint64>{700, 3, 9} << QString();
+        QTest::newRow("not a number")
+            << QByteArray("7\nx1\n") << QList<quint64>{}
+            << "The serial number file %1, line 2: \"x1\" is not a number this scheme can write.";
         QTest::newRow("listed twice") << QByteArray("7\n8\n7\n") << QList<quint64>{}
                                       << "The serial number file %1, line 3: 7 is listed twice.";
     }

@@ -33,10 +33,13 @@ const QString toolBody = QStringLiteral(
     "  /dev/ttyACM1) [ -e \"$HOME/answered\" ] && through && exit 0; touch \"$HOME/answered\"; noAnswer ;;\n"
     "  /dev/ttyACM2) noAnswer ;;\n"
     "  /dev/ttyACM3) printf '\\nWriting | ###' >&2; exec sleep 1000 ;;\n"
-    "  /dev/ttyACM4) cp \"$7\" \"$HOME/flashed.hex\"; printf '\\nWriting | ##################################################'"
-    " >&2; printf ' | 100%% 0.10s\\n\\nReading | ################################################## | 100%% 0.10s\\n' >&2;"
+    "  /dev/ttyACM4) cp \"$7\" \"$HOME/flashed.hex\"; printf '\\nWriting | "
+    "##################################################'"
+    " >&2; printf ' | 100%% 0.10s\\n\\nReading | ################################################## | 100%% "
+    "0.10s\\n' >&2;"
     " printf '\\navrdude: 1 bytes of flash verified\\n' >&2 ;;\n"
-    "  /dev/ttyACM5) printf '\\nWriting | ###' >&2; echo 'avrdude: stk500v2_ReceiveMessage(): timeout' >&2; exit 1 ;;\n"
+    "  /dev/ttyACM5) printf '\\nWriting | ###' >&2; echo 'avrdude: stk500v2_ReceiveMessage(): timeout' >&2; "
+    "exit 1 ;;\n"
     "esac\n");
 
 WatchedBoard boardOn(const QString& port)
@@ -215,7 +218,8 @@ private Q_SLOTS:
         QTest::newRow("done: used") << "/dev/ttyACM4" << QString() << int(UploadOutcome::Done) << qint64(2)
                                     << qint64(1) << QList<quint64>{};
         QTest::newRow("tried again and done: one number, used")
-            << "/dev/ttyACM1" << QString() << int(UploadOutcome::Done) << qint64(2) << qint64(1) << QList<quint64>{};
+            << "/dev/ttyACM1" << QString() << int(UploadOutcome::Done) << qint64(2) << qint64(1)
+            << QList<quint64>{};
         QTest::newRow("no answer, nothing written: released")
             << "/dev/ttyACM2" << QString() << int(UploadOutcome::Failed) << qint64(3) << qint64(0)
             << QList<quint64>{};
@@ -223,7 +227,8 @@ private Q_SLOTS:
             << "/dev/ttyACM5" << QString() << int(UploadOutcome::Failed) << qint64(2) << qint64(0)
             << QList<quint64>{7};
         QTest::newRow("cancelled while writing: void")
-            << "/dev/ttyACM3" << "cancel when writing" << int(UploadOutcome::Cancelled) << qint64(2) << qint64(0)
+            << "/dev/ttyACM3"
+            << "cancel when writing" << int(UploadOutcome::Cancelled) << qint64(2) << qint64(0)
             << QList<quint64>{7};
     }
     void itsSerialNumberIsSettledByHowItEnded()
@@ -273,10 +278,12 @@ private Q_SLOTS:
         QCOMPARE(pool.voidNumbers(), voided);
         QCOMPARE(pool.counts().reserved, 0);
         if (port == u"/dev/ttyACM4") {
-            // The copy the tool was given: the image's byte, then the number at 0x100, least significant first.
+            // The copy the tool was given: the image's byte, then the number at 0x100, least significant
+            // first.
             QFile flashed(m_home.path() + QStringLiteral("/flashed.hex"));
             QVERIFY(flashed.open(QIODevice::ReadOnly));
-            QCOMPARE(flashed.readAll(), QByteArray(":020000040000FA\n:0100000000FF\n:0401000007000000F4\n:00000001FF\n"));
+            QCOMPARE(flashed.readAll(),
+                     QByteArray(":020000040000FA\n:0100000000FF\n:0401000007000000F4\n:00000001FF\n"));
         }
     }
 
@@ -293,7 +300,8 @@ private Q_SLOTS:
         QCOMPARE(SerialPool(scheme, records.path()).reserve().number, std::optional<quint64>(7));
         SerialNumbers numbers;
         numbers.setScheme(scheme, records.path());
-        UploadJob job(boardOn(QStringLiteral("/dev/ttyACM4")), m_image, RunLimits{}, std::make_shared<OpenPorts>());
+        UploadJob job(boardOn(QStringLiteral("/dev/ttyACM4")), m_image, RunLimits{},
+                      std::make_shared<OpenPorts>());
         job.setSerialNumbers(&numbers);
         job.start();
         QTRY_VERIFY_WITH_TIMEOUT(job.hasEnded(), waitMs);

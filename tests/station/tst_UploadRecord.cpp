@@ -59,7 +59,8 @@ private Q_SLOTS:
                        "\"station\":\"bench-3\",\"appVersion\":\"0.2.0\","
                        "\"imagePath\":\"/home/op/firmware/Fw \\\"v2\\\".HEX\","
                        "\"flashedSerial\":\"VT-00000042\","
-                       "\"patchedSha256\":\"60303ae22b998861bce3b28f33eec1be758a213c86c93c076dbe9f558c11c752\"}\n"));
+                       "\"patchedSha256\":"
+                       "\"60303ae22b998861bce3b28f33eec1be758a213c86c93c076dbe9f558c11c752\"}\n"));
     }
 
     void unknownValuesAreNull()
@@ -83,9 +84,9 @@ private Q_SLOTS:
         QVERIFY(line.endsWith('\n'));
         QCOMPARE(line.count('\n'), 1);
         const QJsonObject object = QJsonDocument::fromJson(line).object();
-        for (const char* key : {"vid", "pid", "serialNumber", "exitCode", "arduinoCliVersion", "slot",
-                                "slotName", "reason", "station", "appVersion", "imagePath", "flashedSerial",
-                                "patchedSha256"})
+        for (const char* key :
+             {"vid", "pid", "serialNumber", "exitCode", "arduinoCliVersion", "slot", "slotName", "reason",
+              "station", "appVersion", "imagePath", "flashedSerial", "patchedSha256"})
             QVERIFY2(object.value(QLatin1StringView(key)).isNull(), key);
         QCOMPARE(object.value(u"outcome").toString(), QStringLiteral("cancelled"));
     }
