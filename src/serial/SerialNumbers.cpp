@@ -25,6 +25,7 @@ void SerialNumbers::setScheme(const std::optional<SerialNumberScheme>& scheme, c
     // Jobs under way keep the pool they took their numbers from.
     m_pool = scheme ? std::make_shared<SerialPool>(*scheme, recordFolder) : nullptr;
     m_left.reset();
+    m_unreadable = false;
     Q_EMIT leftChanged();
     refresh();
 }
@@ -72,12 +73,13 @@ void SerialNumbers::apply(const std::shared_ptr<SerialPool>& pool, const SerialP
     // Counts of a pool given up meanwhile say nothing of this one.
     if (pool != m_pool)
         return;
-    if (!counts.error.isEmpty()) {
+    const bool unreadable = !counts.error.isEmpty();
+    if (unreadable)
         Q_EMIT failed(counts.error);
+    const std::optional<qint64> left = unreadable ? std::nullopt : std::optional(counts.left);
+    if (m_left == left && m_unreadable == unreadable)
         return;
-    }
-    if (m_left == counts.left)
-        return;
-    m_left = counts.left;
+    m_left = left;
+    m_unreadable = unreadable;
     Q_EMIT leftChanged();
 }

@@ -31,6 +31,8 @@ public:
 
     // How many numbers the pool has left; none while unknown or boards get no numbers.
     std::optional<qint64> left() const { return m_left; }
+    // The pool could not be read the last time it was counted.
+    bool isUnreadable() const { return m_unreadable; }
 
 Q_SIGNALS:
     void leftChanged();
@@ -45,4 +47,5 @@ private:
     QString m_recordFolder;
     std::shared_ptr<SerialPool> m_pool;
     std::optional<qint64> m_left;
+    bool m_unreadable = false;
 };

@@ -714,8 +714,11 @@ QString Station::serialNumbersLeftText() const
     if (!m_options.serialNumbers)
         return QString();
     const std::optional<qint64> left = m_serials.left();
-    return left ? tr("Serial numbers left: %1 of %2").arg(*left).arg(m_options.serialNumbers->poolText())
-                : tr("Serial numbers left: counting (%1)").arg(m_options.serialNumbers->poolText());
+    const QString pool = m_options.serialNumbers->poolText();
+    if (left)
+        return tr("Serial numbers left: %1 of %2").arg(*left).arg(pool);
+    return m_serials.isUnreadable() ? tr("Serial numbers left: unknown, the pool %1 cannot be read").arg(pool)
+                                    : tr("Serial numbers left: counting (%1)").arg(pool);
 }
 
 void Station::serialPoolEmptied(const UploadJob& job)
