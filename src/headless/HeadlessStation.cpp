@@ -4,6 +4,7 @@
 #include "boards/UploadFailureReason.h"
 #include "exec/ToolLocation.h"
 #include "firmware/ImageInspection.h"
+#include "serial/SerialPool.h"
 #include "station/UploadJob.h"
 
 #include <QCoreApplication>
@@ -110,6 +111,16 @@ void HeadlessStation::start()
         return;
     }
     m_imageSha256 = image.report.sha256;
+    // A pool with nothing left flashes no board: said now rather than when the first board comes. A few
+    // hundred bytes read once, as the image was.
+    if (const std::optional<SerialNumberScheme>& scheme = m_station.options().serialNumbers) {
+        const SerialPool::Counts counts = SerialPool(*scheme, m_station.options().recordFolder).counts();
+        if (!counts.error.isEmpty() || counts.left == 0) {
+            problem(counts.error.isEmpty() ? scheme->emptyPoolSentence() : counts.error);
+            finish(SomeFailed);
+            return;
+        }
+    }
     if (!QFileInfo(ToolLocation::arduinoCliPath()).isExecutable()) {
         problem(tr("The arduino-cli tool is required but not found in ~/bin. Nothing was installed: the "
                    "window's \"Install Arduino CLI\" installs it."));

@@ -4,6 +4,7 @@
 #include "SerialMonitor.h"
 #include "boards/FirmwareUpload.h"
 #include "firmware/LocalFileName.h"
+#include "serial/SerialPool.h"
 #include "station/UploadRecord.h"
 
 #include <QCryptographicHash>
@@ -764,6 +765,35 @@ private Q_SLOTS:
         QCOMPARE(records(home).last().flashedSerial, QString());
         QCOMPARE(records(home).last().failureReason, emptyPool);
         QVERIFY2(leftBehind(home).isEmpty(), qPrintable(leftBehind(home).join(u'\n')));
+    }
+
+    // A pool an earlier run used up: the station says so and ends with 1 before any board is touched.
+    void aPoolWithNothingLeftEndsTheRunAtOnce()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        SerialNumberScheme scheme;
+        scheme.address = 0x3D000;
+        scheme.first = 7;
+        scheme.last = 7;
+        SerialPool earlier(scheme, recordFolder(home));
+        QCOMPARE(earlier.reserve().number, std::optional<quint64>(7));
+        QCOMPARE(earlier.use(7), std::nullopt);
+        QVERIFY(home.plugInBoard(1));
+        const auto station =
+            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("alpha")),
+                                QStringLiteral("--once"), QStringLiteral("--serial-address"),
+                                QStringLiteral("0x3D000"), QStringLiteral("--serial-format"),
+                                QStringLiteral("uint32le"), QStringLiteral("--serial-first"),
+                                QStringLiteral("7"), QStringLiteral("--serial-last"), QStringLiteral("7")});
+        QVERIFY(finish(*station, waitMs));
+        QCOMPARE(station->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(station->exitCode(), 1);
+        const QString said =
+            QString::fromUtf8(station->readAllStandardError() + station->readAllStandardOutput());
+        QVERIFY2(said.contains(QStringLiteral("No serial numbers are left in the pool 7 to 7.\n")),
+                 qPrintable(said));
+        QCOMPARE(records(home).size(), 0);
     }
 
     // A build rewrites the image mid-shift: the board plugged in next waits, and `kill -USR1` as the
