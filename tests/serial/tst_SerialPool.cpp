@@ -1,6 +1,7 @@
 #include "serial/SerialPool.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,6 +126,35 @@ private Q_SLOTS:
         }
         QCOMPARE(numbers.size(), boards);
         QCOMPARE(SerialPool(range(1, 100), folder.path()).counts().left, 100 - boards);
+    }
+
+    // The window and a command-line station share a record folder: programs taking numbers at the same
+    // time never get one number twice, and together they use the pool up exactly.
+    void programsAtOnceTakeDistinctNumbers()
+    {
+        QTemporaryDir folder;
+        QList<std::shared_ptr<QProcess>> takers;
+        for (int i = 0; i < 4; ++i) {
+            auto taker = std::make_shared<QProcess>();
+            taker->start(QStringLiteral(SERIAL_POOL_TAKER), {folder.path(), QStringLiteral("25")});
+            takers.append(taker);
+        }
+        QSet<quint64> numbers;
+        for (const std::shared_ptr<QProcess>& taker : takers) {
+            QVERIFY(taker->waitForFinished(60000));
+            QCOMPARE(taker->exitCode(), 0);
+            for (const QByteArray& line : taker->readAllStandardOutput().split('\n')) {
+                if (line.isEmpty())
+                    continue;
+                const quint64 number = line.toULongLong();
+                QVERIFY2(!numbers.contains(number), line.constData());
+                numbers.insert(number);
+            }
+        }
+        QCOMPARE(numbers.size(), 100);
+        const SerialPool::Counts counts = SerialPool(range(1, 100), folder.path()).counts();
+        QCOMPARE(counts.left, 0);
+        QCOMPARE(counts.used, 100);
     }
 
     void endOfThePool()
