@@ -11,6 +11,7 @@ StationOptions read(const StationSettings& settings, StationOptions options)
     options.slotNames = SlotNames(settings.slotNames());
     options.stationMode = settings.stationMode();
     options.stationName = settings.stationName();
+    options.serialNumbers = settings.serialNumbers();
     return options;
 }
 

@@ -22,14 +22,16 @@ void showStation(const Station& station, WindowState& state)
     state.setStationCounts(station.stationDone(), station.stationFailed(),
                            station.stationModeState().imageCountsText(),
                            station.stationModeState().tally().since);
+    state.setSerialNumbersLeft(station.serialNumbersLeftText());
 }
 
 void showSingleUpload(const Station& station, WindowState& state)
 {
     const UploadJob* single = station.singleUpload();
     state.setUploadProgress(single ? single->progress() : UploadProgress{});
-    state.setUploadStatus(single ? WindowState::UploadStatus{!single->hasEnded(), single->outcome()}
-                                 : WindowState::UploadStatus{});
+    state.setUploadStatus(
+        single ? WindowState::UploadStatus{!single->hasEnded(), single->outcome(), single->flashedSerial()}
+               : WindowState::UploadStatus{});
 }
 
 // The image summary shows the file as it is now, and since when.
@@ -50,8 +52,9 @@ void showImageChange(const Station& station, WindowState& state)
 void StationStatus::attach(Station& station, WindowState& state, QObject& receiver,
                            std::function<void(const QString& message)> raiseError)
 {
-    for (const auto signal : {&Station::boardsChanged, &Station::detectingChanged, &Station::uploadingChanged,
-                              &Station::stationModeChanged, &Station::stationCountsChanged})
+    for (const auto signal :
+         {&Station::boardsChanged, &Station::detectingChanged, &Station::uploadingChanged,
+          &Station::stationModeChanged, &Station::stationCountsChanged, &Station::serialNumbersLeftChanged})
         QObject::connect(&station, signal, &receiver, [&station, &state] { showStation(station, state); });
     QObject::connect(&station, &Station::singleUploadChanged, &receiver,
                      [&station, &state] { showSingleUpload(station, state); });

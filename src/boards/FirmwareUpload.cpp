@@ -96,7 +96,15 @@ FirmwareUpload::Prepared FirmwareUpload::prepare(const UploadRequest& request, c
         prepared.failure = portBusyReason(request.port);
         return prepared;
     }
-    prepared.staged = StagedImage::of(image.bytes, QFileInfo(request.imagePath).fileName());
+    if (request.patch) {
+        prepared.patch = request.patch(image.bytes);
+        if (!prepared.patch->refusal.isEmpty()) {
+            prepared.failure = prepared.patch->refusal;
+            return prepared;
+        }
+    }
+    prepared.staged = StagedImage::of(prepared.patch ? prepared.patch->bytes : image.bytes,
+                                      QFileInfo(request.imagePath).fileName());
     prepared.failure = prepared.staged.error;
     return prepared;
 }
@@ -109,6 +117,11 @@ void FirmwareUpload::startTool(const Prepared& prepared)
     m_result.sha256 = prepared.report.sha256;
     if (prepared.report.isAccepted())
         m_readImage = prepared.image;
+    if (prepared.patch && prepared.patch->refusal.isEmpty()) {
+        m_result.flashedSerial = prepared.patch->serialText;
+        m_result.patchedSha256 = prepared.patch->sha256;
+        Q_EMIT imagePatched();
+    }
     if (m_unplugged) {
         end(UploadOutcome::Failed, unpluggedReason(), std::nullopt);
         return;
@@ -118,7 +131,9 @@ void FirmwareUpload::startTool(const Prepared& prepared)
         return;
     }
     if (!prepared.failure.isEmpty()) {
-        m_result.imageRefused = !prepared.report.isAccepted();
+        // A copy that cannot be made for this board is the image's (or its numbers') fault, not the board's.
+        m_result.imageRefused =
+            !prepared.report.isAccepted() || (prepared.patch && !prepared.patch->refusal.isEmpty());
         end(UploadOutcome::Failed, prepared.failure, std::nullopt);
         return;
     }
@@ -129,6 +144,8 @@ void FirmwareUpload::startTool(const Prepared& prepared)
                                   tr("%1 could not be locked (%2), so another station could "
                                      "flash this board at the same time.")
                                       .arg(m_request.port, prepared.lock.problem()));
+    if (prepared.patch && !prepared.patch->announcement.isEmpty())
+        m_console.appendToConsole(prepared.patch->announcement);
     m_staged = prepared.staged;
     m_run = startLoggedToolRun(UploadCommand::arguments(m_request.port, m_staged.path), m_limits, m_console);
     // avrdude's progress bars come on standard error, a few marks at a time.

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ConsoleLog;
 class PortSystem;
@@ -70,6 +71,8 @@ public:
 
 Q_SIGNALS:
     void progressChanged();
+    // The board's own copy was made (see UploadResult::flashedSerial); the tool starts next.
+    void imagePatched();
     // The ending is in the transcript.
     void finished(const UploadResult& result);
 
@@ -79,6 +82,8 @@ private:
         StagedImage staged;
         std::shared_ptr<const InspectedImage> image;
         HexImageReport report;
+        // The board's own copy, when the request asks for one.
+        std::optional<ImagePatch> patch;
         // Held from before the image is staged until the tool has ended.
         FileLock lock;
         // Why the tool must not run: a refused image or an unusable port.

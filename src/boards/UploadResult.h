@@ -2,6 +2,7 @@
 
 #include "core/UploadOutcome.h"
 #include "core/UploadProgress.h"
+#include "firmware/ImagePatch.h"
 
 #include <QDateTime>
 #include <QMetaType>
@@ -19,6 +20,9 @@ struct UploadRequest
     // The image as an earlier attempt of the same upload read it, so a retry flashes those bytes and not
     // whatever the file holds by then; null: the file is read now.
     std::shared_ptr<const InspectedImage> readImage;
+    // Makes the copy to flash from the checked bytes (a board's own serial number written in); none:
+    // the checked bytes are flashed as they are.
+    ImagePatcher patch;
 };
 
 // Everything known of one finished upload: how it ended and why, the image as it was flashed, and
@@ -32,6 +36,9 @@ struct UploadResult
     QString imageFileName;
     qint64 sizeBytes = 0;
     QString sha256;
+    // The number written into this board's copy of the image, and that copy's SHA-256; empty when none.
+    QString flashedSerial;
+    QString patchedSha256;
     QString port;
     QDateTime startedAt;
     qint64 durationMs = 0;

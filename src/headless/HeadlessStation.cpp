@@ -4,6 +4,7 @@
 #include "boards/UploadFailureReason.h"
 #include "exec/ToolLocation.h"
 #include "firmware/ImageInspection.h"
+#include "serial/SerialPool.h"
 #include "station/UploadJob.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,7 @@ StationOptions stationOptions(const HeadlessOptions& options,
         made.recordFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     // Boards there before the station started count as flashed already, as in the window.
     made.stationMode = !options.once;
+    made.serialNumbers = options.serialNumbers;
     return made;
 }
 
@@ -109,6 +111,16 @@ void HeadlessStation::start()
         return;
     }
     m_imageSha256 = image.report.sha256;
+    // A pool with nothing left flashes no board: said now rather than when the first board comes. A few
+    // hundred bytes read once, as the image was.
+    if (const std::optional<SerialNumberScheme>& scheme = m_station.options().serialNumbers) {
+        const SerialPool::Counts counts = SerialPool(*scheme, m_station.options().recordFolder).counts();
+        if (!counts.error.isEmpty() || counts.left == 0) {
+            problem(counts.error.isEmpty() ? scheme->emptyPoolSentence() : counts.error);
+            finish(SomeFailed);
+            return;
+        }
+    }
     if (!QFileInfo(ToolLocation::arduinoCliPath()).isExecutable()) {
         problem(tr("The arduino-cli tool is required but not found in ~/bin. Nothing was installed: the "
                    "window's \"Install Arduino CLI\" installs it."));
@@ -341,6 +353,7 @@ void HeadlessStation::tellEnded(const UploadJob& job, int attempt, const UploadR
     ended.retrying = retrying;
     ended.outcome = result.outcome;
     ended.durationMs = result.durationMs;
+    ended.flashedSerial = result.flashedSerial;
     if (result.failed())
         ended.reason = UploadFailureReason::wholeReason(result.error);
     tell(ended);
@@ -368,6 +381,12 @@ void HeadlessStation::jobFinished(const UploadJob* job)
         m_station.setStationMode(false);
         m_station.stopWatching();
         m_station.cancelUploads();
+    }
+    // No board can be flashed any more: the station has said so (or the board's end did), and the run fails.
+    if (job->serialPoolEmpty() && !m_ending) {
+        m_ending = SomeFailed;
+        m_station.setStationMode(false);
+        m_station.stopWatching();
     }
     endWhenQuiet();
 }

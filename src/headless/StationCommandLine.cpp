@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonObject>
+#include <algorithm>
 
 namespace {
 
@@ -36,11 +38,32 @@ StationCommandLine::StationCommandLine()
     , m_stationName(QStringLiteral("station-name"),
                     tr("The station's name in the upload record (default: the host's name)."), tr("name"))
     , m_json(QStringLiteral("json"), tr("Prints one JSON object per event, one a line, instead of text."))
+    , m_serialAddress(
+          QStringLiteral("serial-address"),
+          tr("Writes a serial number of its own into each board's copy of the image, at this flash "
+             "address (0x3D000 or a decimal number; below the bootloader at 0x3E000)."),
+          tr("address"))
+    , m_serialFormat(QStringLiteral("serial-format"),
+                     tr("How the number is written: uint32le (4 bytes, least significant first) or ascii "
+                        "(--serial-prefix, then --serial-width decimal digits)."),
+                     tr("format"))
+    , m_serialFirst(QStringLiteral("serial-first"), tr("The first number of the pool."), tr("number"))
+    , m_serialLast(QStringLiteral("serial-last"), tr("The last number of the pool."), tr("number"))
+    , m_serialWidth(QStringLiteral("serial-width"), tr("With --serial-format ascii: how many digits."),
+                    tr("digits"))
+    , m_serialPrefix(QStringLiteral("serial-prefix"),
+                     tr("With --serial-format ascii: printable ASCII written before the digits."), tr("text"))
+    , m_serialFile(QStringLiteral("serial-file"),
+                   tr("The pool's numbers from this file, one a line, in place of --serial-first and "
+                      "--serial-last."),
+                   tr("path"))
 {}
 
 void StationCommandLine::addTo(QCommandLineParser& parser) const
 {
-    parser.addOptions({m_station, m_image, m_once, m_port, m_retries, m_record, m_stationName, m_json});
+    parser.addOptions({m_station, m_image, m_once, m_port, m_retries, m_record, m_stationName, m_json,
+                       m_serialAddress, m_serialFormat, m_serialFirst, m_serialLast, m_serialWidth,
+                       m_serialPrefix, m_serialFile});
 }
 
 std::variant<HeadlessOptions, QString> StationCommandLine::read(const QCommandLineParser& parser) const
@@ -69,7 +92,60 @@ std::variant<HeadlessOptions, QString> StationCommandLine::read(const QCommandLi
     if (parser.isSet(m_stationName) && options.stationName.isEmpty())
         return tr("--station-name needs a name");
     options.json = parser.isSet(m_json);
+    std::variant<std::optional<SerialNumberScheme>, QString> serialNumbers = readSerialNumbers(parser);
+    if (const QString* refusal = std::get_if<QString>(&serialNumbers))
+        return *refusal;
+    options.serialNumbers = std::get<std::optional<SerialNumberScheme>>(serialNumbers);
     if (!parser.positionalArguments().isEmpty())
         return tr("Unexpected argument: %1").arg(parser.positionalArguments().first());
     return options;
+}
+
+std::variant<std::optional<SerialNumberScheme>, QString>
+StationCommandLine::readSerialNumbers(const QCommandLineParser& parser) const
+{
+    const QList<const QCommandLineOption*> all{&m_serialAddress, &m_serialFormat, &m_serialFirst,
+                                               &m_serialLast,    &m_serialWidth,  &m_serialPrefix,
+                                               &m_serialFile};
+    if (std::ranges::none_of(all,
+                             [&parser](const QCommandLineOption* option) { return parser.isSet(*option); }))
+        return std::nullopt;
+    if (!parser.isSet(m_serialAddress) || !parser.isSet(m_serialFormat))
+        return tr("Serial numbers need --serial-address ADDR and --serial-format uint32le|ascii");
+    // The same rules and words as a job file's section: the command line builds that section.
+    QJsonObject section{{u"address"_qs, parser.value(m_serialAddress)},
+                        {u"format"_qs, parser.value(m_serialFormat)}};
+    const auto number = [&parser](const QCommandLineOption& option) -> std::optional<double> {
+        bool ok = false;
+        const qulonglong value = parser.value(option).toULongLong(&ok);
+        return ok ? std::optional(double(value)) : std::nullopt;
+    };
+    for (const auto& [option, key] :
+         {std::pair{&m_serialFirst, u"first"_qs}, std::pair{&m_serialLast, u"last"_qs},
+          std::pair{&m_serialWidth, u"width"_qs}}) {
+        if (!parser.isSet(*option))
+            continue;
+        const std::optional<double> value = number(*option);
+        if (!value)
+            return tr("--serial-%1 takes a whole number").arg(key);
+        section.insert(key, *value);
+    }
+    if (parser.isSet(m_serialPrefix))
+        section.insert(u"prefix"_qs, parser.value(m_serialPrefix));
+    if (parser.isSet(m_serialFile)) {
+        // Given on the command line, a relative path is the working folder's.
+        section.insert(u"file"_qs, QDir::current().absoluteFilePath(parser.value(m_serialFile)));
+    } else if (!parser.isSet(m_serialFirst) || !parser.isSet(m_serialLast)) {
+        return tr("Serial numbers need --serial-first N and --serial-last N, or --serial-file PATH");
+    }
+    std::variant<SerialNumberScheme, QString> read = SerialNumberScheme::fromJobSection(section);
+    if (const QString* refusal = std::get_if<QString>(&read)) {
+        // The section's field names, as the command line spells them.
+        QString said = *refusal;
+        for (const QString& key : {u"address"_qs, u"format"_qs, u"first"_qs, u"last"_qs, u"width"_qs,
+                                   u"prefix"_qs, u"file"_qs, u"placeholder"_qs})
+            said.replace(u"serialNumbers."_qs + key, u"--serial-"_qs + key);
+        return said;
+    }
+    return std::optional(std::get<SerialNumberScheme>(read));
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "serial/SerialNumberScheme.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <variant>
 
 // What `--station` was asked to do.
@@ -22,6 +25,8 @@ struct HeadlessOptions
     QString stationName;
     // One JSON object per event instead of lines for people.
     bool json = false;
+    // --serial-*: each board gets a number of its own; none: the same bytes for every board.
+    std::optional<SerialNumberScheme> serialNumbers;
 
     bool operator==(const HeadlessOptions&) const = default;
 };
@@ -47,4 +52,14 @@ private:
     QCommandLineOption m_record;
     QCommandLineOption m_stationName;
     QCommandLineOption m_json;
+    QCommandLineOption m_serialAddress;
+    QCommandLineOption m_serialFormat;
+    QCommandLineOption m_serialFirst;
+    QCommandLineOption m_serialLast;
+    QCommandLineOption m_serialWidth;
+    QCommandLineOption m_serialPrefix;
+    QCommandLineOption m_serialFile;
+
+    std::variant<std::optional<SerialNumberScheme>, QString>
+    readSerialNumbers(const QCommandLineParser& parser) const;
 };

@@ -103,7 +103,9 @@ QString StationEvent::textLine() const
         const QString ended =
             reason.isEmpty() ? tr("%1: %2 after %3 s").arg(port, result, seconds(durationMs))
                              : tr("%1: %2 after %3 s: %4").arg(port, result, seconds(durationMs), reason);
-        return retrying ? tr("%1; trying again").arg(ended) : ended;
+        const QString numbered =
+            flashedSerial.isEmpty() ? ended : tr("%1 (serial number %2)").arg(ended, flashedSerial);
+        return retrying ? tr("%1; trying again").arg(numbered) : numbered;
     }
     case Kind::ImageConfirmed:
         return tr("Using the changed image %1: %2 bytes, SHA-256 %3")
@@ -131,6 +133,7 @@ QByteArray StationEvent::jsonLine() const
     if (outcome)
         put("result", outcomeName(*outcome));
     put("reason", reason);
+    put("flashedSerial", flashedSerial);
     put("sha256", sha256);
     switch (kind) {
     case Kind::Ready:

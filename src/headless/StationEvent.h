@@ -40,6 +40,8 @@ struct StationEvent
     std::optional<UploadOutcome> outcome;
     // Why an upload failed, or the problem's sentence.
     QString reason;
+    // UploadEnded: the serial number written into the board's image; empty when none.
+    QString flashedSerial;
     qint64 durationMs = 0;
     // ImageConfirmed: the image now used (its size and SHA-256); Ready: the image's SHA-256.
     qint64 sizeBytes = 0;

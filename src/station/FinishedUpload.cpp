@@ -15,6 +15,8 @@ UploadRecord recordOf(const UploadResult& upload, const WatchedBoard& board, con
     record.imagePath = imagePath.isEmpty() ? QString() : QFileInfo(imagePath).absoluteFilePath();
     record.imageSize = upload.sizeBytes;
     record.imageSha256 = upload.sha256;
+    record.flashedSerial = upload.flashedSerial;
+    record.patchedSha256 = upload.patchedSha256;
     record.port = upload.port;
     record.vid = board.vid;
     record.pid = board.pid;

@@ -25,6 +25,12 @@ Station::Station(ConsoleTranscript& transcript, ConsoleLog& console, StationOpti
     , m_recorder(m_options.recordFolder)
 {
     m_recorder.setStationName(m_options.stationName);
+    connect(&m_serials, &SerialNumbers::leftChanged, this, &Station::serialNumbersLeftChanged);
+    connect(&m_serials, &SerialNumbers::failed, this, [this](const QString& error) {
+        m_console.appendToConsole(error);
+        Q_EMIT errorRaised(error);
+    });
+    m_serials.setScheme(m_options.serialNumbers, m_options.recordFolder);
     m_options.retries = std::clamp(m_options.retries, 0, StationOptions::maxRetries);
     m_tracker.setUsbSlots(UsbSlots(dependencies.sysRoot));
     m_stationMode.setTally(std::move(dependencies.tally));
@@ -85,6 +91,7 @@ void Station::setOptions(StationOptions options)
     m_detection.setLimits(m_options.timeLimits.detection);
     m_recorder.setFolder(m_options.recordFolder);
     m_recorder.setStationName(m_options.stationName);
+    m_serials.setScheme(m_options.serialNumbers, m_options.recordFolder);
     if (m_versionAsked)
         switchStationMode(m_options.stationMode);
     if (renamed) {
@@ -332,6 +339,8 @@ void Station::prepareJob(UploadJob& job)
 {
     job.setRetries(m_options.retries);
     job.setRetryDelay(m_retryDelay);
+    job.setSerialNumbers(&m_serials);
+    connect(&job, &UploadJob::serialNumberTaken, &m_serials, &SerialNumbers::refresh);
     job.setFinisher([this, &job](const UploadResult& result, std::function<void()> report) {
         recordUpload(result, job, std::move(report));
     });
@@ -341,6 +350,8 @@ void Station::rowEnded(UploadJob* job)
 {
     m_console.appendToConsole(tr("%1: %2").arg(job->board().board.port, job->wholeResultText()));
     Q_EMIT uploadFinished(*job);
+    if (job->serialPoolEmpty())
+        serialPoolEmptied(*job);
     const auto session = m_stationJobs.constFind(job);
     if (session == m_stationJobs.cend()) {
         (job->outcome() == UploadOutcome::Done ? m_batchFlashed : m_batchNotFlashed)
@@ -705,4 +716,31 @@ void Station::imageFileVanished()
     }
     // Told last: whoever shows the image may choose none in its place.
     Q_EMIT imageVanished();
+}
+
+// -- Serial numbers
+
+QString Station::serialNumbersLeftText() const
+{
+    if (!m_options.serialNumbers)
+        return QString();
+    const std::optional<qint64> left = m_serials.left();
+    const QString pool = m_options.serialNumbers->poolText();
+    if (left)
+        return tr("Serial numbers left: %1 of %2").arg(*left).arg(pool);
+    return m_serials.isUnreadable() ? tr("Serial numbers left: unknown, the pool %1 cannot be read").arg(pool)
+                                    : tr("Serial numbers left: counting (%1)").arg(pool);
+}
+
+void Station::serialPoolEmptied(const UploadJob& job)
+{
+    if (!m_stationMode.isOn())
+        return;
+    // The station says why it stops, once, whichever board found the pool empty first.
+    const QString sentence = job.uploadResult().error;
+    m_console.appendToConsole(sentence);
+    m_options.stationMode = false;
+    switchStationMode(false);
+    Q_EMIT optionsChanged(m_options);
+    Q_EMIT errorRaised(sentence);
 }

@@ -2,6 +2,7 @@
 
 #include "boards/BoardDetection.h"
 #include "boards/BoardTracker.h"
+#include "serial/SerialNumbers.h"
 #include "station/AlertPolicy.h"
 #include "station/BoardChoice.h"
 #include "station/ImageGuard.h"
@@ -148,6 +149,12 @@ public:
     // -- Record
     const UploadRecorder& recorder() const { return m_recorder; }
 
+    // -- Serial numbers
+    // How many numbers the pool has left; none while boards get no numbers or the pool is being read.
+    std::optional<qint64> serialNumbersLeft() const { return m_serials.left(); }
+    // "Serial numbers left: 958 of 1000 to 1999"; empty while boards get no numbers.
+    QString serialNumbersLeftText() const;
+
 Q_SIGNALS:
     // The list of boards or the ticks changed.
     void boardsChanged();
@@ -161,6 +168,8 @@ Q_SIGNALS:
     void stationModeChanged();
     // The tally changed (see stationModeState()): an upload was counted, it was reset, or it began.
     void stationCountsChanged();
+    // serialNumbersLeft() changed.
+    void serialNumbersLeftChanged();
     // Boards began or stopped waiting to be flashed (see waitingText()).
     void waitingChanged();
     // What the operator is to be told in alerts.
@@ -215,6 +224,8 @@ private:
     void noteWaiting();
     void flashWaitingBoards();
     bool holdsStation() const;
+    // A board found the pool empty: station mode cannot go on.
+    void serialPoolEmptied(const UploadJob& job);
     WatchedBoard watchedOrListed(const ArduinoBoard& board) const;
 
     ConsoleTranscript& m_transcript;
@@ -241,6 +252,7 @@ private:
     // The switching on of station mode each of its running uploads belongs to.
     QHash<const UploadJob*, int> m_stationJobs;
     UploadRecorder m_recorder;
+    SerialNumbers m_serials;
     ToolVersionReader m_versionReader;
     // Also: the boards have been followed, so station mode follows the options.
     bool m_versionAsked = false;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "exec/TimeLimitSettings.h"
+#include "serial/SerialNumberScheme.h"
 #include "station/SlotNames.h"
 
 #include <QString>
+#include <optional>
 
 // How the station works, as one plain value handed to it: the window builds it from what it remembers,
 // the command line from its flags. What the operator changes through the station comes back in
@@ -22,6 +24,8 @@ struct StationOptions
     SlotNames slotNames;
     // Station mode is on; it comes on once the boards are followed.
     bool stationMode = false;
+    // Each board gets a number of its own written into its image; none: every board gets the same bytes.
+    std::optional<SerialNumberScheme> serialNumbers;
 
     bool operator==(const StationOptions&) const = default;
 };

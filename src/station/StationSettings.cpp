@@ -3,6 +3,8 @@
 #include "station/StationOptions.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 
 namespace {
@@ -14,6 +16,8 @@ constexpr QLatin1StringView stationModeKey("station/stationMode");
 constexpr QLatin1StringView windowGeometryKey("window/geometry");
 constexpr QLatin1StringView operatorSoundsKey("window/operatorSounds");
 constexpr QLatin1StringView uploadRetriesKey("station/uploadRetries");
+// The job file's "serialNumbers" section as JSON text, set by hand.
+constexpr QLatin1StringView serialNumbersKey("station/serialNumbers");
 constexpr QLatin1StringView slotNamesGroup("slotNames");
 constexpr QLatin1StringView portKey("port");
 constexpr QLatin1StringView serialNumberKey("serialNumber");
@@ -82,6 +86,13 @@ void StationSettings::checkStoredValues()
     check(stationModeKey, isFlag);
     check(operatorSoundsKey, isFlag);
     check(uploadRetriesKey, isRetries);
+    if (m_settings->contains(serialNumbersKey)) {
+        const std::variant<SerialNumberScheme, QString> read = schemeOf(m_settings->value(serialNumbersKey));
+        if (const QString* refusal = std::get_if<QString>(&read)) {
+            m_settings->remove(serialNumbersKey);
+            replaced.append(QStringLiteral("%1: %2").arg(serialNumbersKey, *refusal));
+        }
+    }
     check(windowGeometryKey, [](const QVariant& value) {
         return value.typeId() == QMetaType::QByteArray && value.toByteArray().size() <= maxGeometrySize;
     });
@@ -237,6 +248,28 @@ void StationSettings::setWindowGeometry(const QByteArray& geometry)
 {
     m_settings->setValue(windowGeometryKey, geometry);
     saved();
+}
+
+std::variant<SerialNumberScheme, QString> StationSettings::schemeOf(const QVariant& value)
+{
+    if (!isText(value))
+        return QCoreApplication::translate("StationSettings", "not a text");
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(value.toString().toUtf8(), &error);
+    if (!document.isObject())
+        return QCoreApplication::translate("StationSettings", "not a JSON object: %1")
+            .arg(error.errorString());
+    return SerialNumberScheme::fromJobSection(document.object());
+}
+
+std::optional<SerialNumberScheme> StationSettings::serialNumbers() const
+{
+    if (!m_settings->contains(serialNumbersKey))
+        return std::nullopt;
+    const std::variant<SerialNumberScheme, QString> read = schemeOf(m_settings->value(serialNumbersKey));
+    if (const SerialNumberScheme* scheme = std::get_if<SerialNumberScheme>(&read))
+        return *scheme;
+    return std::nullopt;
 }
 
 QString StationSettings::stationName() const

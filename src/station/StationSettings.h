@@ -1,6 +1,7 @@
 #pragma once
 
 #include "boards/BoardIdentity.h"
+#include "serial/SerialNumberScheme.h"
 #include "station/StationTally.h"
 
 #include <QList>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 // What the window remembers between launches: the last firmware folder, the chosen image (by file name),
 // the ticked boards (by identity), the station's options that the operator sets (retries, slot names,
@@ -68,6 +70,10 @@ public:
     void setStationTally(const StationTally& tally);
     // The station's name in the upload record (station/name, set by hand); empty: the host's name.
     QString stationName() const;
+    // The serial numbers written into each board (station/serialNumbers, set by hand: a job file's
+    // "serialNumbers" section as JSON text); none when unset. One that is refused is told as the
+    // settings' problem and not used.
+    std::optional<SerialNumberScheme> serialNumbers() const;
 
     // Writes pending changes to storage now; returns whether that worked (QSettings says no more).
     bool sync();
@@ -82,6 +88,7 @@ public:
 
 private:
     void checkStoredValues();
+    static std::variant<SerialNumberScheme, QString> schemeOf(const QVariant& value);
     void saved();
     void tell(const QString& sentence);
 

@@ -32,6 +32,12 @@ UploadJob::UploadJob(const WatchedBoard& board, const QString& imagePath, const 
             report();
     });
     connect(&m_upload, &FirmwareUpload::finished, this, &UploadJob::endAttempt);
+    connect(&m_upload, &FirmwareUpload::imagePatched, this, [this] {
+        Q_EMIT serialNumberTaken(m_upload.result().flashedSerial);
+        Q_EMIT changed();
+    });
+    // Settled once the job has ended in every respect (a check after the upload included).
+    connect(this, &UploadJob::finished, this, &UploadJob::settleSerialNumber);
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(std::chrono::seconds(2));
     connect(&m_retryTimer, &QTimer::timeout, this, &UploadJob::startAttempt);
@@ -43,6 +49,8 @@ void UploadJob::start()
         return;
     m_started = true;
     m_clock.start();
+    if (m_serialNumbers)
+        m_serial = m_serialNumbers->assign();
     startAttempt();
 }
 
@@ -56,7 +64,10 @@ void UploadJob::startAttempt()
     // Told before the upload writes its first line, as its start is.
     Q_EMIT attemptStarted(m_attempt);
     // A retry flashes what the first attempt read: a file rewritten meanwhile waits to be accepted.
-    m_upload.start({m_imagePath, m_board.board.port, m_upload.readImage()});
+    ImagePatcher patch;
+    if (m_serial)
+        patch = [serial = m_serial](const QByteArray& bytes) { return serial->patch(bytes); };
+    m_upload.start({m_imagePath, m_board.board.port, m_upload.readImage(), std::move(patch)});
     Q_EMIT changed();
 }
 
@@ -65,6 +76,8 @@ void UploadJob::followProgress()
     // avrdude's phases only move on within an attempt, so a phase differing from the last is a later one.
     if (const UploadProgress::Phase phase = m_upload.progress().phase; phase != m_phase) {
         m_phase = phase;
+        if (phase >= UploadProgress::Phase::Writing)
+            m_writingBegan = true;
         Q_EMIT phaseChanged(phase);
     }
     Q_EMIT changed();
@@ -73,6 +86,8 @@ void UploadJob::followProgress()
 void UploadJob::endAttempt()
 {
     const UploadResult& result = m_upload.result();
+    if (result.progress.phase >= UploadProgress::Phase::Writing)
+        m_writingBegan = true;
     const UploadRetry::Kind kind = UploadRetry::kindOf(result);
     const bool triesLeft =
         m_attempt < attempts() && (kind == UploadRetry::Kind::Link ||
@@ -199,4 +214,24 @@ qint64 UploadJob::elapsedMs() const
     if (!m_started)
         return 0;
     return m_elapsedAtEnd >= 0 ? m_elapsedAtEnd : m_clock.elapsed();
+}
+
+QString UploadJob::flashedSerial() const
+{
+    return m_serial ? m_serial->text() : QString();
+}
+
+bool UploadJob::serialPoolEmpty() const
+{
+    return m_serial && m_serial->poolEmpty();
+}
+
+void UploadJob::settleSerialNumber()
+{
+    const std::optional<UploadOutcome> ended = outcome();
+    if (!m_serial || !ended)
+        return;
+    // Whoever handed the number out is gone (the program ends): it stays reserved, and so void next time.
+    if (m_serialNumbers)
+        m_serialNumbers->settle(m_serial, SerialAssignment::settlementFor(*ended, m_writingBegan));
 }

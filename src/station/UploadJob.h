@@ -4,9 +4,11 @@
 #include "boards/WatchedBoard.h"
 #include "core/ConsoleLog.h"
 #include "core/ConsoleTranscript.h"
+#include "serial/SerialNumbers.h"
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -42,6 +44,10 @@ public:
     // Tries a link failure again up to `retries` more times, 2 s apart; set it before start().
     void setRetries(int retries) { m_retries = std::max(0, retries); }
     void setRetryDelay(std::chrono::milliseconds delay) { m_retryTimer.setInterval(delay); }
+
+    // Each board gets its own number from `numbers`, written into its copy of the image; set it before
+    // start(). What becomes of the number is settled with `numbers` once the job has finished().
+    void setSerialNumbers(SerialNumbers* numbers) { m_serialNumbers = numbers; }
 
     void start();
     // Stops the upload and everything its tool started; it ends Cancelled.
@@ -86,6 +92,13 @@ public:
     // Since the start, and frozen at the end.
     qint64 elapsedMs() const;
 
+    // The serial number reserved for this board, as written into its image; empty when none.
+    QString flashedSerial() const;
+    // The pool had no number left for this board, so nothing was flashed.
+    bool serialPoolEmpty() const;
+    // Some attempt got as far as writing the board's flash.
+    bool writingBegan() const { return m_writingBegan; }
+
 Q_SIGNALS:
     // An attempt began: 1, then 2... as a failure is tried again.
     void attemptStarted(int attempt);
@@ -99,8 +112,11 @@ Q_SIGNALS:
     // The job has ended and been reported: after its last attempt, or stopped while it waited to try
     // again (with no attempt of its own to end).
     void finished();
+    // This board's serial number was reserved and written into its copy of the image; the tool starts next.
+    void serialNumberTaken(const QString& text);
 
 private:
+    void settleSerialNumber();
     void startAttempt();
     void followProgress();
     void endAttempt();
@@ -124,6 +140,9 @@ private:
     // The phase the attempt running was last told to have reached.
     UploadProgress::Phase m_phase = UploadProgress::Phase::NotStarted;
     bool m_verificationRetried = false;
+    bool m_writingBegan = false;
+    QPointer<SerialNumbers> m_serialNumbers;
+    std::shared_ptr<SerialAssignment> m_serial;
     QTimer m_retryTimer;
     // How the job ended when it was cancelled or unplugged while waiting to try again.
     std::optional<UploadResult> m_stoppedBetweenAttempts;

@@ -95,6 +95,8 @@ QVariant UploadJobTableModel::data(const QModelIndex& index, int role) const
         return job->board().board.name;
     case SerialNumberColumn:
         return job->board().identity.serialNumber;
+    case FlashedSerialColumn:
+        return job->flashedSerial();
     case ProgressColumn:
         return waiting.isEmpty() ? job->progressText() : tr("Waiting");
     case TimeColumn:
@@ -119,6 +121,8 @@ QVariant UploadJobTableModel::headerData(int section, Qt::Orientation orientatio
         return tr("Board");
     case SerialNumberColumn:
         return tr("Serial Number");
+    case FlashedSerialColumn:
+        return tr("Flashed Serial");
     case ProgressColumn:
         return tr("Progress");
     case TimeColumn:
@@ -185,4 +189,9 @@ void UploadJobTableModel::tick()
         if (job->isRunning())
             rowChanged(job, TimeColumn, TimeColumn);
     }
+}
+
+bool UploadJobTableModel::hasFlashedSerials() const
+{
+    return std::ranges::any_of(m_rows, [](const UploadJob* job) { return !job->flashedSerial().isEmpty(); });
 }

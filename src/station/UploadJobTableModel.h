@@ -11,7 +11,8 @@ class UploadJob;
 class UploadJobList;
 
 // The rows of the uploads: one per job of the list in port order, with port, board name, USB serial
-// number, phase and percent, time and result. The time of running rows counts on by itself.
+// number, the serial number flashed into it, phase and percent, time and result. The time of running rows
+// counts on by itself.
 class UploadJobTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -24,6 +25,8 @@ public:
         SlotColumn,
         BoardColumn,
         SerialNumberColumn,
+        // The serial number written into the board's image; empty when boards get none.
+        FlashedSerialColumn,
         ProgressColumn,
         TimeColumn,
         ResultColumn,
@@ -64,6 +67,8 @@ public:
 
     // "m:ss".
     static QString minutesAndSeconds(qint64 milliseconds);
+    // Some row has a serial number flashed into its board.
+    bool hasFlashedSerials() const;
 
 private:
     void addRow(UploadJob* job);

@@ -36,6 +36,8 @@ struct UploadRecord
     QString stationName;        // the station that wrote the line: its host name unless named otherwise
     QString applicationVersion; // this application's version; empty when unknown
     QString imagePath;          // the image file's full path
+    QString flashedSerial;      // the number written into the board's image, as text; empty when none
+    QString patchedSha256;      // SHA-256 of the image as flashed with that number; empty when none
 
     // The line as written, ending in "\n".
     QByteArray toJsonLine() const;

@@ -195,7 +195,9 @@ void UploadJobTable::fitColumns()
     std::pair<Column, int> givingWay[] = {{SlotColumn, wantedWidth(SlotColumn)},
                                           {BoardColumn, wantedWidth(BoardColumn)},
                                           {SerialNumberColumn, wantedWidth(SerialNumberColumn)}};
-    int excess = port + progress + time + result + cancel - available;
+    // A board's own number never gives way: it is what tells this board from the others.
+    const int flashed = m_rows.hasFlashedSerials() ? wantedWidth(FlashedSerialColumn) : 0;
+    int excess = port + flashed + progress + time + result + cancel - available;
     for (const auto& [column, width] : givingWay)
         excess += width;
     if (excess > 0 && port > shortPort) {
@@ -209,7 +211,10 @@ void UploadJobTable::fitColumns()
     }
     if (excess > 0)
         port = std::max(header()->sectionSizeHint(PortColumn), port - excess);
-    int used = port + progress + time + cancel;
+    int used = port + flashed + progress + time + cancel;
+    header()->setSectionHidden(FlashedSerialColumn, flashed == 0);
+    if (flashed > 0)
+        header()->resizeSection(FlashedSerialColumn, flashed);
     for (const auto& [column, width] : givingWay) {
         header()->setSectionHidden(column, width == 0);
         if (width > 0)

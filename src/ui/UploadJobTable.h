@@ -23,6 +23,7 @@ public:
     static constexpr Column SlotColumn = UploadJobTableModel::SlotColumn;
     static constexpr Column BoardColumn = UploadJobTableModel::BoardColumn;
     static constexpr Column SerialNumberColumn = UploadJobTableModel::SerialNumberColumn;
+    static constexpr Column FlashedSerialColumn = UploadJobTableModel::FlashedSerialColumn;
     static constexpr Column ProgressColumn = UploadJobTableModel::ProgressColumn;
     static constexpr Column TimeColumn = UploadJobTableModel::TimeColumn;
     static constexpr Column ResultColumn = UploadJobTableModel::ResultColumn;

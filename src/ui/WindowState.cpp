@@ -131,6 +131,11 @@ void WindowState::setOperatorView(bool value)
     assign(this, m_operatorView, value, &WindowState::operatorViewChanged);
 }
 
+void WindowState::setSerialNumbersLeft(const QString& value)
+{
+    assign(this, m_serialNumbersLeft, value, &WindowState::serialNumbersLeftChanged);
+}
+
 void WindowState::setStationCounts(int done, int failed, const QString& perImage, const QDateTime& since)
 {
     if (m_stationDoneCount == done && m_stationFailedCount == failed && m_stationImageCounts == perImage &&

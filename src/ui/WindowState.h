@@ -43,6 +43,8 @@ public:
         bool running = false;
         // How the last upload ended, while none runs; none before the first.
         std::optional<UploadOutcome> outcome;
+        // The serial number written into the board's image; empty when none.
+        QString flashedSerial;
 
         bool operator==(const UploadStatus&) const = default;
     };
@@ -70,6 +72,8 @@ public:
     // The operator view is shown: nothing that changes the job (the folder, the image, the station's
     // settings, job files) is available while it is.
     bool operatorView() const { return m_operatorView; }
+    // How many serial numbers the pool has left, as the station words it; empty while boards get none.
+    const QString& serialNumbersLeft() const { return m_serialNumbersLeft; }
 
     void setHexDirectory(const std::optional<QString>& value);
     void setHexFiles(const QStringList& value);
@@ -96,6 +100,7 @@ public:
     void setRunningUploadCount(int value);
     void setStationMode(bool value);
     void setOperatorView(bool value);
+    void setSerialNumbersLeft(const QString& value);
     void setStationCounts(int done, int failed, const QString& perImage = QString(),
                           const QDateTime& since = QDateTime());
 
@@ -123,6 +128,7 @@ Q_SIGNALS:
     void stationModeChanged();
     void stationCountsChanged();
     void operatorViewChanged();
+    void serialNumbersLeftChanged();
 
 private:
     std::optional<QString> m_hexDirectory{};
@@ -151,4 +157,5 @@ private:
     QString m_stationImageCounts;
     QDateTime m_stationCountsSince;
     bool m_operatorView{false};
+    QString m_serialNumbersLeft;
 };

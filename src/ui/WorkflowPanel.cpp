@@ -105,6 +105,12 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QAbstractItemModel& boards, QWi
     uploadColumn->setSpacing(stepSpacing);
     uploadColumn->addLayout(uploadRow);
     uploadColumn->addWidget(m_progressBar);
+    // The single upload's board, told apart from every other by the number it gets.
+    m_singleSerial = new QLabel(this);
+    m_singleSerial->setTextFormat(Qt::PlainText);
+    m_singleSerial->setAccessibleName(tr("Serial number of this upload"));
+    m_singleSerial->hide();
+    uploadColumn->addWidget(m_singleSerial);
     uploadColumn->addLayout(stationRow);
     // Per image, under the shift's tally: a mixed shift is told apart by the images' digests.
     m_stationImageCounts = new QLabel(this);
@@ -113,6 +119,13 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QAbstractItemModel& boards, QWi
     m_stationImageCounts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_stationImageCounts->setAccessibleName(tr("Station mode uploads per image"));
     uploadColumn->addWidget(m_stationImageCounts);
+    // Under the tally: how far the pool of serial numbers goes, whenever boards get numbers.
+    m_serialNumbersLeft = new QLabel(this);
+    m_serialNumbersLeft->setTextFormat(Qt::PlainText);
+    m_serialNumbersLeft->setWordWrap(true);
+    m_serialNumbersLeft->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_serialNumbersLeft->setAccessibleName(tr("Serial numbers left"));
+    uploadColumn->addWidget(m_serialNumbersLeft);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -185,7 +198,8 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QAbstractItemModel& boards, QWi
     showImageReport();
     showUploadProgress();
     showStationMode();
-    for (const auto signal : {&WindowState::stationModeChanged, &WindowState::stationCountsChanged})
+    for (const auto signal : {&WindowState::stationModeChanged, &WindowState::stationCountsChanged,
+                              &WindowState::serialNumbersLeftChanged})
         connect(&m_state, signal, this, &WorkflowPanel::showStationMode);
     connect(&m_state, &WindowState::noBoardFoundChanged, this, &WorkflowPanel::showBoards);
     connect(&m_state, &WindowState::isInstallingChanged, this, &WorkflowPanel::showBusyState);
@@ -218,6 +232,8 @@ void WorkflowPanel::showStationMode()
     m_stationImageCounts->setText(m_state.stationImageCounts());
     m_stationImageCounts->setVisible(m_state.stationMode() && !m_state.stationImageCounts().isEmpty());
     m_stationCounts->setVisible(m_state.stationMode());
+    m_serialNumbersLeft->setText(m_state.serialNumbersLeft());
+    m_serialNumbersLeft->setVisible(!m_state.serialNumbersLeft().isEmpty());
 }
 
 bool WorkflowPanel::canUpload(const WindowState& state, int tickedBoards)
@@ -513,11 +529,15 @@ QString WorkflowPanel::vanishedText(const QString& path)
 void WorkflowPanel::showUploadProgress()
 {
     const WindowState::UploadStatus& status = m_state.uploadStatus();
+    m_singleSerial->setText(
+        status.flashedSerial.isEmpty() ? QString() : tr("Serial number %1").arg(status.flashedSerial));
     if (!status.running && (!status.outcome || status.outcome == UploadOutcome::Cancelled)) {
         m_progressBar->reset();
         m_progressBar->hide();
+        m_singleSerial->hide();
         return;
     }
+    m_singleSerial->setVisible(!status.flashedSerial.isEmpty());
     if (status.running) {
         if (m_progressBar->look() != UploadProgressBar::Look::Waiting &&
             m_progressBar->look() != UploadProgressBar::Look::Running)

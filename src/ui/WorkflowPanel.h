@@ -109,6 +109,8 @@ private:
     QCheckBox* m_stationMode{};
     QLabel* m_stationCounts{};
     QLabel* m_stationImageCounts{};
+    QLabel* m_serialNumbersLeft{};
+    QLabel* m_singleSerial{};
     bool m_cancelShown = false;
     QTimer m_clickPause;
 };

@@ -99,6 +99,36 @@ private Q_SLOTS:
         QTest::newRow("--station-name without a name")
             << QStringList{"--station", "--image", "a.hex", "--station-name", " "} << 2 << true
             << "--station-name needs a name\n" + usage;
+        const QStringList serial{"--station", "--image", "a.hex", "--serial-address", "0x3D000"};
+        QTest::newRow("--serial-address without a format")
+            << serial + QStringList{"--serial-first", "1", "--serial-last", "2"} << 2 << true
+            << "Serial numbers need --serial-address ADDR and --serial-format uint32le|ascii\n" + usage;
+        QTest::newRow("--serial-format without a pool")
+            << serial + QStringList{"--serial-format", "uint32le"} << 2 << true
+            << "Serial numbers need --serial-first N and --serial-last N, or --serial-file PATH\n" + usage;
+        QTest::newRow("--serial-first after --serial-last")
+            << serial +
+                   QStringList{"--serial-format", "uint32le", "--serial-first", "5", "--serial-last", "4"}
+            << 2 << true << "--serial-first (5) is greater than --serial-last (4)\n" + usage;
+        QTest::newRow("--serial-address in the bootloader")
+            << QStringList{"--station", "--image",         "a.hex",    "--serial-address",
+                           "0x3E000",   "--serial-format", "uint32le", "--serial-first",
+                           "1",         "--serial-last",   "2"}
+            << 2 << true
+            << "The serial number's address 0x3E000 reaches into the bootloader (from 0x3E000).\n" + usage;
+        QTest::newRow("--serial-width too narrow")
+            << serial + QStringList{"--serial-format", "ascii", "--serial-width", "2",
+                                    "--serial-first",  "1",     "--serial-last",  "100"}
+            << 2 << true << "--serial-last (100) does not fit in 2 digits\n" + usage;
+        QTest::newRow("--serial-prefix not printable")
+            << serial + QStringList{"--serial-format", "ascii", "--serial-width", "4",
+                                    "--serial-prefix", "Nº",    "--serial-first", "1",
+                                    "--serial-last",   "2"}
+            << 2 << true << "--serial-prefix must be printable ASCII\n" + usage;
+        QTest::newRow("--serial-first not a number")
+            << serial +
+                   QStringList{"--serial-format", "uint32le", "--serial-first", "one", "--serial-last", "2"}
+            << 2 << true << "--serial-first takes a whole number\n" + usage;
         QTest::newRow("--port without --once")
             << QStringList{"--station", "--image", "a.hex", "--port", "/dev/ttyACM0"} << 2 << true
             << "--port chooses boards for --once; station mode takes every board plugged in\n" + usage;
@@ -153,6 +183,35 @@ private Q_SLOTS:
         expected.stationName = QStringLiteral("Line 3");
         expected.json = true;
         QVERIFY(*request.station == expected);
+    }
+
+    void serialNumberOptionsAreRead()
+    {
+        const CommandLineRequest request =
+            readCommandLine({"vantrel-firmware-uploader", "--station", "--image", "/tmp/a.hex",
+                             "--serial-address", "0x3D000", "--serial-format", "ascii", "--serial-width", "8",
+                             "--serial-prefix", "VT-", "--serial-first", "1", "--serial-last", "99999999"},
+                            QProcessEnvironment());
+        QVERIFY2(!request.reply, qPrintable(request.reply ? request.reply->text : QString()));
+        QVERIFY(request.station && request.station->serialNumbers);
+        SerialNumberScheme expected;
+        expected.address = 0x3D000;
+        expected.format = SerialNumberScheme::Format::Ascii;
+        expected.width = 8;
+        expected.prefix = QStringLiteral("VT-");
+        expected.first = 1;
+        expected.last = 99999999;
+        QVERIFY(*request.station->serialNumbers == expected);
+
+        const CommandLineRequest fromFile = readCommandLine(
+            {"vantrel-firmware-uploader", "--station", "--image", "/tmp/a.hex", "--serial-address", "249856",
+             "--serial-format", "uint32le", "--serial-file", "numbers.txt"},
+            QProcessEnvironment());
+        QVERIFY(fromFile.station && fromFile.station->serialNumbers);
+        QCOMPARE(fromFile.station->serialNumbers->address, quint32(0x3D000));
+        // Relative to where the command was given.
+        QCOMPARE(fromFile.station->serialNumbers->numberFile,
+                 QDir::current().absoluteFilePath("numbers.txt"));
     }
 
     // The tree slots are read from, for the window and the station alike; a folder that is not there is

@@ -170,7 +170,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(driver.button("3. Upload Firmware")->isEnabled(), waitMs);
             QTest::mouseClick(driver.button("3. Upload Firmware"), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(driver.state().uploadStatus() ==
-                                         (WindowState::UploadStatus{false, UploadOutcome::Done}),
+                                         (WindowState::UploadStatus{false, UploadOutcome::Done, {}}),
                                      waitMs);
             const QString console = maskTimestamps(driver.state().consoleOutput());
             QVERIFY2(console.contains("=== Attempt 1 of 3 ===") && console.contains("=== Attempt 2 of 3 ==="),

@@ -11,9 +11,11 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -223,6 +225,66 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(driver.boardRows().size(), 1, waitMs);
         QTest::qWait(300);
         QVERIFY(uploadedPorts(desk).isEmpty());
+    }
+
+    // Each board plugged in gets the next number of the pool, shown in its row, with what is left under
+    // the tally; the board that finds the pool empty stops station mode, saying why in an alert and the
+    // console.
+    void eachBoardGetsItsOwnSerialNumberUntilThePoolIsEmpty()
+    {
+        WindowDesk::Options options = watching();
+        options.remembers = true;
+        const WindowDesk desk(options);
+        {
+            QSettings settings(desk.settingsFile(), QSettings::IniFormat);
+            settings.setValue(
+                "station/serialNumbers",
+                R"({"address": "0x100", "format": "ascii", "width": 3, "prefix": "N-", "first": 1,
+                                  "last": 2})");
+        }
+        WindowDriver driver(desk.dependencies());
+        launch(driver);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("Serial numbers left: 2 of 1 to 2"), waitMs);
+        QTest::mouseClick(stationBox(driver), Qt::LeftButton);
+        QVERIFY(driver.state().stationMode());
+
+        desk.boards().send(added("/dev/ttyACM1", "B"));
+        QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("Done 1 · Failed 0"), waitMs);
+        desk.boards().send(added("/dev/ttyACM2", "C"));
+        QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("Done 2 · Failed 0"), waitMs);
+        UploadJobTable* table = driver.visible<UploadJobTable>();
+        QVERIFY(table);
+        QCOMPARE(table->cellText("/dev/ttyACM1", UploadJobTable::FlashedSerialColumn),
+                 QStringLiteral("N-001"));
+        QCOMPARE(table->cellText("/dev/ttyACM2", UploadJobTable::FlashedSerialColumn),
+                 QStringLiteral("N-002"));
+        QVERIFY(!table->header()->isSectionHidden(UploadJobTable::FlashedSerialColumn));
+        QTRY_VERIFY_WITH_TIMEOUT(driver.showsText("Serial numbers left: 0 of 1 to 2"), waitMs);
+        driver.saveScreenshot("serial-numbers");
+        // Each row's own transcript says which number its board got, before the tool ran.
+        for (const UploadJob* job : driver.window().contentView().station().jobs().jobs()) {
+            const QString said = maskTimestamps(job->transcript().consoleOutput());
+            const QString line =
+                QStringLiteral("[T] Serial number %1 goes to 0x100.\n").arg(job->flashedSerial());
+            QVERIFY2(said.contains("[T] Board: arduino:avr:mega:cpu=atmega2560\n" + line + "[T] avrdude: "),
+                     qPrintable(said));
+        }
+
+        desk.boards().send(added("/dev/ttyACM3", "D"));
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert("Error"), waitMs);
+        const QString sentence = QStringLiteral("No serial numbers are left in the pool 1 to 2.");
+        QCOMPARE(driver.state().errorMessage(), sentence);
+        QVERIFY(!driver.state().stationMode());
+        QVERIFY(!stationBox(driver)->isChecked());
+        QVERIFY2(maskTimestamps(driver.state().consoleOutput())
+                     .contains("[T] " + sentence + "\n[T] Station mode off\n"),
+                 qPrintable(driver.state().consoleOutput()));
+        driver.answer("Error", "OK");
+        // The third board was never given to the tool.
+        QCOMPARE(uploadedPorts(desk), (QStringList{"/dev/ttyACM1", "/dev/ttyACM2"}));
+        QCOMPARE(table->cellText("/dev/ttyACM3", UploadJobTable::FlashedSerialColumn), QString());
     }
 
     // The shift's tally: switching station mode off and on, or a relaunch, goes on counting; only

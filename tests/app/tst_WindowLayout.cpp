@@ -585,8 +585,10 @@ private Q_SLOTS:
         const auto checkWords = [table, size] {
             QVERIFY(!table->horizontalScrollBar()->isVisible());
             const QHeaderView& header = *table->header();
+            // The flashed serial number's column is there only when boards get numbers, which these do not.
+            QVERIFY(header.isSectionHidden(UploadJobTable::FlashedSerialColumn));
             for (int column = 0; column < UploadJobTable::CancelColumn; ++column) {
-                if (size.width() >= 1920)
+                if (size.width() >= 1920 && column != UploadJobTable::FlashedSerialColumn)
                     QVERIFY2(!header.isSectionHidden(column), qPrintable(QString::number(column)));
                 if (header.isSectionHidden(column))
                     continue;

@@ -62,7 +62,7 @@ class FirmwareUploadTest : public QObject
             m_alerts =
                 AlertPolicy::alertsFor(AlertPolicy::Round::Single, {{port, result, QString(), true}}, false);
         });
-        upload.start({m_image, port, nullptr});
+        upload.start({m_image, port, nullptr, {}});
         QVERIFY(upload.isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(m_result.has_value(), 20000);
         QVERIFY(!upload.isRunning());
@@ -303,7 +303,7 @@ private Q_SLOTS:
         m_result.reset();
         connect(&m_upload, &FirmwareUpload::finished, this,
                 [this](const UploadResult& result) { m_result = result; });
-        m_upload.start({m_image, port, nullptr});
+        m_upload.start({m_image, port, nullptr, {}});
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(running), 20000);
         QCOMPARE(PortLock::take(port, folder).state(), FileLock::State::Busy);
         if (cancelled)
@@ -364,7 +364,7 @@ private Q_SLOTS:
         std::optional<UploadResult> result;
         connect(&upload, &FirmwareUpload::finished, &upload,
                 [&result](const UploadResult& r) { result = r; });
-        upload.start({m_image, port, nullptr});
+        upload.start({m_image, port, nullptr, {}});
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(ended), 20000);
         QTest::qWait(200);
         QVERIFY(!result);

@@ -181,7 +181,7 @@ private Q_SLOTS:
         const auto* bar = window->window().findChild<QProgressBar*>(QStringLiteral("uploadProgressBar"));
         QVERIFY(bar && bar->isVisible());
         QCOMPARE(bar->value(), bar->maximum());
-        QCOMPARE(state.uploadStatus(), (WindowState::UploadStatus{false, UploadOutcome::Done}));
+        QCOMPARE(state.uploadStatus(), (WindowState::UploadStatus{false, UploadOutcome::Done, {}}));
         expectImageRunning(home, QStringLiteral("heavy"));
     }
 

@@ -4,6 +4,7 @@
 #include "SerialMonitor.h"
 #include "boards/FirmwareUpload.h"
 #include "firmware/LocalFileName.h"
+#include "serial/SerialPool.h"
 #include "station/UploadRecord.h"
 
 #include <QCryptographicHash>
@@ -673,6 +674,126 @@ private Q_SLOTS:
         QCOMPARE(summary.value(QStringLiteral("done")).toInt(), 1);
         QCOMPARE(summary.value(QStringLiteral("cancelled")).toInt(), 1);
         QCOMPARE(summary.value(QStringLiteral("failed")).toInt(), 0);
+    }
+
+    // Every board its own number: two boards plugged in one after the other get consecutive numbers of
+    // the pool, each board's flash holds its number where the scheme puts it, the firmware running on it
+    // says it, and the record tells both; a third board finds the pool empty and the station ends with 1.
+    void eachBoardGetsTheNextSerialNumberUntilThePoolIsEmpty_data()
+    {
+        QTest::addColumn<QStringList>("serialArguments");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QList<QByteArray>>("flashBytes");
+        QTest::addColumn<QString>("emptyPool");
+        QTest::newRow("ascii with a prefix")
+            << QStringList{"--serial-format", "ascii", "--serial-width", "8", "--serial-prefix", "VT-",
+                           "--serial-first",  "41",    "--serial-last",  "42"}
+            << QStringList{"VT-00000041", "VT-00000042"} << QList<QByteArray>{"VT-00000041", "VT-00000042"}
+            << "No serial numbers are left in the pool 41 to 42.";
+        QTest::newRow("uint32le") << QStringList{"--serial-format", "uint32le",      "--serial-first",
+                                                 "305419896",       "--serial-last", "305419897"}
+                                  << QStringList{"305419896", "305419897"}
+                                  << QList<QByteArray>{QByteArray::fromHex("78563412"),
+                                                       QByteArray::fromHex("79563412")}
+                                  << "No serial numbers are left in the pool 305419896 to 305419897.";
+    }
+    void eachBoardGetsTheNextSerialNumberUntilThePoolIsEmpty()
+    {
+        QFETCH(QStringList, serialArguments);
+        QFETCH(QStringList, numbers);
+        QFETCH(QList<QByteArray>, flashBytes);
+        QFETCH(QString, emptyPool);
+        constexpr qint64 serialAddress = 0x3D000;
+        BenchHome home;
+        QVERIFY(home.installCore());
+        const QString image = BenchHome::firmwarePath(QStringLiteral("alpha"));
+        const QByteArray imageBytes = fileBytes(image);
+        const auto station =
+            startStation(home, QStringList{QStringLiteral("--image"), image, QStringLiteral("--json"),
+                                           QStringLiteral("--serial-address"), QStringLiteral("0x3D000")} +
+                                   serialArguments);
+        EventStream stream{*station};
+        stream.waitFor(QStringLiteral("ready"), {}, {}, 1);
+        if (QTest::currentTestFailed())
+            return;
+        for (int board = 1; board <= 2; ++board) {
+            QVERIFY(home.plugInBoard(board));
+            stream.waitFor(QStringLiteral("ended"), QStringLiteral("result"), QStringLiteral("Done"), board);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        // Its board's own number, on its flash and on its serial port.
+        for (int board = 1; board <= 2; ++board) {
+            const QByteArray said = SerialMonitor::readUntil(
+                home.boardPort(board), "serial=" + numbers.at(board - 1).toLatin1() + "\r\n", 15000);
+            QVERIFY2(
+                said.contains("serial=" + numbers.at(board - 1).toLatin1() + "\r\n"),
+                qPrintable(QStringLiteral("board %1 said: %2").arg(board).arg(QString::fromLatin1(said))));
+            QVERIFY(said.contains(BenchHome::firmwareGreeting(QStringLiteral("alpha"))));
+            home.unplugBoard(board);
+            const QByteArray flash =
+                fileBytes(home.scratchPath() + QStringLiteral("/mega2560-flash-%1.bin").arg(board));
+            QCOMPARE(flash.mid(serialAddress, flashBytes.at(board - 1).size()), flashBytes.at(board - 1));
+        }
+        QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 2);
+        std::ranges::sort(written, {}, &UploadRecord::flashedSerial);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(written.at(i).outcome, UploadOutcome::Done);
+            QCOMPARE(written.at(i).flashedSerial, numbers.at(i));
+            QCOMPARE(written.at(i).imageSha256,
+                     QString::fromLatin1(
+                         QCryptographicHash::hash(imageBytes, QCryptographicHash::Sha256).toHex()));
+            QCOMPARE(written.at(i).patchedSha256.size(), 64);
+            QVERIFY(written.at(i).patchedSha256 != written.at(i).imageSha256);
+        }
+        QVERIFY(written.at(0).patchedSha256 != written.at(1).patchedSha256);
+        for (const QString& number : numbers)
+            QVERIFY2(
+                hasEvent(stream.events, QStringLiteral("ended"), QStringLiteral("flashedSerial"), number),
+                qPrintable(number));
+
+        QVERIFY(home.plugInBoard(3));
+        QVERIFY(finish(*station, uploadsMs));
+        stream.read();
+        QCOMPARE(station->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(station->exitCode(), 1);
+        QVERIFY2(hasEvent(stream.events, QStringLiteral("problem"), QStringLiteral("reason"), emptyPool),
+                 qPrintable(emptyPool));
+        // Nothing of the third board's upload ran: it was refused before the tool.
+        QCOMPARE(records(home).size(), 3);
+        QCOMPARE(records(home).last().flashedSerial, QString());
+        QCOMPARE(records(home).last().failureReason, emptyPool);
+        QVERIFY2(leftBehind(home).isEmpty(), qPrintable(leftBehind(home).join(u'\n')));
+    }
+
+    // A pool an earlier run used up: the station says so and ends with 1 before any board is touched.
+    void aPoolWithNothingLeftEndsTheRunAtOnce()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        SerialNumberScheme scheme;
+        scheme.address = 0x3D000;
+        scheme.first = 7;
+        scheme.last = 7;
+        SerialPool earlier(scheme, recordFolder(home));
+        QCOMPARE(earlier.reserve().number, std::optional<quint64>(7));
+        QCOMPARE(earlier.use(7), std::nullopt);
+        QVERIFY(home.plugInBoard(1));
+        const auto station =
+            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("alpha")),
+                                QStringLiteral("--once"), QStringLiteral("--serial-address"),
+                                QStringLiteral("0x3D000"), QStringLiteral("--serial-format"),
+                                QStringLiteral("uint32le"), QStringLiteral("--serial-first"),
+                                QStringLiteral("7"), QStringLiteral("--serial-last"), QStringLiteral("7")});
+        QVERIFY(finish(*station, waitMs));
+        QCOMPARE(station->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(station->exitCode(), 1);
+        const QString said =
+            QString::fromUtf8(station->readAllStandardError() + station->readAllStandardOutput());
+        QVERIFY2(said.contains(QStringLiteral("No serial numbers are left in the pool 7 to 7.\n")),
+                 qPrintable(said));
+        QCOMPARE(records(home).size(), 0);
     }
 
     // A build rewrites the image mid-shift: the board plugged in next waits, and `kill -USR1` as the

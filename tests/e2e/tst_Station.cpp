@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -257,6 +258,70 @@ private Q_SLOTS:
 
     // With the bench's sysfs tree the boards tell their slots: one named from its board's entry keeps its
     // name in the board list, in its upload row and in its record line; the other shows its USB path.
+    // Three boards flashed at once each get a number of their own: its row shows it, its flash holds it at
+    // the address, the image running on it says it, and its record line carries it with the copy's digest.
+    void boardsFlashedAtOnceEachGetTheirOwnSerialNumber()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoards(3));
+        const QString folder = firmwareFolder(home, QStringLiteral("bravo"));
+        const QString settingsFile = home.scratchPath() + QStringLiteral("/station.ini");
+        {
+            QSettings settings(settingsFile, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("station/serialNumbers"),
+                              QStringLiteral(R"({"address": "0x3D000", "format": "uint32le", "first": 500,
+                                                 "last": 599})"));
+        }
+        ContentView::Dependencies dependencies;
+        dependencies.folderChooser = [folder](const QString&) { return std::optional(folder); };
+        dependencies.settingsFile = settingsFile;
+        const auto window = openBenchWindow(home, std::move(dependencies));
+        QVERIFY(window);
+        chooseImageAndWaitForBoards(*window, 3);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(window->showsText(QStringLiteral("Serial numbers left: 100 of 500 to 599")),
+                                 waitMs);
+        QTest::mouseClick(window->checkBox(QStringLiteral("Select all")), Qt::LeftButton);
+        QTest::mouseClick(window->button(QStringLiteral("Upload to 3 boards")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->state().isUploading(), uploadsMs);
+
+        QStringList given;
+        for (int number = 1; number <= 3; ++number) {
+            QCOMPARE(cell(*window, home.boardPort(number), UploadJobTable::ResultColumn),
+                     QStringLiteral("Done"));
+            const QString serial = cell(*window, home.boardPort(number), UploadJobTable::FlashedSerialColumn);
+            given.append(serial);
+            const QByteArray said = SerialMonitor::readUntil(home.boardPort(number),
+                                                             "serial=" + serial.toLatin1() + "\r\n", 15000);
+            QVERIFY2(said.contains("serial=" + serial.toLatin1() + "\r\n"), said.constData());
+            home.unplugBoard(number);
+            QFile flash(home.scratchPath() + QStringLiteral("/mega2560-flash-%1.bin").arg(number));
+            QVERIFY(flash.open(QIODevice::ReadOnly));
+            const QByteArray bytes = flash.readAll().mid(0x3D000, 4);
+            const quint32 value = quint32(quint8(bytes[0])) | quint32(quint8(bytes[1])) << 8 |
+                                  quint32(quint8(bytes[2])) << 16 | quint32(quint8(bytes[3])) << 24;
+            QCOMPARE(QString::number(value), serial);
+        }
+        QStringList sorted = given;
+        sorted.sort();
+        QCOMPARE(sorted, (QStringList{"500", "501", "502"}));
+        QTRY_VERIFY_WITH_TIMEOUT(window->showsText(QStringLiteral("Serial numbers left: 97 of 500 to 599")),
+                                 waitMs);
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 3);
+        QStringList recorded;
+        for (const UploadRecord& record : written) {
+            recorded.append(record.flashedSerial);
+            QCOMPARE(record.imageSha256, sha256Of(folder + QStringLiteral("/bench-bravo.hex")));
+            QCOMPARE(record.patchedSha256.size(), 64);
+            QVERIFY(record.patchedSha256 != record.imageSha256);
+        }
+        recorded.sort();
+        QCOMPARE(recorded, sorted);
+    }
+
     void aSlotNamedOnTheBenchIsInItsRowAndItsRecordLine()
     {
         BenchHome home;

@@ -238,6 +238,12 @@ private Q_SLOTS:
             << done << "/dev/ttyACM0: Done after 12.3 s"
             << R"({"attempt":1,"event":"ended","port":"/dev/ttyACM0","result":"Done","seconds":12.345})"
             << false;
+        StationEvent numbered = done;
+        numbered.flashedSerial = QStringLiteral("VT-00000042");
+        QTest::newRow("done with a serial number")
+            << numbered << "/dev/ttyACM0: Done after 12.3 s (serial number VT-00000042)"
+            << R"({"attempt":1,"event":"ended","flashedSerial":"VT-00000042","port":"/dev/ttyACM0","result":"Done","seconds":12.345})"
+            << false;
         StationEvent cancelled = done;
         cancelled.outcome = UploadOutcome::Cancelled;
         QTest::newRow("cancelled")

@@ -801,6 +801,42 @@ private Q_SLOTS:
         QCOMPARE(RememberedFirmware::imageToChoose("/fw/a", "blink.hex", listedFolder, files),
                  chosen ? std::optional<QString>(files.last()) : std::nullopt);
     }
+
+    // How many serial numbers are left follows the scheme the station is given, and says so when the
+    // pool cannot be read (a number file that is not there), with the reason as an error.
+    void theSerialNumbersLeftFollowTheScheme()
+    {
+        StationFixture fixture;
+        QCOMPARE(fixture.station.serialNumbersLeftText(), QString());
+        QSignalSpy changed(&fixture.station, &Station::serialNumbersLeftChanged);
+        StationOptions options = fixture.station.options();
+        SerialNumberScheme scheme;
+        scheme.address = 0x3D000;
+        scheme.first = 1;
+        scheme.last = 5;
+        options.serialNumbers = scheme;
+        fixture.station.setOptions(options);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.station.serialNumbersLeft(), std::optional<qint64>(5), waitMs);
+        QCOMPARE(fixture.station.serialNumbersLeftText(), QStringLiteral("Serial numbers left: 5 of 1 to 5"));
+        QVERIFY(!changed.isEmpty());
+
+        scheme.numberFile = QStringLiteral("missing.txt");
+        options.serialNumbers = scheme;
+        fixture.station.setOptions(options);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            fixture.station.serialNumbersLeftText(),
+            QStringLiteral("Serial numbers left: unknown, the pool missing.txt cannot be read"), waitMs);
+        QCOMPARE(fixture.station.serialNumbersLeft(), std::nullopt);
+        QVERIFY2(!fixture.errors.isEmpty() &&
+                     fixture.errors.last().startsWith("Cannot read the serial number file " +
+                                                      fixture.recordFolder() + "/missing.txt: "),
+                 qPrintable(fixture.errors.join(u'\n')));
+
+        options.serialNumbers.reset();
+        fixture.station.setOptions(options);
+        QCOMPARE(fixture.station.serialNumbersLeftText(), QString());
+        QCOMPARE(fixture.station.serialNumbersLeft(), std::nullopt);
+    }
 };
 
 QTEST_GUILESS_MAIN(StationTest)

@@ -2,9 +2,11 @@
 #include "StandInImage.h"
 #include "StandInPorts.h"
 #include "core/Translations.h"
+#include "serial/SerialPool.h"
 #include "station/UploadJob.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -31,6 +33,13 @@ const QString toolBody = QStringLiteral(
     "  /dev/ttyACM1) [ -e \"$HOME/answered\" ] && through && exit 0; touch \"$HOME/answered\"; noAnswer ;;\n"
     "  /dev/ttyACM2) noAnswer ;;\n"
     "  /dev/ttyACM3) printf '\\nWriting | ###' >&2; exec sleep 1000 ;;\n"
+    "  /dev/ttyACM4) cp \"$7\" \"$HOME/flashed.hex\"; printf '\\nWriting | "
+    "##################################################'"
+    " >&2; printf ' | 100%% 0.10s\\n\\nReading | ################################################## | 100%% "
+    "0.10s\\n' >&2;"
+    " printf '\\navrdude: 1 bytes of flash verified\\n' >&2 ;;\n"
+    "  /dev/ttyACM5) printf '\\nWriting | ###' >&2; echo 'avrdude: stk500v2_ReceiveMessage(): timeout' >&2; "
+    "exit 1 ;;\n"
     "esac\n");
 
 WatchedBoard boardOn(const QString& port)
@@ -194,6 +203,115 @@ private Q_SLOTS:
         // Nothing more comes once it has ended.
         QTest::qWait(100);
         QCOMPARE(steps, told);
+    }
+
+    // Each board's number: reserved when its copy is made, the same for a retry, and then used, released
+    // or void by how the job ended; the tool is given the patched copy.
+    void itsSerialNumberIsSettledByHowItEnded_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("stop"); // "cancel when writing", or nothing
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<qint64>("left");
+        QTest::addColumn<qint64>("used");
+        QTest::addColumn<QList<quint64>>("voided");
+        QTest::newRow("done: used") << "/dev/ttyACM4" << QString() << int(UploadOutcome::Done) << qint64(2)
+                                    << qint64(1) << QList<quint64>{};
+        QTest::newRow("tried again and done: one number, used")
+            << "/dev/ttyACM1" << QString() << int(UploadOutcome::Done) << qint64(2) << qint64(1)
+            << QList<quint64>{};
+        QTest::newRow("no answer, nothing written: released")
+            << "/dev/ttyACM2" << QString() << int(UploadOutcome::Failed) << qint64(3) << qint64(0)
+            << QList<quint64>{};
+        QTest::newRow("failed while writing: void")
+            << "/dev/ttyACM5" << QString() << int(UploadOutcome::Failed) << qint64(2) << qint64(0)
+            << QList<quint64>{7};
+        QTest::newRow("cancelled while writing: void")
+            << "/dev/ttyACM3"
+            << "cancel when writing" << int(UploadOutcome::Cancelled) << qint64(2) << qint64(0)
+            << QList<quint64>{7};
+    }
+    void itsSerialNumberIsSettledByHowItEnded()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, stop);
+        QFETCH(int, outcome);
+        QFETCH(qint64, left);
+        QFETCH(qint64, used);
+        QFETCH(QList<quint64>, voided);
+        for (const char* mark : {"answered", "seen-writing", "seen-verifying", "flashed.hex"})
+            QFile::remove(m_home.path() + u'/' + QLatin1String(mark));
+        QTemporaryDir records;
+        SerialNumberScheme scheme;
+        scheme.address = 0x100;
+        scheme.first = 7;
+        scheme.last = 9;
+        SerialNumbers numbers;
+        numbers.setScheme(scheme, records.path());
+
+        UploadJob job(boardOn(port), m_image, RunLimits{}, std::make_shared<OpenPorts>());
+        job.setRetries(port == u"/dev/ttyACM1" ? 1 : 0);
+        job.setRetryDelay(std::chrono::milliseconds(50));
+        job.setSerialNumbers(&numbers);
+        QStringList attemptsTold;
+        connect(&job, &UploadJob::phaseChanged, this, [this](UploadProgress::Phase phase) {
+            QFile seen(m_home.path() + QStringLiteral("/seen-") + wordFor(phase));
+            QVERIFY(seen.open(QIODevice::WriteOnly));
+        });
+        connect(&job, &UploadJob::serialNumberTaken, this,
+                [&attemptsTold](const QString& text) { attemptsTold << text; });
+        job.start();
+        if (stop == u"cancel when writing") {
+            QTRY_COMPARE_WITH_TIMEOUT(job.progress().phase, UploadProgress::Phase::Writing, waitMs);
+            job.cancel();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(job.hasEnded(), waitMs);
+        QCOMPARE(job.outcome(), UploadOutcome(outcome));
+        QCOMPARE(job.flashedSerial(), QStringLiteral("7"));
+        QCOMPARE(attemptsTold, QStringList(job.attempt(), QStringLiteral("7")));
+        QCOMPARE(job.uploadResult().flashedSerial, QStringLiteral("7"));
+        QCOMPARE(job.uploadResult().patchedSha256.size(), 64);
+        QVERIFY(job.transcript().consoleOutput().contains(QStringLiteral("Serial number 7 goes to 0x100.")));
+        QTRY_COMPARE_WITH_TIMEOUT(numbers.left(), std::optional(left), waitMs);
+        SerialPool pool(scheme, records.path());
+        QCOMPARE(pool.counts().used, used);
+        QCOMPARE(pool.voidNumbers(), voided);
+        QCOMPARE(pool.counts().reserved, 0);
+        if (port == u"/dev/ttyACM4") {
+            // The copy the tool was given: the image's byte, then the number at 0x100, least significant
+            // first.
+            QFile flashed(m_home.path() + QStringLiteral("/flashed.hex"));
+            QVERIFY(flashed.open(QIODevice::ReadOnly));
+            QCOMPARE(flashed.readAll(),
+                     QByteArray(":020000040000FA\n:0100000000FF\n:0401000007000000F4\n:00000001FF\n"));
+        }
+    }
+
+    // No number left: the tool never runs, and the job fails saying so, as the image's fault.
+    void anEmptyPoolFlashesNothing()
+    {
+        QFile::remove(m_home.path() + QStringLiteral("/flashed.hex"));
+        QTemporaryDir records;
+        SerialNumberScheme scheme;
+        scheme.address = 0x100;
+        scheme.first = 7;
+        scheme.last = 7;
+        // Another job of this program holds the only number.
+        QCOMPARE(SerialPool(scheme, records.path()).reserve().number, std::optional<quint64>(7));
+        SerialNumbers numbers;
+        numbers.setScheme(scheme, records.path());
+        UploadJob job(boardOn(QStringLiteral("/dev/ttyACM4")), m_image, RunLimits{},
+                      std::make_shared<OpenPorts>());
+        job.setSerialNumbers(&numbers);
+        job.start();
+        QTRY_VERIFY_WITH_TIMEOUT(job.hasEnded(), waitMs);
+        QCOMPARE(job.outcome(), UploadOutcome::Failed);
+        QVERIFY(job.serialPoolEmpty());
+        QVERIFY(job.uploadResult().imageRefused);
+        QCOMPARE(job.uploadResult().error, QStringLiteral("No serial numbers are left in the pool 7 to 7."));
+        QCOMPARE(job.flashedSerial(), QString());
+        QVERIFY(!QFile::exists(m_home.path() + QStringLiteral("/flashed.hex")));
+        QCOMPARE(SerialPool(scheme, records.path()).counts().reserved, 1);
     }
 };
 

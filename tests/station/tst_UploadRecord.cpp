@@ -31,6 +31,8 @@ UploadRecord sampleRecord()
     record.stationName = QStringLiteral("bench-3");
     record.applicationVersion = QStringLiteral("0.2.0");
     record.imagePath = QStringLiteral("/home/op/firmware/Fw \"v2\".HEX");
+    record.flashedSerial = QStringLiteral("VT-00000042");
+    record.patchedSha256 = QStringLiteral("60303ae22b998861bce3b28f33eec1be758a213c86c93c076dbe9f558c11c752");
     return record;
 }
 
@@ -55,7 +57,10 @@ private Q_SLOTS:
                        "\"attempt\":2,\"attempts\":3,"
                        "\"reason\":\"stk500v2_getsync(): timeout communicating with programmer\","
                        "\"station\":\"bench-3\",\"appVersion\":\"0.2.0\","
-                       "\"imagePath\":\"/home/op/firmware/Fw \\\"v2\\\".HEX\"}\n"));
+                       "\"imagePath\":\"/home/op/firmware/Fw \\\"v2\\\".HEX\","
+                       "\"flashedSerial\":\"VT-00000042\","
+                       "\"patchedSha256\":"
+                       "\"60303ae22b998861bce3b28f33eec1be758a213c86c93c076dbe9f558c11c752\"}\n"));
     }
 
     void unknownValuesAreNull()
@@ -72,13 +77,16 @@ private Q_SLOTS:
         record.stationName.clear();
         record.applicationVersion.clear();
         record.imagePath.clear();
+        record.flashedSerial.clear();
+        record.patchedSha256.clear();
         record.outcome = UploadOutcome::Cancelled;
         const QByteArray line = record.toJsonLine();
         QVERIFY(line.endsWith('\n'));
         QCOMPARE(line.count('\n'), 1);
         const QJsonObject object = QJsonDocument::fromJson(line).object();
-        for (const char* key : {"vid", "pid", "serialNumber", "exitCode", "arduinoCliVersion", "slot",
-                                "slotName", "reason", "station", "appVersion", "imagePath"})
+        for (const char* key :
+             {"vid", "pid", "serialNumber", "exitCode", "arduinoCliVersion", "slot", "slotName", "reason",
+              "station", "appVersion", "imagePath", "flashedSerial", "patchedSha256"})
             QVERIFY2(object.value(QLatin1StringView(key)).isNull(), key);
         QCOMPARE(object.value(u"outcome").toString(), QStringLiteral("cancelled"));
     }
@@ -142,6 +150,22 @@ private Q_SLOTS:
         QVERIFY2(read.isValid(), qPrintable(written));
         QCOMPARE(read.offsetFromUtc(), now.offsetFromUtc());
         QCOMPARE(read.toSecsSinceEpoch(), now.toSecsSinceEpoch());
+    }
+
+    // Lines written before boards got numbers of their own read as having none.
+    void linesWithoutSerialNumbersRead()
+    {
+        UploadRecord record = sampleRecord();
+        QJsonObject object = QJsonDocument::fromJson(record.toJsonLine()).object();
+        object.remove(u"flashedSerial"_qs);
+        object.remove(u"patchedSha256"_qs);
+        const std::optional<UploadRecord> read =
+            UploadRecord::fromJsonLine(QJsonDocument(object).toJson(QJsonDocument::Compact));
+        QVERIFY(read.has_value());
+        record.flashedSerial.clear();
+        record.patchedSha256.clear();
+        QCOMPARE(read->fieldTexts(), record.fieldTexts());
+        QCOMPARE(read->fieldValues().mid(21), (QList<QJsonValue>{QJsonValue::Null, QJsonValue::Null}));
     }
 
     void notRecords_data()
