@@ -40,6 +40,8 @@ OperatorView::OperatorView(WindowState& state, QAbstractItemModel& tiles, Operat
     m_jobName = makeLabel(this, 36, true);
     m_image = makeLabel(this, BoardTile::minimumTextPixels, false);
     m_counts = makeLabel(this, BoardTile::minimumTextPixels, true);
+    m_serialNumbersLeft = makeLabel(this, BoardTile::minimumTextPixels, false);
+    m_serialNumbersLeft->setAccessibleName(tr("Serial numbers left"));
     m_noBoards = makeLabel(this, BoardTile::minimumTextPixels, false);
     m_noBoards->setText(tr("Plug in a board"));
     m_noBoards->setAlignment(Qt::AlignCenter);
@@ -60,6 +62,7 @@ OperatorView::OperatorView(WindowState& state, QAbstractItemModel& tiles, Operat
     column->addWidget(m_jobName);
     column->addWidget(m_image);
     column->addWidget(m_counts);
+    column->addWidget(m_serialNumbersLeft);
     column->addWidget(m_noBoards, 1);
     column->addWidget(m_tileArea, 1);
     column->addWidget(m_stationButton);
@@ -70,6 +73,7 @@ OperatorView::OperatorView(WindowState& state, QAbstractItemModel& tiles, Operat
     for (const auto signal : {&WindowState::selectedHexFileChanged, &WindowState::selectedImageReportChanged})
         connect(&state, signal, this, &OperatorView::showJob);
     connect(&counts, &OperatorCounts::changed, this, &OperatorView::showCounts);
+    connect(&state, &WindowState::serialNumbersLeftChanged, this, &OperatorView::showSerialNumbersLeft);
     connect(&tiles, &QAbstractItemModel::modelReset, this, &OperatorView::rebuildTiles);
     connect(&tiles, &QAbstractItemModel::rowsInserted, this, &OperatorView::rebuildTiles);
     connect(&tiles, &QAbstractItemModel::rowsRemoved, this, &OperatorView::rebuildTiles);
@@ -80,6 +84,7 @@ OperatorView::OperatorView(WindowState& state, QAbstractItemModel& tiles, Operat
             });
     showJob();
     showCounts();
+    showSerialNumbersLeft();
     showStationMode();
     rebuildTiles();
 }
@@ -134,6 +139,13 @@ void OperatorView::showCounts()
                           .arg(m_operatorCounts.passed())
                           .arg(m_operatorCounts.failed())
                           .arg(m_operatorCounts.yieldText()));
+}
+
+void OperatorView::showSerialNumbersLeft()
+{
+    // Only while boards get numbers: an operator must see the pool running low before it is empty.
+    m_serialNumbersLeft->setText(m_state.serialNumbersLeft());
+    m_serialNumbersLeft->setVisible(!m_state.serialNumbersLeft().isEmpty());
 }
 
 void OperatorView::showStationMode()

@@ -38,6 +38,7 @@ public:
     QLabel& jobLabel() const { return *m_jobName; }
     QLabel& imageLabel() const { return *m_image; }
     QLabel& countsLabel() const { return *m_counts; }
+    QLabel& serialNumbersLeftLabel() const { return *m_serialNumbersLeft; }
 
 Q_SIGNALS:
     void stationModeRequested(bool on);
@@ -48,6 +49,7 @@ protected:
 private:
     void showJob();
     void showCounts();
+    void showSerialNumbersLeft();
     void showStationMode();
     void rebuildTiles();
     void showTile(int row);
@@ -59,6 +61,7 @@ private:
     QLabel* m_jobName;
     QLabel* m_image;
     QLabel* m_counts;
+    QLabel* m_serialNumbersLeft;
     QLabel* m_noBoards;
     QWidget* m_tileArea;
     QGridLayout* m_grid;
