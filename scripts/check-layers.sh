@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Fails when a source file includes from a folder its layer may not see, so the model stays free of
 # widgets and the widgets stay free of the tools behind the station:
-#   core, exec           the ground floor: nothing from boards, firmware, toolchain, station, ui or app
+#   core, exec           the ground floor: nothing from boards, firmware, toolchain, bootcheck, station,
+#                        ui or app
 #   boards, firmware,
-#   toolchain, station,
-#   headless             the model: nothing from ui or app, so never the window's state (ui/WindowState.h)
+#   toolchain, bootcheck,
+#   station, headless    the model: nothing from ui or app, so never the window's state (ui/WindowState.h)
 #   ui                   widgets and the window's state: only core and station (and ui itself)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../src"
@@ -15,9 +16,9 @@ forbidden() {
 }
 
 violations=$(
-    for folder in core exec; do forbidden "$folder" 'boards|firmware|toolchain|station|ui|app'; done
-    for folder in boards firmware toolchain station headless; do forbidden "$folder" 'ui|app'; done
-    forbidden ui 'boards|firmware|toolchain|exec|app'
+    for folder in core exec; do forbidden "$folder" 'boards|firmware|toolchain|bootcheck|station|ui|app'; done
+    for folder in boards firmware toolchain bootcheck station headless; do forbidden "$folder" 'ui|app'; done
+    forbidden ui 'boards|firmware|toolchain|bootcheck|exec|app'
 )
 if [ -n "$violations" ]; then
     echo "Includes across the layers (see scripts/check-layers.sh for the rules):" >&2

@@ -53,6 +53,8 @@ QString phaseName(UploadProgress::Phase phase)
         return HeadlessStation::tr("Writing");
     case UploadProgress::Phase::Verifying:
         return HeadlessStation::tr("Verifying");
+    case UploadProgress::Phase::Checking:
+        return HeadlessStation::tr("Checking");
     case UploadProgress::Phase::NotStarted:
     case UploadProgress::Phase::Done:
         break;

@@ -331,6 +331,7 @@ void Station::prepareJob(UploadJob& job)
 {
     job.setRetries(m_options.retries);
     job.setRetryDelay(m_retryDelay);
+    job.setBootCheck(m_options.bootCheck);
     job.setFinisher([this, &job](const UploadResult& result, std::function<void()> report) {
         recordUpload(result, job, std::move(report));
     });

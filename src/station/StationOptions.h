@@ -1,9 +1,11 @@
 #pragma once
 
+#include "bootcheck/BootCheckSettings.h"
 #include "exec/TimeLimitSettings.h"
 #include "station/SlotNames.h"
 
 #include <QString>
+#include <optional>
 
 // How the station works, as one plain value handed to it: the window builds it from what it remembers,
 // the command line from its flags. What the operator changes through the station comes back in
@@ -22,6 +24,8 @@ struct StationOptions
     SlotNames slotNames;
     // Station mode is on; it comes on once the boards are followed.
     bool stationMode = false;
+    // Station > Boot Check: each successful upload is followed by a check of the board's line; none: off.
+    std::optional<BootCheckSettings> bootCheck;
 
     bool operator==(const StationOptions&) const = default;
 };

@@ -62,7 +62,14 @@ QString UploadRecord::isoTimeWithOffset(const QDateTime& time)
 
 namespace {
 
-using Fields = std::array<std::pair<const char*, QJsonValue>, 21>;
+QJsonValue bootCheckValue(std::optional<bool> passed)
+{
+    if (!passed)
+        return QJsonValue(QJsonValue::Null);
+    return *passed ? QStringLiteral("passed") : QStringLiteral("failed");
+}
+
+using Fields = std::array<std::pair<const char*, QJsonValue>, 23>;
 
 Fields fieldsOf(const UploadRecord& record)
 {
@@ -91,6 +98,8 @@ Fields fieldsOf(const UploadRecord& record)
         {"station", textOrNull(record.stationName)},
         {"appVersion", textOrNull(record.applicationVersion)},
         {"imagePath", textOrNull(record.imagePath)},
+        {"bootCheck", bootCheckValue(record.bootCheckPassed)},
+        {"bootCheckLine", textOrNull(record.bootCheckLine)},
     }};
 }
 
@@ -179,6 +188,10 @@ std::optional<UploadRecord> UploadRecord::fromJsonLine(QByteArrayView line)
     record.stationName = object.value(u"station").toString();
     record.applicationVersion = object.value(u"appVersion").toString();
     record.imagePath = object.value(u"imagePath").toString();
+    // Lines written before the boot check existed, or of uploads without one, say nothing of it.
+    if (const QString check = object.value(u"bootCheck").toString(); check == u"passed" || check == u"failed")
+        record.bootCheckPassed = check == u"passed";
+    record.bootCheckLine = object.value(u"bootCheckLine").toString();
     return record;
 }
 

@@ -36,6 +36,10 @@ struct UploadRecord
     QString stationName;        // the station that wrote the line: its host name unless named otherwise
     QString applicationVersion; // this application's version; empty when unknown
     QString imagePath;          // the image file's full path
+    // The boot check after the flash: "passed" or "failed"; none when no check ran to its end (or the
+    // line is older than the check).
+    std::optional<bool> bootCheckPassed;
+    QString bootCheckLine; // the board's line that passed it; empty otherwise
 
     // The line as written, ending in "\n".
     QByteArray toJsonLine() const;
