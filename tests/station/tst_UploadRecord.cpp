@@ -31,6 +31,8 @@ UploadRecord sampleRecord()
     record.stationName = QStringLiteral("bench-3");
     record.applicationVersion = QStringLiteral("0.2.0");
     record.imagePath = QStringLiteral("/home/op/firmware/Fw \"v2\".HEX");
+    record.bootCheckPassed = true;
+    record.bootCheckLine = QStringLiteral("FW-OK serial=\"7\"");
     return record;
 }
 
@@ -55,7 +57,8 @@ private Q_SLOTS:
                        "\"attempt\":2,\"attempts\":3,"
                        "\"reason\":\"stk500v2_getsync(): timeout communicating with programmer\","
                        "\"station\":\"bench-3\",\"appVersion\":\"0.2.0\","
-                       "\"imagePath\":\"/home/op/firmware/Fw \\\"v2\\\".HEX\"}\n"));
+                       "\"imagePath\":\"/home/op/firmware/Fw \\\"v2\\\".HEX\","
+                       "\"bootCheck\":\"passed\",\"bootCheckLine\":\"FW-OK serial=\\\"7\\\"\"}\n"));
     }
 
     void unknownValuesAreNull()
@@ -72,15 +75,42 @@ private Q_SLOTS:
         record.stationName.clear();
         record.applicationVersion.clear();
         record.imagePath.clear();
+        record.bootCheckPassed.reset();
+        record.bootCheckLine.clear();
         record.outcome = UploadOutcome::Cancelled;
         const QByteArray line = record.toJsonLine();
         QVERIFY(line.endsWith('\n'));
         QCOMPARE(line.count('\n'), 1);
         const QJsonObject object = QJsonDocument::fromJson(line).object();
         for (const char* key : {"vid", "pid", "serialNumber", "exitCode", "arduinoCliVersion", "slot",
-                                "slotName", "reason", "station", "appVersion", "imagePath"})
+                                "slotName", "reason", "station", "appVersion", "imagePath", "bootCheck", "bootCheckLine"})
             QVERIFY2(object.value(QLatin1StringView(key)).isNull(), key);
         QCOMPARE(object.value(u"outcome").toString(), QStringLiteral("cancelled"));
+    }
+
+    // A line of an upload without a boot check, or written before there was one, says nothing of it.
+    void bootCheckOutcomes_data()
+    {
+        QTest::addColumn<QByteArray>("fields");
+        QTest::addColumn<int>("passed"); // -1: none
+        QTest::addColumn<QString>("line");
+        QTest::newRow("older line") << QByteArray() << -1 << QString();
+        QTest::newRow("no check ran") << QByteArray(R"(,"bootCheck":null,"bootCheckLine":null)") << -1 << QString();
+        QTest::newRow("passed") << QByteArray(R"(,"bootCheck":"passed","bootCheckLine":"FW-OK")") << 1 << "FW-OK";
+        QTest::newRow("failed") << QByteArray(R"(,"bootCheck":"failed","bootCheckLine":null)") << 0 << QString();
+        QTest::newRow("a word no line is written with") << QByteArray(R"(,"bootCheck":"maybe")") << -1 << QString();
+    }
+
+    void bootCheckOutcomes()
+    {
+        QFETCH(QByteArray, fields);
+        QFETCH(int, passed);
+        QFETCH(QString, line);
+        const std::optional<UploadRecord> read = UploadRecord::fromJsonLine(
+            R"({"time":"2026-12-16T15:07:42+01:00","outcome":"done")" + fields + "}");
+        QVERIFY(read.has_value());
+        QCOMPARE(read->bootCheckPassed, passed < 0 ? std::nullopt : std::optional<bool>(passed == 1));
+        QCOMPARE(read->bootCheckLine, line);
     }
 
     void roundTrip_data()
