@@ -30,6 +30,7 @@ void BootCheck::start(const QString& port, const BootCheckSettings& settings, co
         return;
     m_running = true;
     m_ending.reset();
+    m_heldError.reset();
     m_clock.start();
     m_result = {};
     m_result.pattern = settings.patternShown(serial);
@@ -107,17 +108,26 @@ void BootCheck::portError(QSerialPort::SerialPortError error)
         return;
     if (error == QSerialPort::UnsupportedOperationError)
         return;
-    // A vanished device fails its reads; whether it is gone decides what the operator is told.
-    if (!m_ports->exists(m_result.port))
-        endLater(BootCheckResult::Outcome::Unplugged);
-    else
-        endLater(BootCheckResult::Outcome::PortFailed, m_port.errorString());
+    if (m_heldError)
+        return;
+    // A vanished device fails its reads; whether it is gone decides what the operator is told. The
+    // port stops being read at once, so a failing device cannot keep the event loop busy.
+    m_heldError = m_port.errorString();
+    m_heldClock.start();
+    if (m_reader)
+        show(m_reader->feed(m_port.readAll()));
+    QMetaObject::invokeMethod(&m_port, &QSerialPort::close, Qt::QueuedConnection);
+    watchPort();
 }
 
 void BootCheck::watchPort()
 {
-    if (m_running && !m_ports->exists(m_result.port))
+    if (!m_running || m_ending)
+        return;
+    if (!m_ports->exists(m_result.port))
         endLater(BootCheckResult::Outcome::Unplugged);
+    else if (m_heldError && m_heldClock.elapsed() >= portGoneWaitMs)
+        endLater(BootCheckResult::Outcome::PortFailed, *m_heldError);
 }
 
 void BootCheck::endLater(BootCheckResult::Outcome outcome, const QString& portError)

@@ -50,6 +50,9 @@ public:
     // How long DTR is dropped to reset a real board: a pseudo-terminal has no modem lines, and the
     // simulated board resets on opening alone.
     static constexpr int resetPulseMs = 100;
+    // How long a port that failed under the check waits to be reported gone before its error is taken
+    // as the reason: a pulled board's port fails its reads a moment before the board is reported gone.
+    static constexpr int portGoneWaitMs = 1500;
 
 Q_SIGNALS:
     // The ending is in the console and the port is closed.
@@ -78,4 +81,7 @@ private:
     bool m_running = false;
     // Set while the DTR pulse is given: a port without modem lines refuses it, which is no failure.
     bool m_pulsing = false;
+    // The error of a port that failed under the check, held while its board may be being pulled.
+    std::optional<QString> m_heldError;
+    QElapsedTimer m_heldClock;
 };

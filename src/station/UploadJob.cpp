@@ -254,8 +254,8 @@ QString UploadJob::progressText() const
     if (!m_started)
         return tr("Waiting");
     if (const std::optional<UploadOutcome> ended = outcome())
-        return m_upload.progress().endedText(*ended);
-    return m_retryTimer.isActive() ? retryText() : m_upload.progress().text();
+        return progress().endedText(*ended);
+    return m_retryTimer.isActive() ? retryText() : progress().text();
 }
 
 qint64 UploadJob::elapsedMs() const
