@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutDialog.h"
+#include "app/BootCheckDialog.h"
 #include "app/SlotMenus.h"
 
 #include <QActionGroup>
@@ -83,6 +84,7 @@ void MainWindow::addStationMenu()
         choices->addAction(choice);
         connect(choice, &QAction::triggered, this, [&station, count] { station.setUploadRetries(count); });
     }
+    menu->addAction(tr("Boot Check..."), this, &MainWindow::showBootCheck);
     // The boards plugged in come and go: the list is made when the menu opens.
     QMenu* slotNames = menu->addMenu(tr("Name a Slot"));
     connect(slotNames, &QMenu::aboutToShow, this,
@@ -91,6 +93,19 @@ void MainWindow::addStationMenu()
     menu->addSeparator();
     QAction* resetCounts = menu->addAction(tr("Reset Counts"), &station, &Station::resetStationCounts);
     resetCounts->setToolTip(tr("Start station mode's tally of done and failed uploads again from nothing"));
+}
+
+void MainWindow::showBootCheck()
+{
+    WindowSession& session = m_contentView->session();
+    // Window-modal and never waited for: the uploads and the console go on while it is open.
+    auto* dialog = new BootCheckDialog(session.station().bootCheck(), session.settings().bootCheckFields(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [dialog, &session] {
+        // The dialog refused what the station would refuse: nothing is left to say here.
+        session.station().setBootCheck(dialog->chosen());
+    });
+    dialog->open();
 }
 
 void MainWindow::setArduinoCliVersion(const std::optional<QString>& version)

@@ -11,6 +11,7 @@ StationOptions read(const StationSettings& settings, StationOptions options)
     options.slotNames = SlotNames(settings.slotNames());
     options.stationMode = settings.stationMode();
     options.stationName = settings.stationName();
+    options.bootCheck = settings.bootCheck();
     return options;
 }
 
@@ -19,6 +20,7 @@ void write(StationSettings& settings, const StationOptions& options)
     settings.setUploadRetries(options.retries);
     settings.setSlotNames(options.slotNames.names());
     settings.setStationMode(options.stationMode);
+    settings.setBootCheck(options.bootCheck);
 }
 
 void keep(Station& station, StationSettings& settings)

@@ -102,6 +102,19 @@ void Station::setUploadRetries(int retries)
     Q_EMIT optionsChanged(m_options);
 }
 
+QString Station::setBootCheck(const std::optional<BootCheckSettings>& check)
+{
+    if (check) {
+        if (QString refusal = check->problem(); !refusal.isEmpty())
+            return refusal;
+    }
+    if (check == m_options.bootCheck)
+        return QString();
+    m_options.bootCheck = check;
+    Q_EMIT optionsChanged(m_options);
+    return QString();
+}
+
 // -- Boards and the choice
 
 QList<ArduinoBoard> Station::boards() const
