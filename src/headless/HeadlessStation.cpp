@@ -21,6 +21,7 @@ StationOptions stationOptions(const HeadlessOptions& options,
     made.timeLimits = dependencies.timeLimits;
     made.recordFolder = options.recordFolder;
     made.stationName = options.stationName;
+    made.bootCheck = options.bootCheck;
     if (made.recordFolder.isEmpty())
         made.recordFolder = dependencies.defaultRecordFolder;
     if (made.recordFolder.isEmpty())

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "bootcheck/BootCheckSettings.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <variant>
 
 // What `--station` was asked to do.
@@ -22,6 +25,8 @@ struct HeadlessOptions
     QString stationName;
     // One JSON object per event instead of lines for people.
     bool json = false;
+    // --check-pattern (with --check-seconds, --check-baud): the boot check after each upload; none: off.
+    std::optional<BootCheckSettings> bootCheck;
 
     bool operator==(const HeadlessOptions&) const = default;
 };
@@ -47,4 +52,7 @@ private:
     QCommandLineOption m_record;
     QCommandLineOption m_stationName;
     QCommandLineOption m_json;
+    QCommandLineOption m_checkPattern;
+    QCommandLineOption m_checkSeconds;
+    QCommandLineOption m_checkBaud;
 };
