@@ -99,7 +99,8 @@ void MainWindow::showBootCheck()
 {
     WindowSession& session = m_contentView->session();
     // Window-modal and never waited for: the uploads and the console go on while it is open.
-    auto* dialog = new BootCheckDialog(session.station().bootCheck(), session.settings().bootCheckFields(), this);
+    auto* dialog =
+        new BootCheckDialog(session.station().bootCheck(), session.settings().bootCheckFields(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [dialog, &session] {
         // The dialog refused what the station would refuse: nothing is left to say here.

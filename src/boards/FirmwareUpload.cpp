@@ -194,7 +194,8 @@ void FirmwareUpload::handleOutcome(const RunOutcome& outcome)
         end(UploadOutcome::Cancelled, QString(), std::nullopt);
         return;
     case RunOutcome::Kind::TimedOut:
-        end(UploadOutcome::TimedOut, tr("arduino-cli %1").arg(timeLimitText(outcome, m_limits)), std::nullopt);
+        end(UploadOutcome::TimedOut, tr("arduino-cli %1").arg(timeLimitText(outcome, m_limits)),
+            std::nullopt);
         return;
     default:
         const ToolResult result = ToolResult::of(*run, outcome);

@@ -38,10 +38,11 @@ void BootCheck::start(const QString& port, const BootCheckSettings& settings, co
     m_result.port = port;
     m_reader.emplace(settings.expression(serial));
     m_console.appendToConsole(tr("\n=== Boot Check ==="));
-    m_console.appendToConsole(tr("Waiting up to %1 s for the board at %2 to print a line matching %3 (%4 baud)")
-                                  .arg(settings.seconds)
-                                  .arg(port, m_result.pattern)
-                                  .arg(settings.baud));
+    m_console.appendToConsole(
+        tr("Waiting up to %1 s for the board at %2 to print a line matching %3 (%4 baud)")
+            .arg(settings.seconds)
+            .arg(port, m_result.pattern)
+            .arg(settings.baud));
     m_lock = lock.isHeld() ? lock : PortLock::take(port, m_ports->lockFolder());
     if (m_lock.state() == FileLock::State::Busy) {
         endLater(BootCheckResult::Outcome::PortFailed, tr("another station is flashing it"));

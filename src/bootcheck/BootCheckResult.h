@@ -8,10 +8,10 @@ struct BootCheckResult
 {
     enum class Outcome
     {
-        Passed,      // a line matched
-        NoMatch,     // the time ran out without one
-        PortFailed,  // the port could not be opened or failed under the check
-        Unplugged,   // the board left during the check
+        Passed,     // a line matched
+        NoMatch,    // the time ran out without one
+        PortFailed, // the port could not be opened or failed under the check
+        Unplugged,  // the board left during the check
         Cancelled,
     };
 

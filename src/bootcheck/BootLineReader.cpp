@@ -19,8 +19,7 @@ QChar shown(QChar character)
 
 BootLineReader::BootLineReader(QRegularExpression expression)
     : m_expression(std::move(expression))
-{
-}
+{}
 
 BootLineReader::Read BootLineReader::feed(QByteArrayView bytes)
 {

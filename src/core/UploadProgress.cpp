@@ -1,7 +1,6 @@
 #include "core/UploadProgress.h"
 
 #include <QCoreApplication>
-
 #include <algorithm>
 
 namespace {

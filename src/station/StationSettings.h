@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bootcheck/BootCheckSettings.h"
 #include "boards/BoardIdentity.h"
+#include "bootcheck/BootCheckSettings.h"
 #include "station/StationTally.h"
 
 #include <QList>

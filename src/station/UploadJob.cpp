@@ -139,7 +139,8 @@ void UploadJob::endBootCheck(const BootCheckResult& check)
         break;
     }
     m_checkProgress->percent = 100;
-    m_checkProgress->state = check.passed() ? UploadProgress::State::Completed : UploadProgress::State::Failed;
+    m_checkProgress->state =
+        check.passed() ? UploadProgress::State::Completed : UploadProgress::State::Failed;
     m_checkedResult = ended;
     if (m_finisher)
         m_finisher(ended, [this] { endJob(); });

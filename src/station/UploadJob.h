@@ -1,9 +1,9 @@
 #pragma once
 
-#include "bootcheck/BootCheck.h"
-#include "bootcheck/BootCheckSettings.h"
 #include "boards/FirmwareUpload.h"
 #include "boards/WatchedBoard.h"
+#include "bootcheck/BootCheck.h"
+#include "bootcheck/BootCheckSettings.h"
 #include "core/ConsoleLog.h"
 #include "core/ConsoleTranscript.h"
 
@@ -67,7 +67,10 @@ public:
     void setBoardName(const QString& name);
     const QString& imagePath() const { return m_imagePath; }
     const ConsoleTranscript& transcript() const { return m_console.transcript; }
-    const UploadProgress& progress() const { return m_checkProgress ? *m_checkProgress : m_upload.progress(); }
+    const UploadProgress& progress() const
+    {
+        return m_checkProgress ? *m_checkProgress : m_upload.progress();
+    }
     // Complete once the job has ended; with the boot check's outcome when one ran.
     const UploadResult& uploadResult() const
     {

@@ -232,8 +232,9 @@ private Q_SLOTS:
                 }
                 return QString();
             };
-            QCOMPARE(shownRefusal(), QStringLiteral("The boot check's pattern \"FW-(OK\" is not a valid regular "
-                                                    "expression: missing closing parenthesis (at character 7)."));
+            QCOMPARE(shownRefusal(),
+                     QStringLiteral("The boot check's pattern \"FW-(OK\" is not a valid regular "
+                                    "expression: missing closing parenthesis (at character 7)."));
             QVERIFY(!driver.window().contentView().station().bootCheck());
 
             pattern->clear();

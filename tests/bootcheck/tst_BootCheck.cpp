@@ -37,31 +37,37 @@ void BootCheckTest::matchesLines_data()
     QTest::addColumn<QStringList>("lastLines");
 
     const QString p = BootLineReader::linePrefix();
-    QTest::newRow("a plain line matches")
-        << "FW-OK" << QString() << QList<QByteArray>{"boot\r\nFW-OK v2\r\n"} << false
-        << p + "boot\n" + p + "FW-OK v2\n" << "FW-OK v2" << QStringList{"boot", "FW-OK v2"};
+    QTest::newRow("a plain line matches") << "FW-OK" << QString() << QList<QByteArray>{"boot\r\nFW-OK v2\r\n"}
+                                          << false << p + "boot\n" + p + "FW-OK v2\n"
+                                          << "FW-OK v2" << QStringList{"boot", "FW-OK v2"};
     QTest::newRow("the flashed serial as a literal")
-        << "^FW-OK serial={serial}$" << "V-1.2+" << QList<QByteArray>{"FW-OK serial=V-1x2+\n", "FW-OK serial=V-1.2+\n"}
-        << false << p + "FW-OK serial=V-1x2+\n" + p + "FW-OK serial=V-1.2+\n" << "FW-OK serial=V-1.2+"
-        << QStringList{"FW-OK serial=V-1x2+", "FW-OK serial=V-1.2+"};
+        << "^FW-OK serial={serial}$"
+        << "V-1.2+" << QList<QByteArray>{"FW-OK serial=V-1x2+\n", "FW-OK serial=V-1.2+\n"} << false
+        << p + "FW-OK serial=V-1x2+\n" + p + "FW-OK serial=V-1.2+\n"
+        << "FW-OK serial=V-1.2+" << QStringList{"FW-OK serial=V-1x2+", "FW-OK serial=V-1.2+"};
     QTest::newRow("no serial: the placeholder is empty")
         << "^id=\\[{serial}\\]$" << QString() << QList<QByteArray>{"id=[]\n"} << false << p + "id=[]\n"
         << "id=[]" << QStringList{"id=[]"};
     QTest::newRow("a line split across reads is joined")
-        << "bench firmware alpha" << QString() << QList<QByteArray>{"bench firm", "ware al", "pha\r", "\n"} << false
-        << p + "bench firmware alpha\n" << "bench firmware alpha" << QStringList{"bench firmware alpha"};
+        << "bench firmware alpha" << QString() << QList<QByteArray>{"bench firm", "ware al", "pha\r", "\n"}
+        << false << p + "bench firmware alpha\n"
+        << "bench firmware alpha" << QStringList{"bench firmware alpha"};
     QTest::newRow("a line never ended is not matched while open")
         << "ready" << QString() << QList<QByteArray>{"ready"} << false << p + "ready" << QString()
         << QStringList{"ready"};
     QTest::newRow("a line never ended is matched at the end")
-        << "ready" << QString() << QList<QByteArray>{"ready"} << true << p + "ready\n" << "ready"
-        << QStringList{"ready"};
+        << "ready" << QString() << QList<QByteArray>{"ready"} << true << p + "ready\n"
+        << "ready" << QStringList{"ready"};
     QTest::newRow("invalid UTF-8 becomes U+FFFD, a split character is joined")
         << "caf\u00e9 ok" << QString() << QList<QByteArray>{"\xff\xfe x\n", "caf\xc3", "\xa9 ok\n"} << false
-        << p + "\ufffd\ufffd x\n" + p + "caf\u00e9 ok\n" << "caf\u00e9 ok" << QStringList{"\ufffd\ufffd x", "caf\u00e9 ok"};
-    QTest::newRow("control characters show as U+FFFD")
-        << "never" << QString() << QList<QByteArray>{QByteArray("a\x00" "b\x1b[2J\n", 8)} << true
-        << p + "a\ufffdb\ufffd[2J\n" << QString() << QStringList{"a\ufffdb\ufffd[2J"};
+        << p + "\ufffd\ufffd x\n" + p + "caf\u00e9 ok\n"
+        << "caf\u00e9 ok" << QStringList{"\ufffd\ufffd x", "caf\u00e9 ok"};
+    QTest::newRow("control characters show as U+FFFD") << "never" << QString()
+                                                       << QList<QByteArray>{QByteArray("a\x00"
+                                                                                       "b\x1b[2J\n",
+                                                                                       8)}
+                                                       << true << p + "a\ufffdb\ufffd[2J\n"
+                                                       << QString() << QStringList{"a\ufffdb\ufffd[2J"};
     QTest::newRow("nothing printed") << "FW-OK" << QString() << QList<QByteArray>{} << true << QString()
                                      << QString() << QStringList{};
     QTest::newRow("the last three lines that held something")
@@ -69,8 +75,8 @@ void BootCheckTest::matchesLines_data()
         << p + "1\n" + p + "2\n" + p + "\n" + p + "3\n" + p + "\n" + p + "4\n" + p + "5" << QString()
         << QStringList{"3", "4", "5"};
     QTest::newRow("a lone carriage return ends a line")
-        << "^b$" << QString() << QList<QByteArray>{"a\rb\r"} << false << p + "a\n" + p + "b\n" << "b"
-        << QStringList{"a", "b"};
+        << "^b$" << QString() << QList<QByteArray>{"a\rb\r"} << false << p + "a\n" + p + "b\n"
+        << "b" << QStringList{"a", "b"};
 }
 
 void BootCheckTest::matchesLines()
@@ -127,8 +133,8 @@ void BootCheckTest::patternRefusals_data()
     QTest::addColumn<QString>("refusal");
     QTest::newRow("usable") << "FW-OK serial={serial}" << QString();
     QTest::newRow("a repetition of the number") << "id={serial}{2}" << QString();
-    QTest::newRow("empty") << QString()
-                           << "The boot check's pattern is empty: it needs the text the board prints when it runs.";
+    QTest::newRow("empty")
+        << QString() << "The boot check's pattern is empty: it needs the text the board prints when it runs.";
     QTest::newRow("unbalanced") << "FW-(OK"
                                 << "The boot check's pattern \"FW-(OK\" is not a valid regular expression: "
                                    "missing closing parenthesis (at character 7).";
@@ -149,18 +155,20 @@ void BootCheckTest::jobSection_data()
     QTest::addColumn<int>("seconds");
     QTest::addColumn<int>("baud");
 
-    QTest::newRow("whole") << QByteArray(R"({"pattern": "FW-OK serial={serial}", "seconds": 20, "baud": 57600})")
+    QTest::newRow("whole") << QByteArray(
+                                  R"({"pattern": "FW-OK serial={serial}", "seconds": 20, "baud": 57600})")
                            << QString() << "FW-OK serial={serial}" << 20 << 57600;
-    QTest::newRow("defaults") << QByteArray(R"({"pattern": "FW-OK"})") << QString() << "FW-OK" << 10 << 115200;
+    QTest::newRow("defaults") << QByteArray(R"({"pattern": "FW-OK"})") << QString() << "FW-OK" << 10
+                              << 115200;
     QTest::newRow("empty section")
         << QByteArray("{}") << "bootCheck.pattern is missing: the boot check needs the text the board prints."
         << QString() << 0 << 0;
     QTest::newRow("unknown field")
         << QByteArray(R"({"pattern": "x", "timeout": 3})")
-        << "bootCheck.timeout is not a field of the boot check (it has pattern, seconds and baud)." << QString()
-        << 0 << 0;
-    QTest::newRow("pattern not a text") << QByteArray(R"({"pattern": 3})") << "bootCheck.pattern must be a text."
-                                        << QString() << 0 << 0;
+        << "bootCheck.timeout is not a field of the boot check (it has pattern, seconds and baud)."
+        << QString() << 0 << 0;
+    QTest::newRow("pattern not a text")
+        << QByteArray(R"({"pattern": 3})") << "bootCheck.pattern must be a text." << QString() << 0 << 0;
     QTest::newRow("invalid pattern")
         << QByteArray(R"({"pattern": "a["})")
         << "bootCheck.pattern: The boot check's pattern \"a[\" is not a valid regular expression: missing "
@@ -171,11 +179,11 @@ void BootCheckTest::jobSection_data()
     QTest::newRow("seconds a text") << QByteArray(R"({"pattern": "x", "seconds": "10"})")
                                     << "bootCheck.seconds must be a whole number." << QString() << 0 << 0;
     QTest::newRow("seconds zero") << QByteArray(R"({"pattern": "x", "seconds": 0})")
-                                  << "bootCheck.seconds: The boot check waits 1 to 600 s, not 0 s." << QString() << 0
-                                  << 0;
-    QTest::newRow("seconds too many") << QByteArray(R"({"pattern": "x", "seconds": 601})")
-                                      << "bootCheck.seconds: The boot check waits 1 to 600 s, not 601 s."
-                                      << QString() << 0 << 0;
+                                  << "bootCheck.seconds: The boot check waits 1 to 600 s, not 0 s."
+                                  << QString() << 0 << 0;
+    QTest::newRow("seconds too many")
+        << QByteArray(R"({"pattern": "x", "seconds": 601})")
+        << "bootCheck.seconds: The boot check waits 1 to 600 s, not 601 s." << QString() << 0 << 0;
     QTest::newRow("baud too low") << QByteArray(R"({"pattern": "x", "baud": 299})")
                                   << "bootCheck.baud: The boot check's baud rate is 300 to 2000000, not 299."
                                   << QString() << 0 << 0;
@@ -219,17 +227,18 @@ void BootCheckTest::resultTexts_data()
 
     QTest::newRow("passed") << int(Outcome::Passed) << QStringList{"FW-OK"} << QString();
     QTest::newRow("cancelled") << int(Outcome::Cancelled) << QStringList{} << QString();
-    QTest::newRow("nothing printed")
-        << int(Outcome::NoMatch) << QStringList{}
-        << "flashed, but the board did not print a line matching FW-OK serial=7 within 10 s; it printed nothing";
+    QTest::newRow("nothing printed") << int(Outcome::NoMatch) << QStringList{}
+                                     << "flashed, but the board did not print a line matching FW-OK serial=7 "
+                                        "within 10 s; it printed nothing";
     QTest::newRow("other lines")
         << int(Outcome::NoMatch) << QStringList{"a", "b \"c\"", "d"}
         << "flashed, but the board did not print a line matching FW-OK serial=7 within 10 s; its last lines: "
            "\"a\", \"b \"c\"\", \"d\"";
     QTest::newRow("unplugged") << int(Outcome::Unplugged) << QStringList{"a"}
                                << "flashed, but the board was unplugged during the boot check";
-    QTest::newRow("port failed") << int(Outcome::PortFailed) << QStringList{}
-                                 << "flashed, but the boot check could not read /dev/ttyACM0: Permission denied";
+    QTest::newRow("port failed")
+        << int(Outcome::PortFailed) << QStringList{}
+        << "flashed, but the boot check could not read /dev/ttyACM0: Permission denied";
 }
 
 void BootCheckTest::resultTexts()
@@ -241,7 +250,8 @@ void BootCheckTest::resultTexts()
     BootCheckResult result;
     result.outcome = Outcome(outcome);
     result.lastLines = lastLines;
-    result.pattern = BootCheckSettings{QStringLiteral("FW-OK serial={serial}")}.patternShown(QStringLiteral("7"));
+    result.pattern =
+        BootCheckSettings{QStringLiteral("FW-OK serial={serial}")}.patternShown(QStringLiteral("7"));
     result.seconds = 10;
     result.port = QStringLiteral("/dev/ttyACM0");
     result.portError = QStringLiteral("Permission denied");

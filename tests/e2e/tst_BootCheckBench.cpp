@@ -51,8 +51,8 @@ class BootCheckBenchTest : public QObject
         QTRY_COMPARE_WITH_TIMEOUT(fixture.boardPorts(), QStringList{home.boardPort(1)}, waitMs);
         fixture.tick({home.boardPort(1)});
         fixture.station.uploadToTickedBoards();
-        QTRY_VERIFY_WITH_TIMEOUT(fixture.station.singleUpload() && fixture.station.singleUpload()->isChecking(),
-                                 uploadMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            fixture.station.singleUpload() && fixture.station.singleUpload()->isChecking(), uploadMs);
         QCOMPARE(fixture.station.singleUpload()->progressText(), QStringLiteral("Checking"));
         QCOMPARE(openHandlesOf(home.boardPort(1)), 1);
     }
@@ -82,8 +82,9 @@ private Q_SLOTS:
         // The flash is complete before the check begins; the board's lines are marked as its own.
         QVERIFY2(transcript.indexOf(u"=== Upload Complete ===") < transcript.indexOf(u"=== Boot Check ==="),
                  qPrintable(transcript.right(600)));
-        QVERIFY2(transcript.contains(QStringLiteral("[T] Waiting up to 10 s for the board at ") + home.boardPort(1) +
-                                     QStringLiteral(" to print a line matching ^bench firmware alpha$ (115200 baud)\n")),
+        QVERIFY2(transcript.contains(
+                     QStringLiteral("[T] Waiting up to 10 s for the board at ") + home.boardPort(1) +
+                     QStringLiteral(" to print a line matching ^bench firmware alpha$ (115200 baud)\n")),
                  qPrintable(transcript.right(600)));
         QVERIFY2(transcript.contains(u"[T] board> bench firmware alpha\n[T] \n=== Boot Check Passed ===\n"
                                      u"[T] Boot check passed: the board printed \"bench firmware alpha\""),
@@ -106,9 +107,9 @@ private Q_SLOTS:
         const UploadJob& job = *fixture.station.singleUpload();
         QCOMPARE(job.outcome(), UploadOutcome::Failed);
         QCOMPARE(job.attempt(), 1);
-        const QString reason =
-            QStringLiteral("flashed, but the board did not print a line matching FW-OK within 2 s; its last "
-                           "lines: \"bench firmware alpha\", \"bench firmware alpha\", \"bench firmware alpha\"");
+        const QString reason = QStringLiteral(
+            "flashed, but the board did not print a line matching FW-OK within 2 s; its last "
+            "lines: \"bench firmware alpha\", \"bench firmware alpha\", \"bench firmware alpha\"");
         QCOMPARE(job.wholeResultText(), QStringLiteral("Failed: ") + reason);
         QCOMPARE(job.progressText(), QStringLiteral("Failed while checking the board"));
         QTRY_COMPARE_WITH_TIMEOUT(fixture.recordLines().size(), 1, waitMs);
@@ -117,8 +118,9 @@ private Q_SLOTS:
         QCOMPARE(line.value("bootCheck").toString(), QStringLiteral("failed"));
         QVERIFY(line.value("bootCheckLine").isNull());
         QCOMPARE(line.value("reason").toString(), reason);
-        QVERIFY2(fixture.transcript().contains(QStringLiteral("=== Boot Check Failed ===\n[T] Error: ") + reason),
-                 qPrintable(fixture.transcript().right(600)));
+        QVERIFY2(
+            fixture.transcript().contains(QStringLiteral("=== Boot Check Failed ===\n[T] Error: ") + reason),
+            qPrintable(fixture.transcript().right(600)));
         QVERIFY(!fixture.transcript().contains(u"Retry 1 of 2"));
         QCOMPARE(openHandlesOf(home.boardPort(1)), 0);
         QVERIFY(!fixture.alerts.isEmpty());
@@ -145,8 +147,8 @@ private Q_SLOTS:
         QCOMPARE(openHandlesOf(port), 0);
         // Plugged in again, its port is free for the next upload: nothing of the check holds it.
         QVERIFY(home.plugInBoard(1));
-        const QByteArray said = SerialMonitor::readUntil(home.boardPort(1),
-                                                         BenchHome::firmwareGreeting(QStringLiteral("alpha")), 15000);
+        const QByteArray said = SerialMonitor::readUntil(
+            home.boardPort(1), BenchHome::firmwareGreeting(QStringLiteral("alpha")), 15000);
         QVERIFY2(said.contains(BenchHome::firmwareGreeting(QStringLiteral("alpha"))), said.constData());
     }
 
@@ -168,7 +170,8 @@ private Q_SLOTS:
         const QJsonObject line = fixture.recordLines().first();
         QCOMPARE(line.value("outcome").toString(), QStringLiteral("cancelled"));
         QVERIFY(line.value("bootCheck").isNull());
-        QVERIFY2(fixture.transcript().contains(u"=== Boot Check Cancelled ==="), qPrintable(fixture.transcript().right(600)));
+        QVERIFY2(fixture.transcript().contains(u"=== Boot Check Cancelled ==="),
+                 qPrintable(fixture.transcript().right(600)));
         QCOMPARE(openHandlesOf(home.boardPort(1)), 0);
     }
 

@@ -491,16 +491,19 @@ private Q_SLOTS:
         QVERIFY(home.installCore());
         QVERIFY(home.plugInBoards(2));
         const QString image = BenchHome::firmwarePath(QStringLiteral("delta"));
-        auto station = startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--once"),
-                                           QStringLiteral("--check-pattern"), QStringLiteral("^bench firmware delta$"),
-                                           QStringLiteral("--check-seconds"), QStringLiteral("5")});
+        auto station =
+            startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--once"),
+                                QStringLiteral("--check-pattern"), QStringLiteral("^bench firmware delta$"),
+                                QStringLiteral("--check-seconds"), QStringLiteral("5")});
         QVERIFY(finish(*station, uploadsMs));
         QString output = QString::fromLocal8Bit(station->readAllStandardOutput());
         QVERIFY2(station->exitStatus() == QProcess::NormalExit && station->exitCode() == 0,
                  qPrintable(output + station->readAllStandardError()));
         for (int number = 1; number <= 2; ++number) {
-            QVERIFY2(output.contains(home.boardPort(number) + QStringLiteral(": Checking\n")), qPrintable(output));
-            QVERIFY2(output.contains(home.boardPort(number) + QStringLiteral(": Done after ")), qPrintable(output));
+            QVERIFY2(output.contains(home.boardPort(number) + QStringLiteral(": Checking\n")),
+                     qPrintable(output));
+            QVERIFY2(output.contains(home.boardPort(number) + QStringLiteral(": Done after ")),
+                     qPrintable(output));
         }
         QList<UploadRecord> written = records(home);
         QCOMPARE(written.size(), 2);
@@ -510,16 +513,18 @@ private Q_SLOTS:
             QCOMPARE(record.bootCheckLine, QStringLiteral("bench firmware delta"));
         }
 
-        station = startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--once"), QStringLiteral("--port"),
-                                      home.boardPort(1), QStringLiteral("--check-pattern"),
-                                      QStringLiteral("bench firmware echo"), QStringLiteral("--check-seconds"),
-                                      QStringLiteral("2")});
+        station =
+            startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--once"),
+                                QStringLiteral("--port"), home.boardPort(1),
+                                QStringLiteral("--check-pattern"), QStringLiteral("bench firmware echo"),
+                                QStringLiteral("--check-seconds"), QStringLiteral("2")});
         QVERIFY(finish(*station, uploadsMs));
         output = QString::fromLocal8Bit(station->readAllStandardOutput());
         const QString errors = QString::fromLocal8Bit(station->readAllStandardError());
         QVERIFY2(station->exitCode() != 0, qPrintable(output));
-        QVERIFY2(errors.contains(QStringLiteral("flashed, but the board did not print a line matching bench firmware "
-                                                "echo within 2 s; its last lines: \"bench firmware delta\"")),
+        QVERIFY2(errors.contains(
+                     QStringLiteral("flashed, but the board did not print a line matching bench firmware "
+                                    "echo within 2 s; its last lines: \"bench firmware delta\"")),
                  qPrintable(output + errors));
         written = records(home);
         QCOMPARE(written.size(), 3);

@@ -82,8 +82,9 @@ private Q_SLOTS:
         QVERIFY(line.endsWith('\n'));
         QCOMPARE(line.count('\n'), 1);
         const QJsonObject object = QJsonDocument::fromJson(line).object();
-        for (const char* key : {"vid", "pid", "serialNumber", "exitCode", "arduinoCliVersion", "slot",
-                                "slotName", "reason", "station", "appVersion", "imagePath", "bootCheck", "bootCheckLine"})
+        for (const char* key :
+             {"vid", "pid", "serialNumber", "exitCode", "arduinoCliVersion", "slot", "slotName", "reason",
+              "station", "appVersion", "imagePath", "bootCheck", "bootCheckLine"})
             QVERIFY2(object.value(QLatin1StringView(key)).isNull(), key);
         QCOMPARE(object.value(u"outcome").toString(), QStringLiteral("cancelled"));
     }
@@ -95,10 +96,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("passed"); // -1: none
         QTest::addColumn<QString>("line");
         QTest::newRow("older line") << QByteArray() << -1 << QString();
-        QTest::newRow("no check ran") << QByteArray(R"(,"bootCheck":null,"bootCheckLine":null)") << -1 << QString();
-        QTest::newRow("passed") << QByteArray(R"(,"bootCheck":"passed","bootCheckLine":"FW-OK")") << 1 << "FW-OK";
-        QTest::newRow("failed") << QByteArray(R"(,"bootCheck":"failed","bootCheckLine":null)") << 0 << QString();
-        QTest::newRow("a word no line is written with") << QByteArray(R"(,"bootCheck":"maybe")") << -1 << QString();
+        QTest::newRow("no check ran")
+            << QByteArray(R"(,"bootCheck":null,"bootCheckLine":null)") << -1 << QString();
+        QTest::newRow("passed") << QByteArray(R"(,"bootCheck":"passed","bootCheckLine":"FW-OK")") << 1
+                                << "FW-OK";
+        QTest::newRow("failed") << QByteArray(R"(,"bootCheck":"failed","bootCheckLine":null)") << 0
+                                << QString();
+        QTest::newRow("a word no line is written with")
+            << QByteArray(R"(,"bootCheck":"maybe")") << -1 << QString();
     }
 
     void bootCheckOutcomes()
