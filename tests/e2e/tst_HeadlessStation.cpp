@@ -534,6 +534,45 @@ private Q_SLOTS:
         QVERIFY2(leftBehind.isEmpty(), qPrintable(leftBehind.join(u'\n')));
     }
 
+    // The port's lock covers the boot check too: a second station's upload does not start on a board that
+    // is being checked, and an interrupt during the check ends it cancelled.
+    void aBoardBeingCheckedIsLeftAloneByAnotherStation()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoard(1));
+        const QString port = home.boardPort(1);
+        const auto first = startStation(
+            home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("alpha")),
+                   QStringLiteral("--once"), QStringLiteral("--port"), port, QStringLiteral("--json"),
+                   QStringLiteral("--check-pattern"), QStringLiteral("never printed"),
+                   QStringLiteral("--check-seconds"), QStringLiteral("120")});
+        EventStream stream{*first};
+        stream.waitFor(QStringLiteral("phase"), QStringLiteral("phase"), QStringLiteral("Checking"), 1);
+        if (QTest::currentTestFailed())
+            return;
+
+        const auto second =
+            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("bravo")),
+                                QStringLiteral("--once"), QStringLiteral("--port"), port});
+        QVERIFY(finish(*second, uploadsMs));
+        const QString errors = QString::fromLocal8Bit(second->readAllStandardError());
+        QCOMPARE(second->exitCode(), 1);
+        QVERIFY2(errors.contains(FirmwareUpload::portBusyReason(port)), qPrintable(errors));
+        QVERIFY(first->state() == QProcess::Running);
+
+        ::kill(pid_t(first->processId()), SIGINT);
+        QVERIFY(finish(*first, waitMs));
+        stream.read();
+        QVERIFY(hasEvent(stream.events, QStringLiteral("ended"), QStringLiteral("result"),
+                         QStringLiteral("Cancelled")));
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(written.at(1).outcome, UploadOutcome::Cancelled);
+        QCOMPARE(written.at(1).imageFileName, QStringLiteral("bench-alpha.hex"));
+        QVERIFY2(leftBehind(home).isEmpty(), qPrintable(leftBehind(home).join(u'\n')));
+    }
+
     // Two stations started on one board, as from two terminals or by two users: the second leaves the
     // board to the one flashing it, says why and runs no tool; the board gets the first one's image.
     void aSecondStationLeavesABoardBeingFlashedAlone()
