@@ -29,8 +29,11 @@ QString BootCheckResult::failureReason() const
     if (lastLines.isEmpty())
         return tr("%1; it printed nothing").arg(missed);
     QStringList quoted;
-    for (const QString& line : lastLines)
-        quoted.append(u'"' + line + u'"');
+    for (const QString& line : lastLines) {
+        const QString shown =
+            line.size() > quotedLineLength ? line.first(quotedLineLength - 1) + u'…' : line;
+        quoted.append(u'"' + shown + u'"');
+    }
     return tr("%1; its last lines: %2").arg(missed, quoted.join(u", "));
 }
 

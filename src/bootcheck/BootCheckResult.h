@@ -28,6 +28,10 @@ struct BootCheckResult
     QString portError;
     qint64 durationMs = 0;
 
+    // How much of each of the board's last lines a failure quotes: the reason goes into an alert and one
+    // record field, and the whole lines are in the console.
+    static constexpr qsizetype quotedLineLength = 160;
+
     bool passed() const { return outcome == Outcome::Passed; }
     // Why the job failed, in one line (empty when it passed or was cancelled): "flashed, but the board
     // did not print a line matching <pattern> within N s; its last lines: ...".
