@@ -236,7 +236,8 @@ void BootCheckTest::resultTexts_data()
            "\"a\", \"b \"c\"\", \"d\"";
     QTest::newRow("a long line is quoted in part")
         << int(Outcome::NoMatch) << QStringList{QString(5000, u'x')}
-        << "flashed, but the board did not print a line matching FW-OK serial=7 within 10 s; its last lines: \"" +
+        << "flashed, but the board did not print a line matching FW-OK serial=7 within 10 s; its last lines: "
+           "\"" +
                QString(159, u'x') + QStringLiteral("…\"");
     QTest::newRow("unplugged") << int(Outcome::Unplugged) << QStringList{"a"}
                                << "flashed, but the board was unplugged during the boot check";
