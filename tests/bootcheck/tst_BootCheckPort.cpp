@@ -154,7 +154,9 @@ private Q_SLOTS:
         const BootCheckResult result = checker.check.result();
         QCOMPARE(result.outcome, BootCheckResult::Outcome::Passed);
         QCOMPARE(result.matchedLine, QStringLiteral("FW-OK"));
-        QCOMPARE(checker.transcript.consoleOutput().count(u'x'), 100 * 1024);
+        // The board's part of the console: the port's name before it may hold an x of its own.
+        const QString console = checker.transcript.consoleOutput();
+        QCOMPARE(console.sliced(console.indexOf(u"baud)\n")).count(u'x'), 100 * 1024);
         QVERIFY(checker.transcript.consoleOutput().contains(u"xxx END\n"));
     }
 

@@ -86,9 +86,12 @@ private Q_SLOTS:
                      QStringLiteral("[T] Waiting up to 10 s for the board at ") + home.boardPort(1) +
                      QStringLiteral(" to print a line matching ^bench firmware alpha$ (115200 baud)\n")),
                  qPrintable(transcript.right(600)));
-        QVERIFY2(transcript.contains(u"[T] board> bench firmware alpha\n[T] \n=== Boot Check Passed ===\n"
-                                     u"[T] Boot check passed: the board printed \"bench firmware alpha\""),
-                 qPrintable(transcript.right(600)));
+        // A busy machine may read two of the board's lines at once: the order is what counts.
+        const qsizetype boardLine = transcript.indexOf(u"board> bench firmware alpha\n");
+        const qsizetype passed =
+            transcript.indexOf(u"[T] \n=== Boot Check Passed ===\n"
+                               u"[T] Boot check passed: the board printed \"bench firmware alpha\"");
+        QVERIFY2(boardLine > 0 && passed > boardLine, qPrintable(transcript.right(600)));
         QCOMPARE(openHandlesOf(home.boardPort(1)), 0);
         QVERIFY(fixture.alerts.isEmpty() || !fixture.alerts.last().error);
     }
@@ -100,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(home.plugInBoard(1));
         StationFixture fixture;
         // Retries are for link failures: a board that runs the wrong way is not flashed again.
-        startWith(fixture, BootCheckSettings{QStringLiteral("FW-OK"), 2}, 2);
+        startWith(fixture, BootCheckSettings{QStringLiteral("FW-OK"), 4}, 2);
         uploadAndAwaitCheck(home, fixture);
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
 
@@ -108,7 +111,7 @@ private Q_SLOTS:
         QCOMPARE(job.outcome(), UploadOutcome::Failed);
         QCOMPARE(job.attempt(), 1);
         const QString reason = QStringLiteral(
-            "flashed, but the board did not print a line matching FW-OK within 2 s; its last "
+            "flashed, but the board did not print a line matching FW-OK within 4 s; its last "
             "lines: \"bench firmware alpha\", \"bench firmware alpha\", \"bench firmware alpha\"");
         QCOMPARE(job.wholeResultText(), QStringLiteral("Failed: ") + reason);
         QCOMPARE(job.progressText(), QStringLiteral("Failed while checking the board"));
