@@ -4,7 +4,9 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTest>
+#include <algorithm>
 
 using Outcome = BootCheckResult::Outcome;
 
@@ -16,6 +18,7 @@ private Q_SLOTS:
     void matchesLines_data();
     void matchesLines();
     void keepsLongLinesBounded();
+    void whereTheReadsEndChangesNothing();
     void patternRefusals_data();
     void patternRefusals();
     void jobSection_data();
@@ -125,6 +128,40 @@ void BootCheckTest::keepsLongLinesBounded()
     QVERIFY(!ended.matched); // the end is past what is kept
     QCOMPARE(reader.lastLines().first(), QString(BootLineReader::maxLineLength, u'x'));
     QCOMPARE(reader.lastLines().last(), QStringLiteral("FW-OK"));
+}
+
+// Property: the same bytes read in any pieces give what one read of them all gives (the reference), for
+// streams of line ends, broken and split UTF-8 and text that matches.
+void BootCheckTest::whereTheReadsEndChangesNothing()
+{
+    const QList<QByteArray> pieces{"a",    "FW-OK", "\r",       "\n",   "\r\n", "\xc3",
+                                   "\xa9", "\xff",  "\xe2\x82", "\xac", " "};
+    const QRegularExpression expression = BootCheckSettings{QStringLiteral("^FW-OK.$")}.expression(QString());
+    QRandomGenerator random(20270103);
+    for (int round = 0; round < 500; ++round) {
+        QByteArray stream;
+        const int length = random.bounded(1, 40);
+        for (int piece = 0; piece < length; ++piece)
+            stream += pieces[random.bounded(qsizetype(pieces.size()))];
+
+        BootLineReader whole(expression);
+        QString wholeConsole = whole.feed(stream).console;
+        wholeConsole += whole.finish().console;
+
+        BootLineReader split(expression);
+        QString splitConsole;
+        for (qsizetype at = 0; at < stream.size();) {
+            const qsizetype size = std::min<qsizetype>(random.bounded(1, 5), stream.size() - at);
+            splitConsole += split.feed(QByteArrayView(stream).sliced(at, size)).console;
+            at += size;
+        }
+        splitConsole += split.finish().console;
+
+        const QByteArray shown = stream.toPercentEncoding();
+        QVERIFY2(splitConsole == wholeConsole, shown.constData());
+        QVERIFY2(split.lastLines() == whole.lastLines(), shown.constData());
+        QVERIFY2(split.matchedLine() == whole.matchedLine(), shown.constData());
+    }
 }
 
 void BootCheckTest::patternRefusals_data()
