@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Fails when a source file includes from a folder its layer may not see, so the model stays free of
 # widgets and the widgets stay free of the tools behind the station:
-#   core, exec           the ground floor: nothing from boards, firmware, toolchain, station, ui or app
+#   core, exec           the ground floor: nothing from boards, firmware, toolchain, serial, bootcheck,
+#                        station, headless, ui or app
 #   boards, firmware,
 #   toolchain, serial,
+#   bootcheck,
 #   station, headless    the model: nothing from ui or app, so never the window's state (ui/WindowState.h)
 #   ui                   widgets and the window's state: only core and station (and ui itself)
 set -euo pipefail
@@ -15,9 +17,9 @@ forbidden() {
 }
 
 violations=$(
-    for folder in core exec; do forbidden "$folder" 'boards|firmware|toolchain|serial|station|headless|ui|app'; done
-    for folder in boards firmware toolchain serial station headless; do forbidden "$folder" 'ui|app'; done
-    forbidden ui 'boards|firmware|toolchain|serial|exec|app'
+    for folder in core exec; do forbidden "$folder" 'boards|firmware|toolchain|serial|bootcheck|station|headless|ui|app'; done
+    for folder in boards firmware toolchain serial bootcheck station headless; do forbidden "$folder" 'ui|app'; done
+    forbidden ui 'boards|firmware|toolchain|serial|bootcheck|exec|app'
 )
 if [ -n "$violations" ]; then
     echo "Includes across the layers (see scripts/check-layers.sh for the rules):" >&2

@@ -14,7 +14,9 @@ CONFIGURE_OPTIONS=()
 APP_PACKAGES=(g++ cmake make qt6-base-dev libgl-dev fonts-dejavu-core libqt6svg6 qt6-l10n-tools
     pkg-config libxlsxwriter-dev zlib1g-dev
     # The operator view's pass and failure sounds (QSoundEffect).
-    qt6-multimedia-dev)
+    qt6-multimedia-dev
+    # The boot check after an upload reads the board's serial port.
+    qt6-serialport-dev)
 # The hardware-free bench: simulated Mega 2560, its bootloader, real avrdude, the test firmware's compiler.
 BENCH_PACKAGES=(libsimavr-dev libelf-dev pkg-config simavr arduino-core-avr avrdude gcc-avr avr-libc binutils-avr)
 # The Debian package and its check: CPack's DEB generator uses dpkg-shlibdeps (dpkg-dev) and file;

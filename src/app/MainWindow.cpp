@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutDialog.h"
+#include "app/BootCheckDialog.h"
 #include "app/SlotMenus.h"
 
 #include <QActionGroup>
@@ -120,6 +121,7 @@ void MainWindow::addStationMenu()
         choices->addAction(choice);
         connect(choice, &QAction::triggered, this, [&station, count] { station.setUploadRetries(count); });
     }
+    QAction* bootCheck = menu->addAction(tr("Boot Check..."), this, &MainWindow::showBootCheck);
     // The boards plugged in come and go: the list is made when the menu opens.
     QMenu* slotNames = menu->addMenu(tr("Name a Slot"));
     connect(slotNames, &QMenu::aboutToShow, this,
@@ -130,11 +132,25 @@ void MainWindow::addStationMenu()
     resetCounts->setToolTip(tr("Start station mode's tally of done and failed uploads again from nothing"));
 
     // The operator view runs the job as it is: none of the station's settings can be changed from it.
-    for (QAction* setting : {retries->menuAction(), slotNames->menuAction(), resetCounts}) {
+    for (QAction* setting : {retries->menuAction(), bootCheck, slotNames->menuAction(), resetCounts}) {
         const auto follow = [setting, &state] { setting->setEnabled(!state.operatorView()); };
         follow();
         connect(&state, &WindowState::operatorViewChanged, setting, follow);
     }
+}
+
+void MainWindow::showBootCheck()
+{
+    WindowSession& session = m_contentView->session();
+    // Window-modal and never waited for: the uploads and the console go on while it is open.
+    auto* dialog =
+        new BootCheckDialog(session.station().bootCheck(), session.settings().bootCheckFields(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [dialog, &session] {
+        // The dialog refused what the station would refuse: nothing is left to say here.
+        session.station().setBootCheck(dialog->chosen());
+    });
+    dialog->open();
 }
 
 void MainWindow::setArduinoCliVersion(const std::optional<QString>& version)

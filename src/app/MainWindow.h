@@ -27,6 +27,8 @@ public:
 
     // Opens the About box, or raises the one already open.
     void showAbout();
+    // Station > Boot Check...
+    void showBootCheck();
     // Another start on these settings asked for this window: shown, restored and raised.
     void comeForward();
 

@@ -12,6 +12,7 @@ StationOptions read(const StationSettings& settings, StationOptions options)
     options.stationMode = settings.stationMode();
     options.stationName = settings.stationName();
     options.serialNumbers = settings.serialNumbers();
+    options.bootCheck = settings.bootCheck();
     return options;
 }
 
@@ -20,6 +21,7 @@ void write(StationSettings& settings, const StationOptions& options)
     settings.setUploadRetries(options.retries);
     settings.setSlotNames(options.slotNames.names());
     settings.setStationMode(options.stationMode);
+    settings.setBootCheck(options.bootCheck);
 }
 
 void keep(Station& station, StationSettings& settings)

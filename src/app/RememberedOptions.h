@@ -9,7 +9,8 @@ class StationSettings;
 // settings when the station is made, written back whenever the station reports a change.
 namespace RememberedOptions {
 
-// `options` with what the operator set last time: the retries, the slot names and station mode; and the
+// `options` with what the operator set last time: the retries, the slot names, station mode and the boot
+// check; and the
 // station's name in the record, when one is set.
 StationOptions read(const StationSettings& settings, StationOptions options);
 void write(StationSettings& settings, const StationOptions& options);

@@ -200,7 +200,8 @@ void FirmwareUpload::handleOutcome(const RunOutcome& outcome)
 {
     const std::unique_ptr<ProcessRun> run = std::move(m_run);
     m_staged = {};
-    m_portLock.release();
+    if (!m_keepsPortLock || outcome.kind != RunOutcome::Kind::Succeeded)
+        m_portLock.release();
     if (m_unplugged) {
         end(UploadOutcome::Failed, unpluggedReason(), std::nullopt);
         return;
@@ -210,7 +211,8 @@ void FirmwareUpload::handleOutcome(const RunOutcome& outcome)
         end(UploadOutcome::Cancelled, QString(), std::nullopt);
         return;
     case RunOutcome::Kind::TimedOut:
-        end(UploadOutcome::TimedOut, tr("arduino-cli %1").arg(timeLimitText(outcome, m_limits)), std::nullopt);
+        end(UploadOutcome::TimedOut, tr("arduino-cli %1").arg(timeLimitText(outcome, m_limits)),
+            std::nullopt);
         return;
     default:
         const ToolResult result = ToolResult::of(*run, outcome);
@@ -228,7 +230,11 @@ void FirmwareUpload::handleOutcome(const RunOutcome& outcome)
 
 void FirmwareUpload::end(UploadOutcome outcome, const QString& error, std::optional<QString> output)
 {
-    m_portLock.release();
+    m_keptPortLock.release();
+    if (m_keepsPortLock && outcome == UploadOutcome::Done)
+        m_keptPortLock = m_portLock;
+    else
+        m_portLock.release();
     m_portLock = {};
     m_result.outcome = outcome;
     m_result.error = error;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class ConsoleLog;
 class PortSystem;
@@ -60,6 +61,12 @@ public:
         m_readImage.reset();
         m_request.readImage.reset();
     }
+
+    // An upload that succeeds keeps its port's lock for whoever goes on with the board (the boot check),
+    // who takes it with takePortLock(); set before start().
+    void setKeepsPortLockAfterSuccess(bool keeps) { m_keepsPortLock = keeps; }
+    // The lock kept after a success; not held otherwise. Taking it leaves none here.
+    FileLock takePortLock() { return std::exchange(m_keptPortLock, FileLock()); }
 
     // Why an upload fails when its board is pulled out while it runs.
     static QString unpluggedReason();
@@ -110,6 +117,8 @@ private:
     // The private copy the tool reads; it goes when the upload ends.
     StagedImage m_staged;
     FileLock m_portLock;
+    bool m_keepsPortLock = false;
+    FileLock m_keptPortLock;
     std::shared_ptr<const InspectedImage> m_readImage;
     bool m_running = false;
     bool m_staging = false;

@@ -47,6 +47,10 @@ struct UploadResult
     UploadProgress progress;
     // It failed because the image's check refused it: the image's fault, not the board's.
     bool imageRefused = false;
+    // The boot check after the flash: passed or not; none when no check ran to its end.
+    std::optional<bool> bootCheckPassed;
+    // The line the board printed that passed it; none otherwise.
+    std::optional<QString> bootCheckLine;
 
     bool failed() const { return outcome == UploadOutcome::Failed || outcome == UploadOutcome::TimedOut; }
 };

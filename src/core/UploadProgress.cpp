@@ -1,7 +1,6 @@
 #include "core/UploadProgress.h"
 
 #include <QCoreApplication>
-
 #include <algorithm>
 
 namespace {
@@ -22,6 +21,8 @@ QString UploadProgress::text() const
         return tr("Waiting for the board");
     case Phase::Done:
         return tr("Done");
+    case Phase::Checking:
+        return tr("Checking");
     case Phase::ReadingSignature:
         pattern = failed ? QT_TRANSLATE_NOOP("UploadProgress", "Reading failed at %1 %")
                          : QT_TRANSLATE_NOOP("UploadProgress", "Reading %1 %");
@@ -55,6 +56,7 @@ int UploadProgress::overallPercent() const
     case Phase::Verifying:
         return 50 + within / 2;
     case Phase::Done:
+    case Phase::Checking:
         return 100;
     }
     return 0;
@@ -96,6 +98,9 @@ QString UploadProgress::endedText(UploadOutcome outcome) const
         break;
     case Phase::Done:
         where = tr("after verifying");
+        break;
+    case Phase::Checking:
+        where = tr("while checking the board");
         break;
     }
     return tr(pattern).arg(where);

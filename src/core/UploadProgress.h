@@ -16,6 +16,7 @@ struct UploadProgress
         Writing,
         Verifying, // a "Reading" bar after the writing: the flash read back and compared
         Done,      // avrdude reported the whole image verified
+        Checking,  // flashed; the boot check listens for the board's line
     };
 
     enum class State

@@ -22,6 +22,7 @@ StationOptions stationOptions(const HeadlessOptions& options,
     made.timeLimits = dependencies.timeLimits;
     made.recordFolder = options.recordFolder;
     made.stationName = options.stationName;
+    made.bootCheck = options.bootCheck;
     if (made.recordFolder.isEmpty())
         made.recordFolder = dependencies.defaultRecordFolder;
     if (made.recordFolder.isEmpty())
@@ -55,6 +56,8 @@ QString phaseName(UploadProgress::Phase phase)
         return HeadlessStation::tr("Writing");
     case UploadProgress::Phase::Verifying:
         return HeadlessStation::tr("Verifying");
+    case UploadProgress::Phase::Checking:
+        return HeadlessStation::tr("Checking");
     case UploadProgress::Phase::NotStarted:
     case UploadProgress::Phase::Done:
         break;

@@ -57,13 +57,28 @@ StationCommandLine::StationCommandLine()
                    tr("The pool's numbers from this file, one a line, in place of --serial-first and "
                       "--serial-last."),
                    tr("path"))
+    , m_checkPattern(QStringLiteral("check-pattern"),
+                     tr("After each successful upload, opens the board's serial port (which restarts it) and "
+                        "passes the board only when it prints a line matching this regular expression; "
+                        "{serial} stands for the serial number flashed into it."),
+                     tr("regex"))
+    , m_checkSeconds(QStringLiteral("check-seconds"),
+                     tr("How long the boot check waits for the line (%1 to %2 s, default %3).")
+                         .arg(BootCheckSettings::minSeconds)
+                         .arg(BootCheckSettings::maxSeconds)
+                         .arg(BootCheckSettings::defaultSeconds),
+                     tr("seconds"))
+    , m_checkBaud(QStringLiteral("check-baud"),
+                  tr("The baud rate the boot check reads the board at (default %1).")
+                      .arg(BootCheckSettings::defaultBaud),
+                  tr("rate"))
 {}
 
 void StationCommandLine::addTo(QCommandLineParser& parser) const
 {
     parser.addOptions({m_station, m_image, m_once, m_port, m_retries, m_record, m_stationName, m_json,
                        m_serialAddress, m_serialFormat, m_serialFirst, m_serialLast, m_serialWidth,
-                       m_serialPrefix, m_serialFile});
+                       m_serialPrefix, m_serialFile, m_checkPattern, m_checkSeconds, m_checkBaud});
 }
 
 std::variant<HeadlessOptions, QString> StationCommandLine::read(const QCommandLineParser& parser) const
@@ -96,6 +111,29 @@ std::variant<HeadlessOptions, QString> StationCommandLine::read(const QCommandLi
     if (const QString* refusal = std::get_if<QString>(&serialNumbers))
         return *refusal;
     options.serialNumbers = std::get<std::optional<SerialNumberScheme>>(serialNumbers);
+    if (parser.isSet(m_checkPattern)) {
+        BootCheckSettings check;
+        check.pattern = parser.value(m_checkPattern);
+        if (const QString problem = BootCheckSettings::patternProblem(check.pattern); !problem.isEmpty())
+            return tr("--check-pattern: %1").arg(problem);
+        if (parser.isSet(m_checkSeconds)) {
+            check.seconds = parser.value(m_checkSeconds).toInt(&number);
+            if (!number || !BootCheckSettings::secondsProblem(check.seconds).isEmpty())
+                return tr("--check-seconds takes a number of seconds from %1 to %2")
+                    .arg(BootCheckSettings::minSeconds)
+                    .arg(BootCheckSettings::maxSeconds);
+        }
+        if (parser.isSet(m_checkBaud)) {
+            check.baud = parser.value(m_checkBaud).toInt(&number);
+            if (!number || !BootCheckSettings::baudProblem(check.baud).isEmpty())
+                return tr("--check-baud takes a baud rate from %1 to %2")
+                    .arg(BootCheckSettings::minBaud)
+                    .arg(BootCheckSettings::maxBaud);
+        }
+        options.bootCheck = check;
+    } else if (parser.isSet(m_checkSeconds) || parser.isSet(m_checkBaud)) {
+        return tr("--check-seconds and --check-baud go with --check-pattern");
+    }
     if (!parser.positionalArguments().isEmpty())
         return tr("Unexpected argument: %1").arg(parser.positionalArguments().first());
     return options;

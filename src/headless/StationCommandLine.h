@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/SerialNumberScheme.h"
+#include "bootcheck/BootCheckSettings.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -27,6 +28,8 @@ struct HeadlessOptions
     bool json = false;
     // --serial-*: each board gets a number of its own; none: the same bytes for every board.
     std::optional<SerialNumberScheme> serialNumbers;
+    // --check-pattern (with --check-seconds, --check-baud): the boot check after each upload; none: off.
+    std::optional<BootCheckSettings> bootCheck;
 
     bool operator==(const HeadlessOptions&) const = default;
 };
@@ -62,4 +65,7 @@ private:
 
     std::variant<std::optional<SerialNumberScheme>, QString>
     readSerialNumbers(const QCommandLineParser& parser) const;
+    QCommandLineOption m_checkPattern;
+    QCommandLineOption m_checkSeconds;
+    QCommandLineOption m_checkBaud;
 };

@@ -32,14 +32,26 @@ QString failedUploadMessage(const QString& error)
     return message + tr("The tool's whole output is in the console.");
 }
 
+// A failed boot check is no tool's failure: its reason is whole already, and what to look at is the
+// image and the board, not the cable.
+QString failedBootCheckMessage(const QString& error)
+{
+    return tr("Upload failed: ") + error + QStringLiteral("\n\n") +
+           tr("The image was written and verified, but the board did not show that it runs. Check that it is "
+              "the right image for this board, that the boot check's pattern and baud rate match what the "
+              "image prints, and then the board itself (its crystal, its solder joints). The board's lines "
+              "are in the console.");
+}
+
 } // namespace
 
 QString boardDidNotAnswer()
 {
-    return tr("The board did not answer, so the upload was stopped.\n\n"
-              "Check that the chosen port is the board's, that the USB cable is plugged in firmly and carries "
-              "data, and that the board is an Arduino Mega 2560. Then press the board's reset button and "
-              "upload again.");
+    return tr(
+        "The board did not answer, so the upload was stopped.\n\n"
+        "Check that the chosen port is the board's, that the USB cable is plugged in firmly and carries "
+        "data, and that the board is an Arduino Mega 2560. Then press the board's reset button and "
+        "upload again.");
 }
 
 Alerts alertsFor(Round round, const QList<Ended>& ended, bool coreAlertOrInstallation)
@@ -74,8 +86,12 @@ Alerts alertsFor(Round round, const QList<Ended>& ended, bool coreAlertOrInstall
     // The core alert says all the single upload needs; its error alert comes only without one.
     if (round == Round::Single && !failures.isEmpty() && ended.size() == 1) {
         const UploadResult& result = ended.first().result;
-        alerts.error = result.outcome == UploadOutcome::TimedOut ? boardDidNotAnswer()
-                                                                 : failedUploadMessage(result.error);
+        if (result.outcome == UploadOutcome::TimedOut)
+            alerts.error = boardDidNotAnswer();
+        else if (result.bootCheckPassed == false)
+            alerts.error = failedBootCheckMessage(result.error);
+        else
+            alerts.error = failedUploadMessage(result.error);
         return alerts;
     }
     if (failures.isEmpty())

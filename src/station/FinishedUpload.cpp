@@ -27,6 +27,8 @@ UploadRecord recordOf(const UploadResult& upload, const WatchedBoard& board, con
     record.durationSeconds = double(upload.durationMs) / 1000.0;
     // One line, so that a column of reasons can be read, sorted and counted; the whole output is the
     // transcript's.
+    record.bootCheckPassed = upload.bootCheckPassed;
+    record.bootCheckLine = upload.bootCheckLine.value_or(QString());
     if (upload.failed())
         record.failureReason = UploadFailureReason::wholeReason(upload.error).simplified();
     return record;

@@ -109,6 +109,19 @@ void Station::setUploadRetries(int retries)
     Q_EMIT optionsChanged(m_options);
 }
 
+QString Station::setBootCheck(const std::optional<BootCheckSettings>& check)
+{
+    if (check) {
+        if (QString refusal = check->problem(); !refusal.isEmpty())
+            return refusal;
+    }
+    if (check == m_options.bootCheck)
+        return QString();
+    m_options.bootCheck = check;
+    Q_EMIT optionsChanged(m_options);
+    return QString();
+}
+
 // -- Boards and the choice
 
 QList<ArduinoBoard> Station::boards() const
@@ -341,6 +354,7 @@ void Station::prepareJob(UploadJob& job)
     job.setRetryDelay(m_retryDelay);
     job.setSerialNumbers(&m_serials);
     connect(&job, &UploadJob::serialNumberTaken, &m_serials, &SerialNumbers::refresh);
+    job.setBootCheck(m_options.bootCheck, [&job] { return job.flashedSerial(); });
     job.setFinisher([this, &job](const UploadResult& result, std::function<void()> report) {
         recordUpload(result, job, std::move(report));
     });

@@ -109,6 +109,11 @@ public:
     // Station > Retry a Failed Upload: how many more times a failed upload is tried (0 to 3).
     int uploadRetries() const { return m_options.retries; }
     void setUploadRetries(int retries);
+    // Station > Boot Check: the check after each upload from now on; none: off.
+    const std::optional<BootCheckSettings>& bootCheck() const { return m_options.bootCheck; }
+    // Takes the check unless it cannot be used: then nothing changes and the refusal (naming the pattern)
+    // is returned; empty when taken.
+    QString setBootCheck(const std::optional<BootCheckSettings>& check);
     // Uploads the image to the ticked boards: one board as the single upload, several as rows.
     void uploadToTickedBoards();
     // Uploads the image to exactly these boards as rows, however many they are, beside any rows that run

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bootcheck/BootCheckSettings.h"
 #include "exec/TimeLimitSettings.h"
 #include "serial/SerialNumberScheme.h"
 #include "station/SlotNames.h"
@@ -26,6 +27,8 @@ struct StationOptions
     bool stationMode = false;
     // Each board gets a number of its own written into its image; none: every board gets the same bytes.
     std::optional<SerialNumberScheme> serialNumbers;
+    // Station > Boot Check: each successful upload is followed by a check of the board's line; none: off.
+    std::optional<BootCheckSettings> bootCheck;
 
     bool operator==(const StationOptions&) const = default;
 };

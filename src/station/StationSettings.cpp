@@ -19,6 +19,10 @@ constexpr QLatin1StringView uploadRetriesKey("station/uploadRetries");
 // The job file's "serialNumbers" section as JSON text, set by hand.
 constexpr QLatin1StringView serialNumbersKey("station/serialNumbers");
 constexpr QLatin1StringView slotNamesGroup("slotNames");
+constexpr QLatin1StringView bootCheckOnKey("bootCheck/on");
+constexpr QLatin1StringView bootCheckPatternKey("bootCheck/pattern");
+constexpr QLatin1StringView bootCheckSecondsKey("bootCheck/seconds");
+constexpr QLatin1StringView bootCheckBaudKey("bootCheck/baud");
 constexpr QLatin1StringView portKey("port");
 constexpr QLatin1StringView serialNumberKey("serialNumber");
 
@@ -46,6 +50,13 @@ bool isRetries(const QVariant& value)
     bool ok = false;
     const int retries = value.toInt(&ok);
     return ok && retries >= 0 && retries <= StationOptions::maxRetries;
+}
+
+bool isWholeNumberIn(const QVariant& value, int least, int most)
+{
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    return ok && number >= least && number <= most;
 }
 
 } // namespace
@@ -93,6 +104,17 @@ void StationSettings::checkStoredValues()
             replaced.append(QStringLiteral("%1: %2").arg(serialNumbersKey, *refusal));
         }
     }
+    check(bootCheckOnKey, isFlag);
+    // A pattern that no longer compiles would fail every board: it is not taken.
+    check(bootCheckPatternKey, [](const QVariant& value) {
+        return isText(value) && BootCheckSettings::patternProblem(value.toString()).isEmpty();
+    });
+    check(bootCheckSecondsKey, [](const QVariant& value) {
+        return isWholeNumberIn(value, BootCheckSettings::minSeconds, BootCheckSettings::maxSeconds);
+    });
+    check(bootCheckBaudKey, [](const QVariant& value) {
+        return isWholeNumberIn(value, BootCheckSettings::minBaud, BootCheckSettings::maxBaud);
+    });
     check(windowGeometryKey, [](const QVariant& value) {
         return value.typeId() == QMetaType::QByteArray && value.toByteArray().size() <= maxGeometrySize;
     });
@@ -329,6 +351,34 @@ void StationSettings::setSlotNames(const QMap<QString, QString>& names)
             m_settings->setValue(slotKey(name.key()), name.value());
     }
     m_settings->endGroup();
+    saved();
+}
+
+BootCheckSettings StationSettings::bootCheckFields() const
+{
+    BootCheckSettings fields;
+    fields.pattern = m_settings->value(bootCheckPatternKey).toString();
+    fields.seconds = m_settings->value(bootCheckSecondsKey, BootCheckSettings::defaultSeconds).toInt();
+    fields.baud = m_settings->value(bootCheckBaudKey, BootCheckSettings::defaultBaud).toInt();
+    return fields;
+}
+
+std::optional<BootCheckSettings> StationSettings::bootCheck() const
+{
+    const BootCheckSettings fields = bootCheckFields();
+    if (!m_settings->value(bootCheckOnKey, false).toBool() || !fields.problem().isEmpty())
+        return std::nullopt;
+    return fields;
+}
+
+void StationSettings::setBootCheck(const std::optional<BootCheckSettings>& check)
+{
+    m_settings->setValue(bootCheckOnKey, check.has_value());
+    if (check) {
+        m_settings->setValue(bootCheckPatternKey, check->pattern);
+        m_settings->setValue(bootCheckSecondsKey, check->seconds);
+        m_settings->setValue(bootCheckBaudKey, check->baud);
+    }
     saved();
 }
 

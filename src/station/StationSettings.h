@@ -2,6 +2,7 @@
 
 #include "boards/BoardIdentity.h"
 #include "serial/SerialNumberScheme.h"
+#include "bootcheck/BootCheckSettings.h"
 #include "station/StationTally.h"
 
 #include <QList>
@@ -64,6 +65,13 @@ public:
     QMap<QString, QString> slotNames() const;
     // Exactly these: names of other slots are forgotten.
     void setSlotNames(const QMap<QString, QString>& names);
+
+    // Station > Boot Check: the check the station runs after each upload; none while it is off.
+    std::optional<BootCheckSettings> bootCheck() const;
+    // The pattern, seconds and baud last set, kept while the check is off so that it comes back as it was.
+    BootCheckSettings bootCheckFields() const;
+    // None: off, with the fields kept.
+    void setBootCheck(const std::optional<BootCheckSettings>& check);
 
     // Station mode's tally as it was last left; nothing counted when never kept.
     StationTally stationTally() const;

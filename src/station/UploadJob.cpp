@@ -22,11 +22,15 @@ UploadJob::UploadJob(const WatchedBoard& board, const QString& imagePath, const 
     , m_board(board)
     , m_imagePath(imagePath)
     , m_console(consoleOf(console, m_ownTranscript, m_ownLog))
-    , m_upload(m_console.log, limits, std::move(ports))
+    , m_upload(m_console.log, limits, ports)
+    , m_bootCheck(m_console.log, ports)
 {
     connect(&m_upload, &FirmwareUpload::progressChanged, this, &UploadJob::followProgress);
     m_upload.setFinisher([this](const UploadResult& result, std::function<void()> report) {
-        if (m_finisher)
+        // A flash that is to be checked is recorded once the check has ended, as one line.
+        if (m_bootCheckSettings && result.outcome == UploadOutcome::Done)
+            report();
+        else if (m_finisher)
             m_finisher(result, std::move(report));
         else
             report();
@@ -38,9 +42,17 @@ UploadJob::UploadJob(const WatchedBoard& board, const QString& imagePath, const 
     });
     // Settled once the job has ended in every respect (a check after the upload included).
     connect(this, &UploadJob::finished, this, &UploadJob::settleSerialNumber);
+    connect(&m_bootCheck, &BootCheck::finished, this, &UploadJob::endBootCheck);
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(std::chrono::seconds(2));
     connect(&m_retryTimer, &QTimer::timeout, this, &UploadJob::startAttempt);
+}
+
+void UploadJob::setBootCheck(std::optional<BootCheckSettings> check, SerialText serial)
+{
+    m_bootCheckSettings = std::move(check);
+    m_serialText = std::move(serial);
+    m_upload.setKeepsPortLockAfterSuccess(m_bootCheckSettings.has_value());
 }
 
 void UploadJob::start()
@@ -88,6 +100,10 @@ void UploadJob::endAttempt()
     const UploadResult& result = m_upload.result();
     if (result.progress.phase >= UploadProgress::Phase::Writing)
         m_writingBegan = true;
+    if (m_bootCheckSettings && result.outcome == UploadOutcome::Done) {
+        startBootCheck();
+        return;
+    }
     const UploadRetry::Kind kind = UploadRetry::kindOf(result);
     const bool triesLeft =
         m_attempt < attempts() && (kind == UploadRetry::Kind::Link ||
@@ -104,10 +120,55 @@ void UploadJob::endAttempt()
         return;
     }
     // The job has ended once its upload has said so in the transcript.
+    endJob();
+}
+
+void UploadJob::startBootCheck()
+{
+    // Nothing is flashed again from here: a board that does not answer is not a link failure.
+    m_upload.releaseReadImage();
+    m_checkProgress = UploadProgress{UploadProgress::Phase::Checking, 0, UploadProgress::State::Running};
+    m_phase = UploadProgress::Phase::Checking;
+    Q_EMIT phaseChanged(m_phase);
+    m_bootCheck.start(m_board.board.port, *m_bootCheckSettings, m_serialText ? m_serialText() : QString(),
+                      m_upload.takePortLock());
+    Q_EMIT changed();
+}
+
+void UploadJob::endBootCheck(const BootCheckResult& check)
+{
+    UploadResult ended = m_upload.result();
+    ended.durationMs += check.durationMs;
+    switch (check.outcome) {
+    case BootCheckResult::Outcome::Passed:
+        ended.bootCheckPassed = true;
+        ended.bootCheckLine = check.matchedLine;
+        break;
+    case BootCheckResult::Outcome::Cancelled:
+        ended.outcome = UploadOutcome::Cancelled;
+        break;
+    default:
+        ended.outcome = UploadOutcome::Failed;
+        ended.error = check.failureReason();
+        ended.bootCheckPassed = false;
+        break;
+    }
+    m_checkProgress->percent = 100;
+    m_checkProgress->state =
+        check.passed() ? UploadProgress::State::Completed : UploadProgress::State::Failed;
+    m_checkedResult = ended;
+    if (m_finisher)
+        m_finisher(ended, [this] { endJob(); });
+    else
+        endJob();
+}
+
+void UploadJob::endJob()
+{
     m_upload.releaseReadImage();
     m_elapsedAtEnd = m_clock.elapsed();
     m_ended = true;
-    Q_EMIT attemptEnded(m_attempt, result, false);
+    Q_EMIT attemptEnded(m_attempt, uploadResult(), false);
     Q_EMIT changed();
     Q_EMIT finished();
 }
@@ -143,7 +204,9 @@ void UploadJob::setBoardName(const QString& name)
 
 void UploadJob::cancel()
 {
-    if (m_retryTimer.isActive())
+    if (m_bootCheck.isRunning())
+        m_bootCheck.cancel();
+    else if (m_retryTimer.isActive())
         endBetweenAttempts(UploadOutcome::Cancelled, QString());
     else
         m_upload.cancel();
@@ -151,7 +214,9 @@ void UploadJob::cancel()
 
 void UploadJob::endBecauseUnplugged()
 {
-    if (m_retryTimer.isActive())
+    if (m_bootCheck.isRunning())
+        m_bootCheck.endBecauseUnplugged();
+    else if (m_retryTimer.isActive())
         endBetweenAttempts(UploadOutcome::Failed, FirmwareUpload::unpluggedReason());
     else
         m_upload.endBecauseUnplugged();
@@ -205,8 +270,8 @@ QString UploadJob::progressText() const
     if (!m_started)
         return tr("Waiting");
     if (const std::optional<UploadOutcome> ended = outcome())
-        return m_upload.progress().endedText(*ended);
-    return m_retryTimer.isActive() ? retryText() : m_upload.progress().text();
+        return progress().endedText(*ended);
+    return m_retryTimer.isActive() ? retryText() : progress().text();
 }
 
 qint64 UploadJob::elapsedMs() const

@@ -2,6 +2,8 @@
 
 #include "boards/FirmwareUpload.h"
 #include "boards/WatchedBoard.h"
+#include "bootcheck/BootCheck.h"
+#include "bootcheck/BootCheckSettings.h"
 #include "core/ConsoleLog.h"
 #include "core/ConsoleTranscript.h"
 #include "serial/SerialNumbers.h"
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,6 +47,16 @@ public:
     // Tries a link failure again up to `retries` more times, 2 s apart; set it before start().
     void setRetries(int retries) { m_retries = std::max(0, retries); }
     void setRetryDelay(std::chrono::milliseconds delay) { m_retryTimer.setInterval(delay); }
+    // The text put for {serial} in the boot check's pattern: the number flashed into the board, asked
+    // for when the check begins; empty: none.
+    using SerialText = std::function<QString()>;
+    // After a successful upload the board is checked as `check` says before the job ends (Checking):
+    // done only when it passed; a failed check is never flashed again. None: no check. Set it before
+    // start().
+    void setBootCheck(std::optional<BootCheckSettings> check, SerialText serial = {});
+    const std::optional<BootCheckSettings>& bootCheck() const { return m_bootCheckSettings; }
+    // The board is being checked.
+    bool isChecking() const { return m_bootCheck.isRunning(); }
 
     // Each board gets its own number from `numbers`, written into its copy of the image; set it before
     // start(). What becomes of the number is settled with `numbers` once the job has finished().
@@ -60,11 +73,16 @@ public:
     void setBoardName(const QString& name);
     const QString& imagePath() const { return m_imagePath; }
     const ConsoleTranscript& transcript() const { return m_console.transcript; }
-    const UploadProgress& progress() const { return m_upload.progress(); }
-    // Complete once the job has ended.
+    const UploadProgress& progress() const
+    {
+        return m_checkProgress ? *m_checkProgress : m_upload.progress();
+    }
+    // Complete once the job has ended; with the boot check's outcome when one ran.
     const UploadResult& uploadResult() const
     {
-        return m_stoppedBetweenAttempts ? *m_stoppedBetweenAttempts : m_upload.result();
+        if (m_stoppedBetweenAttempts)
+            return *m_stoppedBetweenAttempts;
+        return m_checkedResult ? *m_checkedResult : m_upload.result();
     }
     // The attempt running or last run, from 1; and the most there may be.
     int attempt() const { return m_attempt; }
@@ -120,6 +138,10 @@ private:
     void startAttempt();
     void followProgress();
     void endAttempt();
+    void startBootCheck();
+    void endBootCheck(const BootCheckResult& check);
+    // The last attempt has ended and been recorded: the job ends.
+    void endJob();
     void endBetweenAttempts(UploadOutcome outcome, const QString& error);
     QString retryText() const;
 
@@ -144,6 +166,12 @@ private:
     QPointer<SerialNumbers> m_serialNumbers;
     std::shared_ptr<SerialAssignment> m_serial;
     QTimer m_retryTimer;
+    std::optional<BootCheckSettings> m_bootCheckSettings;
+    SerialText m_serialText;
+    BootCheck m_bootCheck;
+    // While and after the check: the Checking phase, and the result the check made of the upload's.
+    std::optional<UploadProgress> m_checkProgress;
+    std::optional<UploadResult> m_checkedResult;
     // How the job ended when it was cancelled or unplugged while waiting to try again.
     std::optional<UploadResult> m_stoppedBetweenAttempts;
 };

@@ -62,7 +62,14 @@ QString UploadRecord::isoTimeWithOffset(const QDateTime& time)
 
 namespace {
 
-using Fields = std::array<std::pair<const char*, QJsonValue>, 23>;
+QJsonValue bootCheckValue(std::optional<bool> passed)
+{
+    if (!passed)
+        return QJsonValue(QJsonValue::Null);
+    return *passed ? QStringLiteral("passed") : QStringLiteral("failed");
+}
+
+using Fields = std::array<std::pair<const char*, QJsonValue>, 25>;
 
 Fields fieldsOf(const UploadRecord& record)
 {
@@ -93,6 +100,8 @@ Fields fieldsOf(const UploadRecord& record)
         {"imagePath", textOrNull(record.imagePath)},
         {"flashedSerial", textOrNull(record.flashedSerial)},
         {"patchedSha256", textOrNull(record.patchedSha256)},
+        {"bootCheck", bootCheckValue(record.bootCheckPassed)},
+        {"bootCheckLine", textOrNull(record.bootCheckLine)},
     }};
 }
 
@@ -184,6 +193,10 @@ std::optional<UploadRecord> UploadRecord::fromJsonLine(QByteArrayView line)
     // Absent from lines written before boards got numbers of their own: none.
     record.flashedSerial = object.value(u"flashedSerial").toString();
     record.patchedSha256 = object.value(u"patchedSha256").toString();
+    // Lines written before the boot check existed, or of uploads without one, say nothing of it.
+    if (const QString check = object.value(u"bootCheck").toString(); check == u"passed" || check == u"failed")
+        record.bootCheckPassed = check == u"passed";
+    record.bootCheckLine = object.value(u"bootCheckLine").toString();
     return record;
 }
 

@@ -38,6 +38,10 @@ struct UploadRecord
     QString imagePath;          // the image file's full path
     QString flashedSerial;      // the number written into the board's image, as text; empty when none
     QString patchedSha256;      // SHA-256 of the image as flashed with that number; empty when none
+    // The boot check after the flash: "passed" or "failed"; none when no check ran to its end (or the
+    // line is older than the check).
+    std::optional<bool> bootCheckPassed;
+    QString bootCheckLine; // the board's line that passed it; empty otherwise
 
     // The line as written, ending in "\n".
     QByteArray toJsonLine() const;

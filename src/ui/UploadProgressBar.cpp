@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-
 #include <algorithm>
 
 namespace {
@@ -162,6 +161,8 @@ void UploadProgressBar::render()
             m_phase->setText(tr("Failed before writing began"));
         else if (m_progress.phase == UploadProgress::Phase::Done)
             m_phase->setText(tr("Upload failed"));
+        else if (m_progress.phase == UploadProgress::Phase::Checking)
+            m_phase->setText(tr("Boot check failed"));
         else
             m_phase->setText(m_progress.text());
         break;

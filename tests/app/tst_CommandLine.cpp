@@ -129,6 +129,29 @@ private Q_SLOTS:
             << serial +
                    QStringList{"--serial-format", "uint32le", "--serial-first", "one", "--serial-last", "2"}
             << 2 << true << "--serial-first takes a whole number\n" + usage;
+        QTest::newRow("--check-pattern that is no regular expression")
+            << QStringList{"--station", "--image", "a.hex", "--check-pattern", "FW-(OK"} << 2 << true
+            << "--check-pattern: The boot check's pattern \"FW-(OK\" is not a valid regular expression: "
+               "missing "
+               "closing parenthesis (at character 7).\n" +
+                   usage;
+        QTest::newRow("--check-pattern empty")
+            << QStringList{"--station", "--image", "a.hex", "--check-pattern", ""} << 2 << true
+            << "--check-pattern: The boot check's pattern is empty: it needs the text the board prints when "
+               "it "
+               "runs.\n" +
+                   usage;
+        for (const char* seconds : {"0", "601", "ten"})
+            QTest::addRow("--check-seconds %s", seconds)
+                << QStringList{"--station", "--image",         "a.hex", "--check-pattern",
+                               "OK",        "--check-seconds", seconds}
+                << 2 << true << "--check-seconds takes a number of seconds from 1 to 600\n" + usage;
+        QTest::newRow("--check-baud too low")
+            << QStringList{"--station", "--image", "a.hex", "--check-pattern", "OK", "--check-baud", "12"}
+            << 2 << true << "--check-baud takes a baud rate from 300 to 2000000\n" + usage;
+        QTest::newRow("--check-seconds without a pattern")
+            << QStringList{"--station", "--image", "a.hex", "--check-seconds", "5"} << 2 << true
+            << "--check-seconds and --check-baud go with --check-pattern\n" + usage;
         QTest::newRow("--port without --once")
             << QStringList{"--station", "--image", "a.hex", "--port", "/dev/ttyACM0"} << 2 << true
             << "--port chooses boards for --once; station mode takes every board plugged in\n" + usage;
@@ -153,8 +176,9 @@ private Q_SLOTS:
         QCOMPARE(reply->toStandardError, toStandardError);
         QVERIFY2(reply->text.startsWith(replyBegins), qPrintable(reply->text));
         if (replyBegins.contains(QStringLiteral("Usage"))) {
-            for (const char* option : {"--version", "--help", "--station", "--image", "--once", "--port",
-                                       "--station-name", "--json"})
+            for (const char* option :
+                 {"--version", "--help", "--station", "--image", "--once", "--port", "--station-name",
+                  "--json", "--check-pattern", "--check-seconds", "--check-baud"})
                 QVERIFY2(reply->text.contains(QLatin1String(option)), qPrintable(reply->text));
             // Which failures --retries tries again, however the help is wrapped.
             QVERIFY2(reply->text.simplified().contains(QStringLiteral(
@@ -167,11 +191,29 @@ private Q_SLOTS:
 
     void stationOptionsAreRead()
     {
-        const CommandLineRequest request =
-            readCommandLine({"vantrel-firmware-uploader", "--station", "--image", "/tmp/a.hex", "--once",
-                             "--port", "/dev/ttyACM0", "--port", "/dev/ttyACM1", "--retries", "3", "--record",
-                             "/tmp/records", "--station-name", "Line 3", "--json"},
-                            QProcessEnvironment());
+        const CommandLineRequest request = readCommandLine({"vantrel-firmware-uploader",
+                                                            "--station",
+                                                            "--image",
+                                                            "/tmp/a.hex",
+                                                            "--once",
+                                                            "--port",
+                                                            "/dev/ttyACM0",
+                                                            "--port",
+                                                            "/dev/ttyACM1",
+                                                            "--retries",
+                                                            "3",
+                                                            "--record",
+                                                            "/tmp/records",
+                                                            "--station-name",
+                                                            "Line 3",
+                                                            "--json",
+                                                            "--check-pattern",
+                                                            "^FW-OK serial={serial}$",
+                                                            "--check-seconds",
+                                                            "20",
+                                                            "--check-baud",
+                                                            "57600"},
+                                                           QProcessEnvironment());
         QVERIFY(!request.reply);
         QVERIFY(request.station);
         HeadlessOptions expected;
@@ -182,6 +224,7 @@ private Q_SLOTS:
         expected.recordFolder = QStringLiteral("/tmp/records");
         expected.stationName = QStringLiteral("Line 3");
         expected.json = true;
+        expected.bootCheck = BootCheckSettings{"^FW-OK serial={serial}$", 20, 57600};
         QVERIFY(*request.station == expected);
     }
 

@@ -178,8 +178,8 @@ private Q_SLOTS:
             return;
         QMenu* station = driver.menu("Station");
         QVERIFY(station);
-        const QStringList atTheDesk{"[Use the changed image]", "Retry a Failed Upload", "Name a Slot",
-                                    "Reset Counts"};
+        const QStringList atTheDesk{"[Use the changed image]", "Retry a Failed Upload", "Boot Check...",
+                                    "Name a Slot", "Reset Counts"};
         QCOMPARE(WindowDriver::entries(*station), atTheDesk);
 
         setOperatorView(driver, true);
@@ -190,8 +190,8 @@ private Q_SLOTS:
         QVERIFY(!driver.picker("Firmware image"));
         QVERIFY(!WorkflowPanel::canChooseFirmware(driver.state()));
         QCOMPARE(WindowDriver::entries(*station),
-                 (QStringList{"[Use the changed image]", "[Retry a Failed Upload]", "[Name a Slot]",
-                              "[Reset Counts]"}));
+                 (QStringList{"[Use the changed image]", "[Retry a Failed Upload]", "[Boot Check...]",
+                              "[Name a Slot]", "[Reset Counts]"}));
         // What only reads the record or the transcript stays.
         QMenu* file = driver.menu("File");
         QVERIFY(file);

@@ -2,13 +2,20 @@
 #include "Transcript.h"
 #include "WindowDesk.h"
 #include "WindowDriver.h"
+#include "app/BootCheckDialog.h"
+#include "station/Station.h"
 #include "station/StationSettings.h"
 #include "ui/UploadJobTable.h"
 #include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -183,6 +190,79 @@ private Q_SLOTS:
         QVERIFY(retries);
         for (const QAction* action : retries->actions())
             QCOMPARE(action->isChecked(), action->text() == QStringLiteral("Up to 2 times"));
+    }
+
+    // Station > Boot Check...: a pattern that is no regular expression is refused in the dialog, naming
+    // it; a usable one is taken by the station and is there again at the next launch.
+    void theBootCheckIsSetInItsDialogAndRemembered()
+    {
+        const WindowDesk desk(slotted());
+        const auto openDialog = [](WindowDriver& driver) -> BootCheckDialog* {
+            QMenu* station = driver.menu("Station");
+            if (!station)
+                return nullptr;
+            WindowDriver::trigger(*station, "Boot Check...");
+            return driver.window().findChild<BootCheckDialog*>();
+        };
+        const auto okButton = [](BootCheckDialog& dialog) {
+            return dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        };
+        {
+            WindowDriver driver(desk.dependencies());
+            launch(driver);
+            QVERIFY(!driver.window().contentView().station().bootCheck());
+            BootCheckDialog* dialog = openDialog(driver);
+            QVERIFY(dialog);
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), waitMs);
+            auto* on = dialog->findChild<QCheckBox*>();
+            auto* pattern = dialog->findChild<QLineEdit*>();
+            QVERIFY(on && pattern);
+            QVERIFY(!on->isChecked());
+            QVERIFY(!pattern->isEnabled());
+            QTest::mouseClick(on, Qt::LeftButton);
+            QVERIFY(pattern->isEnabled());
+            pattern->setFocus();
+            QTest::keyClicks(pattern, "FW-(OK");
+            QTest::mouseClick(okButton(*dialog), Qt::LeftButton);
+            QVERIFY(dialog->isVisible());
+            const auto shownRefusal = [dialog] {
+                for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+                    if (label->isVisible() && label->text().startsWith(u"The boot check's pattern"))
+                        return label->text();
+                }
+                return QString();
+            };
+            QCOMPARE(shownRefusal(),
+                     QStringLiteral("The boot check's pattern \"FW-(OK\" is not a valid regular "
+                                    "expression: missing closing parenthesis (at character 7)."));
+            QVERIFY(!driver.window().contentView().station().bootCheck());
+
+            pattern->clear();
+            QTest::keyClicks(pattern, "FW-OK serial={serial}");
+            QSpinBox* seconds = dialog->findChildren<QSpinBox*>().first();
+            seconds->setValue(20);
+            QTest::mouseClick(okButton(*dialog), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!driver.window().findChild<BootCheckDialog*>(), waitMs);
+            QCOMPARE(driver.window().contentView().station().bootCheck(),
+                     (BootCheckSettings{"FW-OK serial={serial}", 20, 115200}));
+        }
+        WindowDriver relaunched(desk.dependencies());
+        QCOMPARE(relaunched.window().contentView().station().bootCheck(),
+                 (BootCheckSettings{"FW-OK serial={serial}", 20, 115200}));
+        launch(relaunched);
+        BootCheckDialog* dialog = openDialog(relaunched);
+        QVERIFY(dialog);
+        QVERIFY(dialog->findChild<QCheckBox*>()->isChecked());
+        QCOMPARE(dialog->findChild<QLineEdit*>()->text(), QStringLiteral("FW-OK serial={serial}"));
+        // Turned off, the fields are kept for the next time it is turned on.
+        QTest::mouseClick(dialog->findChild<QCheckBox*>(), Qt::LeftButton);
+        QTest::mouseClick(okButton(*dialog), Qt::LeftButton);
+        QVERIFY(!relaunched.window().contentView().station().bootCheck());
+        QTRY_VERIFY_WITH_TIMEOUT(!relaunched.window().findChild<BootCheckDialog*>(), waitMs);
+        dialog = openDialog(relaunched);
+        QVERIFY(dialog);
+        QVERIFY(!dialog->findChild<QCheckBox*>()->isChecked());
+        QCOMPARE(dialog->findChild<QLineEdit*>()->text(), QStringLiteral("FW-OK serial={serial}"));
     }
 };
 

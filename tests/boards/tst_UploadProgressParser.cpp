@@ -23,6 +23,8 @@ QString phaseName(Phase phase)
         return QStringLiteral("Verifying");
     case Phase::Done:
         return QStringLiteral("Done");
+    case Phase::Checking:
+        return QStringLiteral("Checking");
     }
     return {};
 }

@@ -4,6 +4,7 @@
 #include "ProcessProbe.h"
 #include "SerialMonitor.h"
 #include "WindowDriver.h"
+#include "station/Station.h"
 #include "ui/WindowState.h"
 
 #include <QApplication>
@@ -183,6 +184,61 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), bar->maximum());
         QCOMPARE(state.uploadStatus(), (WindowState::UploadStatus{false, UploadOutcome::Done, {}}));
         expectImageRunning(home, QStringLiteral("heavy"));
+    }
+
+    // With the boot check on, the bar says Checking after the flash, the board's own lines show in the
+    // console marked as its own, and a line the board never prints fails the upload in an alert.
+    void theBootCheckShowsInTheWindow()
+    {
+        BenchHome home;
+        QVERIFY(home.plugInBoard());
+        QVERIFY(home.installCore());
+        const QString folder = makeFirmwareFolder(home, QStringLiteral("bravo"));
+        const auto window = openBenchWindow(home, folder);
+        QVERIFY(window);
+        WindowState& state = window->state();
+        Station& station = window->window().contentView().station();
+        QCOMPARE(station.setBootCheck(BootCheckSettings{QStringLiteral("^bench firmware bravo$"), 10}),
+                 QString());
+        chooseFolderAndDetect(*window, home, folder);
+        if (QTest::currentTestFailed())
+            return;
+
+        QStringList wordsShown;
+        const QMetaObject::Connection watch =
+            QObject::connect(&state, &WindowState::uploadProgressChanged, &state, [&] {
+                if (const auto* words =
+                        window->window().findChild<QLabel*>(QStringLiteral("uploadProgressPhase")))
+                    wordsShown << words->text();
+            });
+        uploadAndWait(*window);
+        QObject::disconnect(watch);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(wordsShown.contains(QStringLiteral("Checking")), qPrintable(wordsShown.join(u',')));
+        QCOMPARE(state.uploadStatus(), (WindowState::UploadStatus{false, UploadOutcome::Done}));
+        QString console = shownConsole(*window);
+        QVERIFY2(console.contains(QStringLiteral("board> bench firmware bravo")), qPrintable(console));
+        QVERIFY2(
+            console.contains(QStringLiteral("Boot check passed: the board printed \"bench firmware bravo\"")),
+            qPrintable(console));
+        QVERIFY(!state.showError());
+
+        QCOMPARE(station.setBootCheck(BootCheckSettings{QStringLiteral("FW-OK"), 2}), QString());
+        uploadAndWait(*window);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(state.uploadStatus(), (WindowState::UploadStatus{false, UploadOutcome::Failed}));
+        const auto* words = window->window().findChild<QLabel*>(QStringLiteral("uploadProgressPhase"));
+        QVERIFY(words);
+        QCOMPARE(words->text(), QStringLiteral("Boot check failed"));
+        QTRY_VERIFY(state.showError());
+        QVERIFY2(state.errorMessage().startsWith(QStringLiteral(
+                     "Upload failed: flashed, but the board did not print a line matching FW-OK "
+                     "within 2 s; its last lines: \"bench firmware bravo\"")),
+                 qPrintable(state.errorMessage()));
+        console = shownConsole(*window);
+        QVERIFY2(console.contains(QStringLiteral("=== Boot Check Failed ===")), qPrintable(console));
     }
 
     void anImageNamedInCapitalsUploadsAndItsFolderIsLeftAlone()

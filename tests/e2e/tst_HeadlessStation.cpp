@@ -484,6 +484,96 @@ private Q_SLOTS:
         expectGreeting(home, 2, QStringLiteral("charlie"));
     }
 
+    // --check-pattern: each board is done only once it printed its line; a board whose line never comes
+    // fails, saying which pattern it missed, and the run says so in its exit status.
+    void theBootCheckFollowsEachUploadOnTheCommandLine()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoards(2));
+        const QString image = BenchHome::firmwarePath(QStringLiteral("delta"));
+        auto station =
+            startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--once"),
+                                QStringLiteral("--check-pattern"), QStringLiteral("^bench firmware delta$"),
+                                QStringLiteral("--check-seconds"), QStringLiteral("5")});
+        QVERIFY(finish(*station, uploadsMs));
+        QString output = QString::fromLocal8Bit(station->readAllStandardOutput());
+        QVERIFY2(station->exitStatus() == QProcess::NormalExit && station->exitCode() == 0,
+                 qPrintable(output + station->readAllStandardError()));
+        for (int number = 1; number <= 2; ++number) {
+            QVERIFY2(output.contains(home.boardPort(number) + QStringLiteral(": Checking\n")),
+                     qPrintable(output));
+            QVERIFY2(output.contains(home.boardPort(number) + QStringLiteral(": Done after ")),
+                     qPrintable(output));
+        }
+        QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 2);
+        for (const UploadRecord& record : written) {
+            QCOMPARE(record.outcome, UploadOutcome::Done);
+            QCOMPARE(record.bootCheckPassed, std::optional(true));
+            QCOMPARE(record.bootCheckLine, QStringLiteral("bench firmware delta"));
+        }
+
+        station =
+            startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--once"),
+                                QStringLiteral("--port"), home.boardPort(1),
+                                QStringLiteral("--check-pattern"), QStringLiteral("bench firmware echo"),
+                                QStringLiteral("--check-seconds"), QStringLiteral("2")});
+        QVERIFY(finish(*station, uploadsMs));
+        output = QString::fromLocal8Bit(station->readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(station->readAllStandardError());
+        QVERIFY2(station->exitCode() != 0, qPrintable(output));
+        QVERIFY2(errors.contains(
+                     QStringLiteral("flashed, but the board did not print a line matching bench firmware "
+                                    "echo within 2 s; its last lines: \"bench firmware delta\"")),
+                 qPrintable(output + errors));
+        written = records(home);
+        QCOMPARE(written.size(), 3);
+        QCOMPARE(written.last().outcome, UploadOutcome::Failed);
+        QCOMPARE(written.last().bootCheckPassed, std::optional(false));
+        const QStringList leftBehind = processesMentioning(home.scratchPath());
+        QVERIFY2(leftBehind.isEmpty(), qPrintable(leftBehind.join(u'\n')));
+    }
+
+    // The port's lock covers the boot check too: a second station's upload does not start on a board that
+    // is being checked, and an interrupt during the check ends it cancelled.
+    void aBoardBeingCheckedIsLeftAloneByAnotherStation()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoard(1));
+        const QString port = home.boardPort(1);
+        const auto first = startStation(
+            home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("alpha")),
+                   QStringLiteral("--once"), QStringLiteral("--port"), port, QStringLiteral("--json"),
+                   QStringLiteral("--check-pattern"), QStringLiteral("never printed"),
+                   QStringLiteral("--check-seconds"), QStringLiteral("120")});
+        EventStream stream{*first};
+        stream.waitFor(QStringLiteral("phase"), QStringLiteral("phase"), QStringLiteral("Checking"), 1);
+        if (QTest::currentTestFailed())
+            return;
+
+        const auto second =
+            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("bravo")),
+                                QStringLiteral("--once"), QStringLiteral("--port"), port});
+        QVERIFY(finish(*second, uploadsMs));
+        const QString errors = QString::fromLocal8Bit(second->readAllStandardError());
+        QCOMPARE(second->exitCode(), 1);
+        QVERIFY2(errors.contains(FirmwareUpload::portBusyReason(port)), qPrintable(errors));
+        QVERIFY(first->state() == QProcess::Running);
+
+        ::kill(pid_t(first->processId()), SIGINT);
+        QVERIFY(finish(*first, waitMs));
+        stream.read();
+        QVERIFY(hasEvent(stream.events, QStringLiteral("ended"), QStringLiteral("result"),
+                         QStringLiteral("Cancelled")));
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(written.at(1).outcome, UploadOutcome::Cancelled);
+        QCOMPARE(written.at(1).imageFileName, QStringLiteral("bench-alpha.hex"));
+        QVERIFY2(leftBehind(home).isEmpty(), qPrintable(leftBehind(home).join(u'\n')));
+    }
+
     // Two stations started on one board, as from two terminals or by two users: the second leaves the
     // board to the one flashing it, says why and runs no tool; the board gets the first one's image.
     void aSecondStationLeavesABoardBeingFlashedAlone()

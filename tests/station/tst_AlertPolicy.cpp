@@ -26,6 +26,8 @@ AlertPolicy::Ended ended(const QString& description)
                             : outcome == u"cancelled" ? UploadOutcome::Cancelled
                             : outcome == u"timedout"  ? UploadOutcome::TimedOut
                                                       : UploadOutcome::Failed;
+    if (outcome == u"checkfailed")
+        upload.result.bootCheckPassed = false;
     upload.result.error = words.join(u' ');
     upload.result.port = upload.port;
     upload.resultText = upload.result.outcome == UploadOutcome::TimedOut ? QStringLiteral("Timed out")
@@ -90,6 +92,18 @@ private Q_SLOTS:
             << false
             << "Upload failed: stk500v2_getsync(): timeout communicating with programmer\n\n" + linkAdvice +
                    "\n\nThe tool's whole output is in the console.";
+        // The boot check's reason quotes the board's lines, which may hold any word: its advice is its own.
+        const QString missed =
+            QStringLiteral("flashed, but the board did not print a line matching FW-OK within 10 s; "
+                           "its last lines: \"sensor timeout\", \"error 3\"");
+        QTest::newRow("single: flashed, but the boot check failed")
+            << R::Single << QStringList{"/dev/ttyACM0 checkfailed " + missed} << false << false << false
+            << "Upload failed: " + missed +
+                   "\n\nThe image was written and verified, but the board did not show that it runs. Check "
+                   "that "
+                   "it is the right image for this board, that the boot check's pattern and baud rate match "
+                   "what the image prints, and then the board itself (its crystal, its solder joints). The "
+                   "board's lines are in the console.";
         QTest::newRow("single: core missing")
             << R::Single << QStringList{"/dev/ttyACM0 failed " + coreMissing} << false << true << false << "";
         QTest::newRow("single: core for another processor")

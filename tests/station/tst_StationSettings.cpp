@@ -118,6 +118,12 @@ private Q_SLOTS:
             << QByteArray("[station]\nfirmwareFolder=a, b, c\n") << "station/firmwareFolder";
         QTest::newRow("geometry that is no geometry")
             << QByteArray("[window]\ngeometry=12\n") << "window/geometry";
+        QTest::newRow("a boot check pattern that is no regular expression")
+            << QByteArray("[bootCheck]\non=true\npattern=FW-(OK\n") << "bootCheck/pattern";
+        QTest::newRow("boot check seconds out of range")
+            << QByteArray("[bootCheck]\non=true\npattern=FW-OK\nseconds=0\n") << "bootCheck/seconds";
+        QTest::newRow("a boot check baud rate that is no number")
+            << QByteArray("[bootCheck]\non=true\npattern=FW-OK\nbaud=fast\n") << "bootCheck/baud";
     }
 
     void hostileValuesAreReplacedByDefaultsAndSaidOnce()
@@ -142,6 +148,13 @@ private Q_SLOTS:
         QCOMPARE(settings.uploadRetries(), 0);
         QVERIFY(settings.firmwareFolder().isEmpty());
         QVERIFY(settings.windowGeometry().isEmpty());
+        // A boot check that lost its pattern is off; one that lost its time or rate runs by the default.
+        const std::optional<BootCheckSettings> check = settings.bootCheck();
+        if (stored.contains("[bootCheck]"))
+            QCOMPARE(check, replaced == u"bootCheck/pattern" ? std::nullopt
+                                                             : std::optional(BootCheckSettings{"FW-OK"}));
+        else
+            QVERIFY(!check);
         QCOMPARE(settings.imageFileName(), QStringLiteral("kept.hex"));
         QCOMPARE_LT(clock.elapsed(), 2000);
         QCOMPARE(told, QStringList{QStringLiteral("The settings in %1 held values this program cannot use "

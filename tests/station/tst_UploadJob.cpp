@@ -77,6 +77,8 @@ QString wordFor(UploadProgress::Phase phase)
         return QStringLiteral("writing");
     case UploadProgress::Phase::Verifying:
         return QStringLiteral("verifying");
+    case UploadProgress::Phase::Checking:
+        return QStringLiteral("checking");
     case UploadProgress::Phase::Done:
         break;
     }

@@ -33,6 +33,8 @@ UploadRecord sampleRecord()
     record.imagePath = QStringLiteral("/home/op/firmware/Fw \"v2\".HEX");
     record.flashedSerial = QStringLiteral("VT-00000042");
     record.patchedSha256 = QStringLiteral("60303ae22b998861bce3b28f33eec1be758a213c86c93c076dbe9f558c11c752");
+    record.bootCheckPassed = true;
+    record.bootCheckLine = QStringLiteral("FW-OK serial=\"7\"");
     return record;
 }
 
@@ -60,7 +62,8 @@ private Q_SLOTS:
                        "\"imagePath\":\"/home/op/firmware/Fw \\\"v2\\\".HEX\","
                        "\"flashedSerial\":\"VT-00000042\","
                        "\"patchedSha256\":"
-                       "\"60303ae22b998861bce3b28f33eec1be758a213c86c93c076dbe9f558c11c752\"}\n"));
+                       "\"60303ae22b998861bce3b28f33eec1be758a213c86c93c076dbe9f558c11c752\","
+                       "\"bootCheck\":\"passed\",\"bootCheckLine\":\"FW-OK serial=\\\"7\\\"\"}\n"));
     }
 
     void unknownValuesAreNull()
@@ -79,6 +82,8 @@ private Q_SLOTS:
         record.imagePath.clear();
         record.flashedSerial.clear();
         record.patchedSha256.clear();
+        record.bootCheckPassed.reset();
+        record.bootCheckLine.clear();
         record.outcome = UploadOutcome::Cancelled;
         const QByteArray line = record.toJsonLine();
         QVERIFY(line.endsWith('\n'));
@@ -86,9 +91,39 @@ private Q_SLOTS:
         const QJsonObject object = QJsonDocument::fromJson(line).object();
         for (const char* key :
              {"vid", "pid", "serialNumber", "exitCode", "arduinoCliVersion", "slot", "slotName", "reason",
-              "station", "appVersion", "imagePath", "flashedSerial", "patchedSha256"})
+              "station", "appVersion", "imagePath", "flashedSerial", "patchedSha256", "bootCheck",
+              "bootCheckLine"})
             QVERIFY2(object.value(QLatin1StringView(key)).isNull(), key);
         QCOMPARE(object.value(u"outcome").toString(), QStringLiteral("cancelled"));
+    }
+
+    // A line of an upload without a boot check, or written before there was one, says nothing of it.
+    void bootCheckOutcomes_data()
+    {
+        QTest::addColumn<QByteArray>("fields");
+        QTest::addColumn<int>("passed"); // -1: none
+        QTest::addColumn<QString>("line");
+        QTest::newRow("older line") << QByteArray() << -1 << QString();
+        QTest::newRow("no check ran")
+            << QByteArray(R"(,"bootCheck":null,"bootCheckLine":null)") << -1 << QString();
+        QTest::newRow("passed") << QByteArray(R"(,"bootCheck":"passed","bootCheckLine":"FW-OK")") << 1
+                                << "FW-OK";
+        QTest::newRow("failed") << QByteArray(R"(,"bootCheck":"failed","bootCheckLine":null)") << 0
+                                << QString();
+        QTest::newRow("a word no line is written with")
+            << QByteArray(R"(,"bootCheck":"maybe")") << -1 << QString();
+    }
+
+    void bootCheckOutcomes()
+    {
+        QFETCH(QByteArray, fields);
+        QFETCH(int, passed);
+        QFETCH(QString, line);
+        const std::optional<UploadRecord> read = UploadRecord::fromJsonLine(
+            R"({"time":"2026-12-16T15:07:42+01:00","outcome":"done")" + fields + "}");
+        QVERIFY(read.has_value());
+        QCOMPARE(read->bootCheckPassed, passed < 0 ? std::nullopt : std::optional<bool>(passed == 1));
+        QCOMPARE(read->bootCheckLine, line);
     }
 
     void roundTrip_data()

@@ -48,7 +48,7 @@ private Q_SLOTS:
         QCOMPARE(converted.csv,
                  QByteArray("time,image,size,sha256,port,vid,pid,serialNumber,board,outcome,exitCode,"
                             "durationSeconds,arduinoCliVersion,slot,slotName,attempt,attempts,reason,station,"
-                            "appVersion,imagePath,flashedSerial,patchedSha256\r\n"
+                            "appVersion,imagePath,flashedSerial,patchedSha256,bootCheck,bootCheckLine\r\n"
                             "2026-12-18T09:05:07+01:00,") +
                      QStringLiteral("\"Prüfstand, \"\"v2\"\" 温度.hex\"").toUtf8() +
                      ",26,ab12,/dev/ttyACM0,,,,\"Mega\nclone\",failed,1,3.25,1.2.3,1-1.3,Left 1,1,3,"

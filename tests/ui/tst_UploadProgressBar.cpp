@@ -104,7 +104,14 @@ private Q_SLOTS:
         QCOMPARE(now.phase, QStringLiteral("Verifying 80 %"));
         QCOMPARE(now.elapsed, QStringLiteral("1:15"));
 
-        f.widget.setProgress({Phase::Done, 100, State::Completed});
+        // Flashed: the boot check listens for the board's line, the bar full.
+        f.widget.setProgress({Phase::Checking, 0, State::Running});
+        now = seen(f.widget);
+        QCOMPARE(now.value, 100);
+        QCOMPARE(now.phase, QStringLiteral("Checking"));
+        QCOMPARE(now.mark, QString());
+
+        f.widget.setProgress({Phase::Checking, 100, State::Completed});
         f.widget.finish(true);
         now = seen(f.widget);
         QCOMPARE(f.widget.look(), UploadProgressBar::Look::Succeeded);
@@ -131,6 +138,8 @@ private Q_SLOTS:
             << UploadProgress{Phase::Verifying, 46, State::Running} << 73 << "Verifying failed at 46 %";
         // The bar keeps what the writing reached.
         QTest::newRow("before any phase") << UploadProgress{} << 10 << "Failed before writing began";
+        QTest::newRow("flashed, but the boot check failed")
+            << UploadProgress{Phase::Checking, 100, State::Failed} << 100 << "Boot check failed";
     }
 
     void stopsRedWhereItFailed()
