@@ -4,7 +4,7 @@
 #   core, exec           the ground floor: nothing from boards, firmware, toolchain, station, ui or app
 #   boards, firmware,
 #   toolchain, station,
-#   headless             the model: nothing from ui or app, so never the window's state (ui/WindowState.h)
+#   job, headless        the model: nothing from ui or app, so never the window's state (ui/WindowState.h)
 #   ui                   widgets and the window's state: only core and station (and ui itself)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../src"
@@ -15,9 +15,9 @@ forbidden() {
 }
 
 violations=$(
-    for folder in core exec; do forbidden "$folder" 'boards|firmware|toolchain|station|ui|app'; done
-    for folder in boards firmware toolchain station headless; do forbidden "$folder" 'ui|app'; done
-    forbidden ui 'boards|firmware|toolchain|exec|app'
+    for folder in core exec; do forbidden "$folder" 'boards|firmware|toolchain|station|job|ui|app'; done
+    for folder in boards firmware toolchain station job headless; do forbidden "$folder" 'ui|app'; done
+    forbidden ui 'boards|firmware|toolchain|exec|job|app'
 )
 if [ -n "$violations" ]; then
     echo "Includes across the layers (see scripts/check-layers.sh for the rules):" >&2

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "exec/TimeLimitSettings.h"
+#include "station/JobIdentity.h"
 #include "station/SlotNames.h"
 
 #include <QString>
+#include <optional>
 
 // How the station works, as one plain value handed to it: the window builds it from what it remembers,
-// the command line from its flags. What the operator changes through the station comes back in
+// a job file or the command line from its flags. What the operator changes through the station comes back in
 // Station::optionsChanged.
 struct StationOptions
 {
@@ -22,6 +24,8 @@ struct StationOptions
     SlotNames slotNames;
     // Station mode is on; it comes on once the boards are followed.
     bool stationMode = false;
+    // The production job the station runs by; none: the operator's own choices.
+    std::optional<JobIdentity> job;
 
     bool operator==(const StationOptions&) const = default;
 };
