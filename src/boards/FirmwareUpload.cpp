@@ -87,6 +87,12 @@ FirmwareUpload::Prepared FirmwareUpload::prepare(const UploadRequest& request, c
         prepared.failure = tr("The image cannot be uploaded: %1").arg(image.report.refusal);
         return prepared;
     }
+    if (!request.requiredSha256.isEmpty() && image.report.sha256 != request.requiredSha256) {
+        prepared.wrongImage = true;
+        prepared.failure = tr("The image cannot be uploaded: its SHA-256 is %1, but the job expects %2")
+                               .arg(image.report.sha256, request.requiredSha256);
+        return prepared;
+    }
     if (const PortCheck::Result portCheck = PortCheck::check(request.port, ports); !portCheck.isUsable()) {
         prepared.failure = portCheck.message;
         return prepared;
@@ -107,7 +113,7 @@ void FirmwareUpload::startTool(const Prepared& prepared)
     m_portLock = prepared.lock;
     m_result.sizeBytes = prepared.report.sizeBytes;
     m_result.sha256 = prepared.report.sha256;
-    if (prepared.report.isAccepted())
+    if (prepared.report.isAccepted() && !prepared.wrongImage)
         m_readImage = prepared.image;
     if (m_unplugged) {
         end(UploadOutcome::Failed, unpluggedReason(), std::nullopt);
@@ -118,7 +124,7 @@ void FirmwareUpload::startTool(const Prepared& prepared)
         return;
     }
     if (!prepared.failure.isEmpty()) {
-        m_result.imageRefused = !prepared.report.isAccepted();
+        m_result.imageRefused = !prepared.report.isAccepted() || prepared.wrongImage;
         end(UploadOutcome::Failed, prepared.failure, std::nullopt);
         return;
     }

@@ -19,6 +19,8 @@ struct UploadRequest
     // The image as an earlier attempt of the same upload read it, so a retry flashes those bytes and not
     // whatever the file holds by then; null: the file is read now.
     std::shared_ptr<const InspectedImage> readImage;
+    // Lower-case hex; when set, an image whose bytes have another SHA-256 is refused (a production job's).
+    QString requiredSha256;
 };
 
 // Everything known of one finished upload: how it ended and why, the image as it was flashed, and

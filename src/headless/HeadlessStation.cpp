@@ -201,6 +201,12 @@ void HeadlessStation::imageChangedOnDisk()
     }
     const QString howToUse =
         tr("send SIGUSR1 (kill -USR1 %1) to use it.").arg(QCoreApplication::applicationPid());
+    if (change->report.isAccepted() && !m_station.changedImageRefusal().isEmpty()) {
+        problem(tr("%1 changed on disk and is never used: %2. Boards plugged in from now on wait until the file "
+                   "is the job's image again.")
+                    .arg(m_options.imagePath, m_station.changedImageRefusal()));
+        return;
+    }
     if (!change->report.isAccepted()) {
         problem(tr("%1 changed on disk and cannot be uploaded as it is now: %2. Boards plugged in from now "
                    "on wait until it is rewritten and used: %3")
@@ -278,6 +284,11 @@ void HeadlessStation::useChangedImage()
     if (!change) {
         problem(tr("SIGUSR1: %1 has not changed since the station took it; there is no changed image to use.")
                     .arg(m_options.imagePath));
+        return;
+    }
+    if (change->report.isAccepted() && !m_station.changedImageRefusal().isEmpty()) {
+        // The job's image may still come back: the boards wait for it.
+        problem(tr("SIGUSR1: the changed image is never used: %1").arg(m_station.changedImageRefusal()));
         return;
     }
     if (!change->report.isAccepted()) {

@@ -330,6 +330,10 @@ UploadJob& Station::startRow(const WatchedBoard& board, const QString& image, bo
 void Station::prepareJob(UploadJob& job)
 {
     job.setRetries(m_options.retries);
+    // Under a production job only its image's bytes are flashed, whichever file is chosen or however it
+    // changed since.
+    if (m_options.job)
+        job.setRequiredSha256(m_options.job->imageSha256);
     job.setRetryDelay(m_retryDelay);
     job.setFinisher([this, &job](const UploadResult& result, std::function<void()> report) {
         recordUpload(result, job, std::move(report));
@@ -390,6 +394,10 @@ void Station::recordUpload(const UploadResult& result, UploadJob& job, std::func
     record.slotName = m_options.slotNames.slotName(record.slot);
     record.attempt = job.attempt();
     record.attempts = job.attempts();
+    if (m_options.job) {
+        record.jobName = m_options.job->name;
+        record.jobSha256 = m_options.job->fileSha256;
+    }
     m_recorder.append(record, &job, [this, report](const UploadRecorder::Written& written) {
         report();
         if (written.mended)
@@ -575,6 +583,9 @@ QString Station::waitingText(const UploadJob& job) const
             return board.identity.matches(job.board().identity);
         });
     };
+    if (waits(m_heldForImage) && m_options.job && m_guard.hasChange() && !changedImageRefusal().isEmpty() &&
+        m_guard.change()->report.isAccepted())
+        return tr("Waiting for the job's image to be back");
     if (waits(m_heldForImage))
         return m_guard.accepted() ? tr("Waiting for the changed image (Use the changed image)")
                                   : tr("Waiting for the image to be checked");
@@ -611,11 +622,28 @@ void Station::imageFileChanged()
     if (!change || !m_image)
         return;
     const HexImageReport& report = change->report;
+    if (m_options.job && report.sha256 == m_options.job->imageSha256 && report.isAccepted()) {
+        // The job's own bytes written again (a build putting the file back): nothing for anyone to confirm.
+        m_guard.acceptChange();
+        m_console.appendToConsole(tr("%1 is the image of the job \"%2\" again; it goes on being flashed.")
+                                      .arg(QFileInfo(*m_image).fileName(), m_options.job->name));
+        Q_EMIT imageChangeAccepted();
+        releaseBoardsHeldForImage();
+        return;
+    }
     m_console.appendToConsole(tr("%1 changed on disk at %2: %3 bytes, SHA-256 %4")
                                   .arg(QFileInfo(*m_image).fileName(),
                                        m_guard.changedAt().toString(QStringLiteral("HH:mm")),
                                        QLocale().toString(report.sizeBytes), report.shortSha256()));
-    if (m_stationMode.isOn())
+    if (report.isAccepted() && m_options.job && report.sha256 != m_options.job->imageSha256) {
+        // The job decides which bytes are flashed: no operator's confirmation takes this change.
+        m_console.appendToConsole(tr("The job \"%1\" holds this change for good: only the image with SHA-256 %2 "
+                                     "is flashed under it.")
+                                      .arg(m_options.job->name, m_options.job->imageSha256));
+        if (m_stationMode.isOn())
+            m_console.appendToConsole(tr("Station mode: boards plugged in from now on wait until the file is the "
+                                         "job's image again"));
+    } else if (m_stationMode.isOn())
         m_console.appendToConsole(
             tr("Station mode: boards plugged in from now on wait until the changed image "
                "is confirmed (Use the changed image)"));
@@ -624,12 +652,24 @@ void Station::imageFileChanged()
 
 QString Station::changedImageRefusal() const
 {
-    return m_guard.hasChange() ? m_guard.change()->report.refusal : QString();
+    if (!m_guard.hasChange())
+        return QString();
+    const HexImageReport& report = m_guard.change()->report;
+    if (!report.isAccepted() || !m_options.job || report.sha256 == m_options.job->imageSha256)
+        return report.refusal;
+    return tr("it no longer matches the job \"%1\": its SHA-256 is %2, but the job expects %3")
+        .arg(m_options.job->name, report.sha256, m_options.job->imageSha256);
 }
 
 QString Station::imageRefusal() const
 {
-    return m_image && m_guard.accepted() ? m_guard.accepted()->report.refusal : QString();
+    if (!m_image || !m_guard.accepted())
+        return QString();
+    const HexImageReport& report = m_guard.accepted()->report;
+    if (!report.isAccepted() || !m_options.job || report.sha256 == m_options.job->imageSha256)
+        return report.refusal;
+    return tr("it is not the image of the job \"%1\": its SHA-256 is %2, but the job expects %3")
+        .arg(m_options.job->name, report.sha256, m_options.job->imageSha256);
 }
 
 void Station::imageFirstRead(const ImageGuard::Fingerprint& found)

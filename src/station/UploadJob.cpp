@@ -56,7 +56,7 @@ void UploadJob::startAttempt()
     // Told before the upload writes its first line, as its start is.
     Q_EMIT attemptStarted(m_attempt);
     // A retry flashes what the first attempt read: a file rewritten meanwhile waits to be accepted.
-    m_upload.start({m_imagePath, m_board.board.port, m_upload.readImage()});
+    m_upload.start({m_imagePath, m_board.board.port, m_upload.readImage(), m_requiredSha256});
     Q_EMIT changed();
 }
 

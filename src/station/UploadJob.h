@@ -42,6 +42,8 @@ public:
     // Tries a link failure again up to `retries` more times, 2 s apart; set it before start().
     void setRetries(int retries) { m_retries = std::max(0, retries); }
     void setRetryDelay(std::chrono::milliseconds delay) { m_retryTimer.setInterval(delay); }
+    // Flashes only an image with this SHA-256 (lower-case hex; empty: any); set it before start().
+    void setRequiredSha256(const QString& sha256) { m_requiredSha256 = sha256; }
 
     void start();
     // Stops the upload and everything its tool started; it ends Cancelled.
@@ -120,6 +122,7 @@ private:
     bool m_started = false;
     bool m_ended = false;
     int m_retries = 0;
+    QString m_requiredSha256;
     int m_attempt = 0;
     // The phase the attempt running was last told to have reached.
     UploadProgress::Phase m_phase = UploadProgress::Phase::NotStarted;

@@ -62,7 +62,7 @@ QString UploadRecord::isoTimeWithOffset(const QDateTime& time)
 
 namespace {
 
-using Fields = std::array<std::pair<const char*, QJsonValue>, 21>;
+using Fields = std::array<std::pair<const char*, QJsonValue>, 23>;
 
 Fields fieldsOf(const UploadRecord& record)
 {
@@ -91,6 +91,8 @@ Fields fieldsOf(const UploadRecord& record)
         {"station", textOrNull(record.stationName)},
         {"appVersion", textOrNull(record.applicationVersion)},
         {"imagePath", textOrNull(record.imagePath)},
+        {"job", textOrNull(record.jobName)},
+        {"jobSha256", textOrNull(record.jobSha256)},
     }};
 }
 
@@ -179,6 +181,9 @@ std::optional<UploadRecord> UploadRecord::fromJsonLine(QByteArrayView line)
     record.stationName = object.value(u"station").toString();
     record.applicationVersion = object.value(u"appVersion").toString();
     record.imagePath = object.value(u"imagePath").toString();
+    // Absent from lines written before jobs existed, and null for uploads without one.
+    record.jobName = object.value(u"job").toString();
+    record.jobSha256 = object.value(u"jobSha256").toString();
     return record;
 }
 

@@ -36,6 +36,8 @@ struct UploadRecord
     QString stationName;        // the station that wrote the line: its host name unless named otherwise
     QString applicationVersion; // this application's version; empty when unknown
     QString imagePath;          // the image file's full path
+    QString jobName;            // the production job the upload ran by; empty when none
+    QString jobSha256;          // the SHA-256 of that job's file, lower-case hex; empty when none
 
     // The line as written, ending in "\n".
     QByteArray toJsonLine() const;

@@ -31,6 +31,8 @@ UploadRecord sampleRecord()
     record.stationName = QStringLiteral("bench-3");
     record.applicationVersion = QStringLiteral("0.2.0");
     record.imagePath = QStringLiteral("/home/op/firmware/Fw \"v2\".HEX");
+    record.jobName = QStringLiteral("Controller v2 line");
+    record.jobSha256 = QStringLiteral("5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8");
     return record;
 }
 
@@ -55,7 +57,9 @@ private Q_SLOTS:
                        "\"attempt\":2,\"attempts\":3,"
                        "\"reason\":\"stk500v2_getsync(): timeout communicating with programmer\","
                        "\"station\":\"bench-3\",\"appVersion\":\"0.2.0\","
-                       "\"imagePath\":\"/home/op/firmware/Fw \\\"v2\\\".HEX\"}\n"));
+                       "\"imagePath\":\"/home/op/firmware/Fw \\\"v2\\\".HEX\","
+                       "\"job\":\"Controller v2 line\","
+                       "\"jobSha256\":\"5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8\"}\n"));
     }
 
     void unknownValuesAreNull()
@@ -72,13 +76,15 @@ private Q_SLOTS:
         record.stationName.clear();
         record.applicationVersion.clear();
         record.imagePath.clear();
+        record.jobName.clear();
+        record.jobSha256.clear();
         record.outcome = UploadOutcome::Cancelled;
         const QByteArray line = record.toJsonLine();
         QVERIFY(line.endsWith('\n'));
         QCOMPARE(line.count('\n'), 1);
         const QJsonObject object = QJsonDocument::fromJson(line).object();
         for (const char* key : {"vid", "pid", "serialNumber", "exitCode", "arduinoCliVersion", "slot",
-                                "slotName", "reason", "station", "appVersion", "imagePath"})
+                                "slotName", "reason", "station", "appVersion", "imagePath", "job", "jobSha256"})
             QVERIFY2(object.value(QLatin1StringView(key)).isNull(), key);
         QCOMPARE(object.value(u"outcome").toString(), QStringLiteral("cancelled"));
     }
@@ -142,6 +148,19 @@ private Q_SLOTS:
         QVERIFY2(read.isValid(), qPrintable(written));
         QCOMPARE(read.offsetFromUtc(), now.offsetFromUtc());
         QCOMPARE(read.toSecsSinceEpoch(), now.toSecsSinceEpoch());
+    }
+
+    void lineWrittenBeforeJobsExistedHasNone()
+    {
+        const std::optional<UploadRecord> read = UploadRecord::fromJsonLine(
+            R"({"time":"2026-12-16T15:07:42+01:00","image":"a.hex","outcome":"done","imagePath":"/fw/a.hex"})");
+        QVERIFY(read.has_value());
+        QCOMPARE(read->imagePath, QStringLiteral("/fw/a.hex"));
+        QCOMPARE(read->jobName, QString());
+        QCOMPARE(read->jobSha256, QString());
+        // Exported, the old line leaves the job's columns empty.
+        QCOMPARE(read->fieldTexts().sliced(UploadRecord::fieldNames().indexOf(QStringLiteral("job"))),
+                 (QStringList{QString(), QString()}));
     }
 
     void notRecords_data()
