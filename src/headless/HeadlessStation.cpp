@@ -4,6 +4,7 @@
 #include "boards/UploadFailureReason.h"
 #include "exec/ToolLocation.h"
 #include "firmware/ImageInspection.h"
+#include "job/JobFile.h"
 #include "station/UploadJob.h"
 
 #include <QCoreApplication>
@@ -101,6 +102,10 @@ void HeadlessStation::start()
     if (m_started)
         return;
     m_started = true;
+    if (!m_options.jobPath.isEmpty() && !takeJob()) {
+        finish(Refused);
+        return;
+    }
     // The same checks and words as the window's, before any board is touched.
     const InspectedImage image = ImageInspection::readAndCheck(m_options.imagePath);
     if (!image.report.isAccepted()) {
@@ -153,6 +158,27 @@ void HeadlessStation::start()
     m_station.startWatching();
 }
 
+bool HeadlessStation::takeJob()
+{
+    const std::variant<ProductionJob, QString> read = JobFile::read(m_options.jobPath);
+    if (const QString* refusal = std::get_if<QString>(&read)) {
+        problem(*refusal);
+        return false;
+    }
+    const ProductionJob& job = std::get<ProductionJob>(read);
+    StationOptions options = job.stationOptions(m_station.options());
+    // What is given beside the job is the operator's word for this run.
+    if (m_options.retriesGiven)
+        options.retries = m_options.retries;
+    if (!m_options.recordFolder.isEmpty())
+        options.recordFolder = m_options.recordFolder;
+    m_station.setOptions(options);
+    m_job = options.job;
+    m_options.imagePath = job.imagePath;
+    m_imageName = QFileInfo(job.imagePath).fileName();
+    return true;
+}
+
 void HeadlessStation::firstListingSettled()
 {
     if (m_uploadsChosen || m_ending || m_ended)
@@ -162,6 +188,11 @@ void HeadlessStation::firstListingSettled()
     ready.image = m_imageName;
     ready.once = m_options.once;
     ready.sha256 = m_imageSha256;
+    if (m_job) {
+        ready.jobName = m_job->name;
+        ready.jobSha256 = m_job->fileSha256;
+        ready.givenBesideJob = m_options.givenBesideJob;
+    }
     tell(ready);
     if (!m_options.once)
         return;

@@ -36,20 +36,34 @@ StationCommandLine::StationCommandLine()
     , m_stationName(QStringLiteral("station-name"),
                     tr("The station's name in the upload record (default: the host's name)."), tr("name"))
     , m_json(QStringLiteral("json"), tr("Prints one JSON object per event, one a line, instead of text."))
+    , m_job(QStringLiteral("job"),
+            tr("Runs by this production job file (.vfjob): its image, retries, time limits, slot names and "
+               "record folder. --retries and --record given beside it override the job's; --image cannot be "
+               "given with it."),
+            tr("file"))
 {}
 
 void StationCommandLine::addTo(QCommandLineParser& parser) const
 {
-    parser.addOptions({m_station, m_image, m_once, m_port, m_retries, m_record, m_stationName, m_json});
+    parser.addOptions({m_station, m_image, m_job, m_once, m_port, m_retries, m_record, m_stationName, m_json});
 }
 
 std::variant<HeadlessOptions, QString> StationCommandLine::read(const QCommandLineParser& parser) const
 {
     HeadlessOptions options;
-    options.imagePath = parser.value(m_image);
-    if (options.imagePath.isEmpty())
-        return tr("--station needs the image to upload: --image PATH");
-    options.imagePath = QDir::current().absoluteFilePath(options.imagePath);
+    if (parser.isSet(m_job)) {
+        // The job names its image by path and SHA-256: another image beside it would be neither.
+        if (parser.isSet(m_image))
+            return tr("--image cannot be given with --job: the job names its image");
+        if (parser.value(m_job).isEmpty())
+            return tr("--job needs a job file");
+        options.jobPath = QDir::current().absoluteFilePath(parser.value(m_job));
+    } else {
+        options.imagePath = parser.value(m_image);
+        if (options.imagePath.isEmpty())
+            return tr("--station needs the image to upload: --image PATH (or a job: --job FILE)");
+        options.imagePath = QDir::current().absoluteFilePath(options.imagePath);
+    }
     options.once = parser.isSet(m_once);
     options.ports = parser.values(m_port);
     if (!options.ports.isEmpty() && !options.once)
@@ -69,7 +83,22 @@ std::variant<HeadlessOptions, QString> StationCommandLine::read(const QCommandLi
     if (parser.isSet(m_stationName) && options.stationName.isEmpty())
         return tr("--station-name needs a name");
     options.json = parser.isSet(m_json);
+    options.retriesGiven = parser.isSet(m_retries);
+    if (!options.jobPath.isEmpty()) {
+        if (options.retriesGiven)
+            options.givenBesideJob.append(QStringLiteral("--retries %1").arg(options.retries));
+        if (parser.isSet(m_record))
+            options.givenBesideJob.append(QStringLiteral("--record %1").arg(options.recordFolder));
+        if (parser.isSet(m_stationName))
+            options.givenBesideJob.append(QStringLiteral("--station-name %1").arg(options.stationName));
+    }
     if (!parser.positionalArguments().isEmpty())
         return tr("Unexpected argument: %1").arg(parser.positionalArguments().first());
     return options;
+}
+
+QString StationCommandLine::jobPath(const QCommandLineParser& parser) const
+{
+    const QString path = parser.value(m_job);
+    return path.isEmpty() ? QString() : QDir::current().absoluteFilePath(path);
 }

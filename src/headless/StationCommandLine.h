@@ -16,12 +16,20 @@ struct HeadlessOptions
     QStringList ports;
     // How many more times a failed upload is tried (0 to StationOptions::maxRetries).
     int retries = 0;
+    // --retries was given (it then overrides a job's).
+    bool retriesGiven = false;
     // The folder uploads.jsonl is written to; empty: the window's.
     QString recordFolder;
     // The station's name in the record; empty: the host's name.
     QString stationName;
     // One JSON object per event instead of lines for people.
     bool json = false;
+    // The production job (.vfjob) the station runs by, its full path; empty: none. It names the image
+    // (imagePath stays empty); the flags given beside it are listed in `givenBesideJob`.
+    QString jobPath;
+    // The flags given with a job, as the run's first line echoes them: "--retries 2", "--record /srv/r".
+    // --retries and --record override the job's values.
+    QStringList givenBesideJob;
 
     bool operator==(const HeadlessOptions&) const = default;
 };
@@ -37,6 +45,8 @@ public:
     bool asksForStation(const QCommandLineParser& parser) const { return parser.isSet(m_station); }
     // The options of a parsed command line that asks for the station, or why they cannot be used.
     std::variant<HeadlessOptions, QString> read(const QCommandLineParser& parser) const;
+    // The job file given with --job, as a full path; empty when none. The window opens it at launch.
+    QString jobPath(const QCommandLineParser& parser) const;
 
 private:
     QCommandLineOption m_station;
@@ -47,4 +57,5 @@ private:
     QCommandLineOption m_record;
     QCommandLineOption m_stationName;
     QCommandLineOption m_json;
+    QCommandLineOption m_job;
 };

@@ -3,6 +3,7 @@
 #include "station/UploadRecord.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -85,9 +86,16 @@ QString StationEvent::kindName(Kind kind)
 QString StationEvent::textLine() const
 {
     switch (kind) {
-    case Kind::Ready:
-        return once ? tr("Uploading %1 to the boards present").arg(image)
-                    : tr("Station ready: every board plugged in from now on gets %1").arg(image);
+    case Kind::Ready: {
+        const QString ready = once ? tr("Uploading %1 to the boards present").arg(image)
+                                   : tr("Station ready: every board plugged in from now on gets %1").arg(image);
+        if (jobName.isEmpty())
+            return ready;
+        const QString byJob =
+            tr("%1, by the job \"%2\" (job file SHA-256 %3)").arg(ready, jobName, jobSha256.left(12));
+        return givenBesideJob.isEmpty() ? byJob
+                                        : tr("%1; given beside the job: %2").arg(byJob, givenBesideJob.join(u", "));
+    }
     case Kind::Plugged:
         return tr("Plugged in: %1").arg(boardName(*this));
     case Kind::Unplugged:
@@ -135,6 +143,10 @@ QByteArray StationEvent::jsonLine() const
     switch (kind) {
     case Kind::Ready:
         object.insert(QStringLiteral("once"), once);
+        put("job", jobName);
+        put("jobSha256", jobSha256);
+        if (!givenBesideJob.isEmpty())
+            object.insert(QStringLiteral("givenBesideJob"), QJsonArray::fromStringList(givenBesideJob));
         break;
     case Kind::UploadStarted:
         object.insert(QStringLiteral("attempt"), attempt);

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // One thing that happened at the station without a window, printed as one line for people or as one
@@ -49,6 +50,11 @@ struct StationEvent
     int cancelled = 0;
     // Ready: whether uploads start now (--once) rather than when boards are plugged in.
     bool once = false;
+    // Ready: the job the station runs by (its name and its file's SHA-256; empty: none), and the flags
+    // given beside it ("--retries 2").
+    QString jobName;
+    QString jobSha256;
+    QStringList givenBesideJob;
 
     // Whether the line for people goes to standard error.
     bool isFailure() const;
