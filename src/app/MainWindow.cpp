@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,6 +31,8 @@ MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
     }
 
     QMenu* file = menuBar()->addMenu(tr("&File"));
+    addJobEntries(*file);
+    file->addSeparator();
     QAction* save = file->addAction(tr("Save Transcript..."), m_contentView, &ContentView::saveTranscript);
     save->setShortcut(QKeySequence::Save);
     QAction* record = file->addAction(tr("Open Upload Record"), &session, &WindowSession::openUploadRecord);
@@ -91,6 +94,64 @@ void MainWindow::addStationMenu()
     menu->addSeparator();
     QAction* resetCounts = menu->addAction(tr("Reset Counts"), &station, &Station::resetStationCounts);
     resetCounts->setToolTip(tr("Start station mode's tally of done and failed uploads again from nothing"));
+}
+
+void MainWindow::addJobEntries(QMenu& file)
+{
+    WindowJobs& jobs = m_contentView->session().jobs();
+    file.setToolTipsVisible(true);
+    QAction* newJob = file.addAction(tr("New Job from Current Settings..."), &jobs,
+                                     &WindowJobs::newJobFromCurrentSettings);
+    newJob->setToolTip(tr("Save the chosen image (by its SHA-256) and the station's retries, time limits and slot "
+                          "names as a production job"));
+    QAction* open = file.addAction(tr("Open Job..."), &jobs, &WindowJobs::openJob);
+    open->setShortcut(QKeySequence::Open);
+    QMenu* recent = file.addMenu(tr("Open Recent Job"));
+    recent->setToolTipsVisible(true);
+    recent->setObjectName(QStringLiteral("recentJobs"));
+    // Whether each file is still there is asked when the menu opens, for a handful of files.
+    connect(recent, &QMenu::aboutToShow, this, [this, recent] { fillRecentJobs(*recent); });
+    connect(&jobs, &WindowJobs::recentJobsChanged, this, [this, recent] { fillRecentJobs(*recent); });
+    fillRecentJobs(*recent);
+    QAction* saveAs = file.addAction(tr("Save Job As..."), &jobs, &WindowJobs::saveJobAs);
+    QAction* close = file.addAction(tr("Close Job"), &jobs, &WindowJobs::closeJob);
+    const auto showEntries = [&jobs, newJob, open, recent, saveAs, close] {
+        const bool idle = !jobs.isBusy();
+        for (QAction* entry : {newJob, open, recent->menuAction()})
+            entry->setEnabled(idle);
+        saveAs->setEnabled(idle && jobs.job().has_value());
+        close->setEnabled(idle && jobs.job().has_value());
+    };
+    showEntries();
+    connect(&jobs, &WindowJobs::busyChanged, this, showEntries);
+    connect(&jobs, &WindowJobs::jobChanged, this, showEntries);
+    connect(&jobs, &WindowJobs::jobChanged, this, &MainWindow::showJob);
+}
+
+void MainWindow::fillRecentJobs(QMenu& menu)
+{
+    menu.clear();
+    WindowJobs& jobs = m_contentView->session().jobs();
+    const QStringList paths = jobs.recentJobs();
+    for (const QString& path : paths) {
+        // The path in full: two jobs of one name in different folders are told apart.
+        QAction* entry = menu.addAction(path);
+        if (!QFileInfo::exists(path)) {
+            entry->setEnabled(false);
+            entry->setToolTip(tr("%1 is no longer there").arg(path));
+            continue;
+        }
+        connect(entry, &QAction::triggered, &jobs, [&jobs, path] { jobs.openJobFile(path); });
+    }
+    if (paths.isEmpty())
+        menu.addAction(tr("No Job Opened Yet"))->setEnabled(false);
+}
+
+void MainWindow::showJob()
+{
+    const std::optional<ProductionJob>& job = m_contentView->session().jobs().job();
+    setWindowTitle(job ? tr("Vantrel Firmware Uploader - Job \"%1\"").arg(job->name)
+                       : tr("Vantrel Firmware Uploader"));
 }
 
 void MainWindow::setArduinoCliVersion(const std::optional<QString>& version)

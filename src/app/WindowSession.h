@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/JobDialogs.h"
 #include "app/SlotNameAsker.h"
 #include "app/SystemFileActions.h"
 #include "app/WindowFileActions.h"
+#include "app/WindowJobs.h"
 #include "core/ConsoleLog.h"
 #include "exec/TimeLimitSettings.h"
 #include "firmware/FirmwareFolder.h"
@@ -55,6 +57,10 @@ public:
         QString sysRoot;
         // Empty: a small dialog asks for a slot's name.
         SlotNameAsker slotNameAsker;
+        // Empty: the system's open dialog chooses a job file; a small dialog asks a new job's name and
+        // passphrase. A job is saved through saveFileChooser.
+        JobFileOpener jobFileOpener;
+        NewJobAsker newJobAsker;
     };
 
     // `dialogWindow`: the window the system's dialogs open over.
@@ -71,6 +77,8 @@ public:
     UploadJobTableModel& rows() { return m_rows; }
     FirmwareFolder& firmwareFolder() { return m_firmwareFolder; }
     WindowFileActions& fileActions() { return m_fileActions; }
+    // The File menu's production jobs.
+    WindowJobs& jobs() { return m_jobs; }
 
     void appendToConsole(const QString& text) { m_console.appendToConsole(text); }
     void detectBoards() { m_station.detectBoards(); }
@@ -117,4 +125,5 @@ private:
     UploadJobTableModel m_rows;
     WindowFileActions m_fileActions;
     SlotNameAsker m_askSlotName;
+    WindowJobs m_jobs;
 };

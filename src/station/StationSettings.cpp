@@ -16,6 +16,7 @@ constexpr QLatin1StringView uploadRetriesKey("station/uploadRetries");
 constexpr QLatin1StringView slotNamesGroup("slotNames");
 constexpr QLatin1StringView portKey("port");
 constexpr QLatin1StringView serialNumberKey("serialNumber");
+constexpr QLatin1StringView recentJobsKey("jobs/recent");
 
 // Longer than any path, serial number or name this program writes.
 constexpr qsizetype maxTextLength = 4096;
@@ -80,6 +81,13 @@ void StationSettings::checkStoredValues()
     check(imageFileNameKey, isText);
     check(stationModeKey, isFlag);
     check(uploadRetriesKey, isRetries);
+    check(recentJobsKey, [](const QVariant& value) {
+        // One path is kept as a text, several as a list.
+        const QStringList paths = value.toStringList();
+        return (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QStringList) &&
+               paths.size() <= maxRecentJobs &&
+               std::ranges::all_of(paths, [](const QString& path) { return isText(QVariant(path)); });
+    });
     check(windowGeometryKey, [](const QVariant& value) {
         return value.typeId() == QMetaType::QByteArray && value.toByteArray().size() <= maxGeometrySize;
     });
@@ -300,6 +308,19 @@ StationTally StationSettings::stationTally() const
 void StationSettings::setStationTally(const StationTally& tally)
 {
     m_settings->setValue(stationTallyKey, QString::fromUtf8(tally.toJson()));
+}
+
+QStringList StationSettings::recentJobs() const
+{
+    QStringList paths = m_settings->value(recentJobsKey).toStringList();
+    paths.removeAll(QString());
+    return paths.first(std::min<qsizetype>(paths.size(), maxRecentJobs));
+}
+
+void StationSettings::setRecentJobs(const QStringList& paths)
+{
+    m_settings->setValue(recentJobsKey, paths.first(std::min<qsizetype>(paths.size(), maxRecentJobs)));
+    saved();
 }
 
 bool StationSettings::sync()

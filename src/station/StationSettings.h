@@ -65,6 +65,11 @@ public:
     // The station's name in the upload record (station/name, set by hand); empty: the host's name.
     QString stationName() const;
 
+    // The job files opened last, the latest first (see RecentJobs); at most maxRecentJobs.
+    static constexpr int maxRecentJobs = 8;
+    QStringList recentJobs() const;
+    void setRecentJobs(const QStringList& paths);
+
     // Writes pending changes to storage now; returns whether that worked (QSettings says no more).
     bool sync();
 
