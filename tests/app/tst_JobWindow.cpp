@@ -1,0 +1,160 @@
+#include "FileBytes.h"
+#include "StandInJob.h"
+#include "WindowDesk.h"
+#include "WindowDriver.h"
+#include "job/EngineerPassphrase.h"
+#include "job/JobFile.h"
+#include "ui/WindowState.h"
+#include "ui/WorkflowPanel.h"
+
+#include <QMessageBox>
+#include <QTest>
+
+namespace {
+
+constexpr int waitMs = 20000;
+const QString plainTitle = QStringLiteral("Vantrel Firmware Uploader");
+
+} // namespace
+
+// Production jobs from the window's File menu, as an engineer and an operator use them: a job opened
+// chooses its image and sets the station, a refused one changes nothing and says why, a new one is saved
+// from the current settings, and the jobs opened last are offered again.
+class JobWindowTest : public QObject
+{
+    Q_OBJECT
+
+    static void launch(WindowDriver& driver)
+    {
+        driver.show();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
+    }
+
+    static void openJobFromTheMenu(WindowDriver& driver)
+    {
+        QMenu* file = driver.menu(QStringLiteral("File"));
+        QVERIFY(file);
+        WindowDriver::trigger(*file, QStringLiteral("Open Job..."));
+    }
+
+private Q_SLOTS:
+    void anOpenedJobChoosesItsImageAndSetsTheStation()
+    {
+        const WindowDesk desk({.images = {QStringLiteral("blink.hex"), QStringLiteral("controller.hex")}});
+        const QString image = desk.imageFolder() + QStringLiteral("/controller.hex");
+        const QString job = desk.home().scratchPath() + QStringLiteral("/jobs/line.vfjob");
+        writeJobFile(job, jobFields(QStringLiteral("Controller v2 line"), image,
+                                    {{"retries", 2}, {"slots", QJsonObject{{"1-1.3", "Left 1"}}}}));
+        ContentView::Dependencies dependencies = desk.dependencies();
+        QStringList asked;
+        dependencies.jobFileOpener = [&](const QString& folder) {
+            asked << folder;
+            return std::optional(job);
+        };
+        WindowDriver driver(std::move(dependencies));
+        launch(driver);
+        QCOMPARE(driver.window().windowTitle(), plainTitle);
+        QCOMPARE(WindowDriver::entries(*driver.menu(QStringLiteral("File/Open Recent Job"))),
+                 QStringList{QStringLiteral("[No Job Opened Yet]")});
+
+        openJobFromTheMenu(driver);
+        QTRY_COMPARE_WITH_TIMEOUT(driver.window().windowTitle(),
+                                  QStringLiteral("Vantrel Firmware Uploader - Job \"Controller v2 line\""), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(driver.state().selectedHexFile(), std::optional(image), waitMs);
+        QCOMPARE(driver.state().hexDirectory(), std::optional(desk.imageFolder()));
+        const StationOptions& options = driver.window().contentView().station().options();
+        QCOMPARE(options.retries, 2);
+        QCOMPARE(options.slotNames.slotName(QStringLiteral("1-1.3")), QStringLiteral("Left 1"));
+        QVERIFY(options.job.has_value());
+        QCOMPARE(options.job->fileSha256, sha256OfFile(job));
+        QVERIFY(driver.window().contentView().session().jobs().jobPath() == job);
+        QCOMPARE(WindowDriver::entries(*driver.menu(QStringLiteral("File/Open Recent Job"))), QStringList{job});
+        QVERIFY2(driver.readTranscript(QStringLiteral("Console Output")).contains(
+                     QStringLiteral("Opened the job \"Controller v2 line\" from %1: it flashes controller.hex "
+                                    "(SHA-256 %2)")
+                         .arg(job, sha256OfFile(image).left(12))),
+                 qPrintable(driver.readTranscript(QStringLiteral("Console Output"))));
+
+        // Closing it gives the station its own options back.
+        WindowDriver::trigger(*driver.menu(QStringLiteral("File")), QStringLiteral("Close Job"));
+        QCOMPARE(driver.window().windowTitle(), plainTitle);
+        QCOMPARE(driver.window().contentView().station().options().retries, 0);
+        QVERIFY(!driver.window().contentView().station().options().job);
+    }
+
+    void aRefusedJobRaisesTheErrorAlertAndChangesNothing()
+    {
+        const WindowDesk desk({.images = {QStringLiteral("blink.hex"), QStringLiteral("controller.hex")}});
+        const QString image = desk.imageFolder() + QStringLiteral("/controller.hex");
+        const QString job = desk.home().scratchPath() + QStringLiteral("/line.vfjob");
+        writeJobFile(job, jobFields(QStringLiteral("Line"), image, {{"retries", 9}}));
+        ContentView::Dependencies dependencies = desk.dependencies();
+        dependencies.jobFileOpener = [&](const QString&) { return std::optional(job); };
+        WindowDriver driver(std::move(dependencies));
+        launch(driver);
+        const StationOptions before = driver.window().contentView().station().options();
+
+        openJobFromTheMenu(driver);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert(QStringLiteral("Error")), waitMs);
+        const QString sentence =
+            QStringLiteral("The job file %1 cannot be used: \"retries\" must be a whole number from 0 to 3.").arg(job);
+        QCOMPARE(driver.alert(QStringLiteral("Error"))->informativeText(), sentence);
+        driver.saveScreenshot(QStringLiteral("job-refused"));
+        driver.answer(QStringLiteral("Error"), QStringLiteral("OK"));
+        QCOMPARE(driver.window().windowTitle(), plainTitle);
+        QVERIFY(driver.window().contentView().station().options() == before);
+        QCOMPARE(driver.state().selectedHexFile(), std::nullopt);
+        QCOMPARE(WindowDriver::entries(*driver.menu(QStringLiteral("File/Open Recent Job"))),
+                 QStringList{QStringLiteral("[No Job Opened Yet]")});
+    }
+
+    void aNewJobIsSavedFromTheCurrentSettingsAndOfferedAgain()
+    {
+        const WindowDesk desk({});
+        const QString saved = desk.home().scratchPath() + QStringLiteral("/line-b.vfjob");
+        ContentView::Dependencies dependencies = desk.dependencies();
+        QStringList suggested;
+        dependencies.newJobAsker = [](const QString&) {
+            return std::optional(NewJobAnswer{QStringLiteral("Line B"), QStringLiteral("s3cret engineer")});
+        };
+        dependencies.saveFileChooser = [&](const SaveFileQuestion& question) {
+            suggested << question.suggestedPath;
+            return std::optional(saved);
+        };
+        WindowDriver driver(std::move(dependencies));
+        launch(driver);
+        QTest::mouseClick(driver.button(QStringLiteral("Browse...")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().selectedHexFile().has_value(), waitMs);
+        driver.window().contentView().station().setUploadRetries(1);
+
+        WindowDriver::trigger(*driver.menu(QStringLiteral("File")), QStringLiteral("New Job from Current Settings..."));
+        QTRY_COMPARE_WITH_TIMEOUT(driver.window().windowTitle(),
+                                  QStringLiteral("Vantrel Firmware Uploader - Job \"Line B\""), waitMs);
+        QCOMPARE(suggested, QStringList{desk.imageFolder() + QStringLiteral("/Line B.vfjob")});
+        const std::variant<ProductionJob, QString> read = JobFile::read(saved);
+        QVERIFY(std::holds_alternative<ProductionJob>(read));
+        const ProductionJob& job = std::get<ProductionJob>(read);
+        QCOMPARE(job.imagePath, desk.imageFolder() + QStringLiteral("/blink.hex"));
+        QCOMPARE(job.imageSha256, sha256OfFile(job.imagePath));
+        QCOMPARE(job.retries, 1);
+        // Only the passphrase's hash is kept, and it is the passphrase's.
+        QVERIFY(!fileBytes(saved).contains("s3cret"));
+        QVERIFY(EngineerPassphrase::matches(job.passphraseHash, QStringLiteral("s3cret engineer")));
+        QVERIFY(!driver.readTranscript(QStringLiteral("Console Output")).contains(QStringLiteral("s3cret")));
+
+        // Closed, it is offered among the recent jobs; a job file gone since is shown but cannot be opened.
+        WindowDriver::trigger(*driver.menu(QStringLiteral("File")), QStringLiteral("Close Job"));
+        QCOMPARE(driver.window().windowTitle(), plainTitle);
+        QMenu* recent = driver.menu(QStringLiteral("File/Open Recent Job"));
+        QCOMPARE(WindowDriver::entries(*recent), QStringList{saved});
+        WindowDriver::trigger(*recent, saved);
+        QTRY_COMPARE_WITH_TIMEOUT(driver.window().windowTitle(),
+                                  QStringLiteral("Vantrel Firmware Uploader - Job \"Line B\""), waitMs);
+        QVERIFY(QFile::remove(saved));
+        QCOMPARE(WindowDriver::entries(*driver.menu(QStringLiteral("File/Open Recent Job"))),
+                 QStringList{u'[' + saved + u']'});
+    }
+};
+
+QTEST_MAIN(JobWindowTest)
+#include "tst_JobWindow.moc"
