@@ -2,6 +2,7 @@
 #include "StandInImage.h"
 #include "StandInJob.h"
 #include "job/JobFile.h"
+#include "job/RecentJobs.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -199,6 +200,27 @@ private Q_SLOTS:
         replaceFile(file, bytes);
         QCOMPARE(std::get<QString>(JobFile::read(file)),
                  QStringLiteral("The job file %1 cannot be used: %2.").arg(file, why));
+    }
+
+    void recentJobsKeepTheLatestFirstOnceEach_data()
+    {
+        QTest::addColumn<QStringList>("recent");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QStringList>("made");
+        QTest::newRow("first") << QStringList() << "/j/a.vfjob" << QStringList{"/j/a.vfjob"};
+        QTest::newRow("again, moved to the front")
+            << QStringList{"/j/b.vfjob", "/j/a.vfjob"} << "/j/./a.vfjob" << QStringList{"/j/a.vfjob", "/j/b.vfjob"};
+        QTest::newRow("the oldest dropped past eight")
+            << QStringList{"1", "2", "3", "4", "5", "6", "7", "8"} << "9"
+            << QStringList{"9", "1", "2", "3", "4", "5", "6", "7"};
+    }
+
+    void recentJobsKeepTheLatestFirstOnceEach()
+    {
+        QFETCH(QStringList, recent);
+        QFETCH(QString, opened);
+        QFETCH(QStringList, made);
+        QCOMPARE(RecentJobs::withOpened(recent, opened), made);
     }
 
     void missingJobFileIsNamed()
