@@ -8,7 +8,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 ensure_packages "${APP_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 CONFIGURE_OPTIONS=(-DVANTREL_REQUIRE_BENCH=ON -DVANTREL_BUILD_BENCHMARKS=ON)
 configure_and_build --target console-benchmark console-append-benchmark stream-generator startup-probe \
-    startup-phases bare-window-probe hex-listing-benchmark image-check-benchmark station-benchmark >/dev/null
+    startup-phases bare-window-probe hex-listing-benchmark image-check-benchmark station-benchmark \
+    passphrase-benchmark >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
@@ -21,6 +22,8 @@ echo
 "$BUILD_DIR/benchmarks/console-benchmark" "$BUILD_DIR/benchmarks/stream-generator" "$MEGABYTES"
 "$BUILD_DIR/benchmarks/hex-listing-benchmark"
 "$BUILD_DIR/benchmarks/image-check-benchmark"
+echo
+"$BUILD_DIR/benchmarks/passphrase-benchmark"
 echo
 "$BUILD_DIR/benchmarks/console-append-benchmark"
 
