@@ -77,15 +77,29 @@ void MainWindow::addStationMenu()
         connect(&station, signal, useChanged, showUseChanged);
 
     QMenu* retries = menu->addMenu(tr("Retry a Failed Upload"));
+    retries->setToolTipsVisible(true);
     auto* choices = new QActionGroup(retries);
     for (int count = 0; count <= StationOptions::maxRetries; ++count) {
         QAction* choice =
             retries->addAction(count == 0 ? tr("Never") : tr("Up to %n time(s)", nullptr, count));
         choice->setCheckable(true);
-        choice->setChecked(count == station.uploadRetries());
         choices->addAction(choice);
         connect(choice, &QAction::triggered, this, [&station, count] { station.setUploadRetries(count); });
     }
+    // A job sets the retries: they are shown, and cannot be changed here while it is open.
+    const auto showRetries = [choices, &station] {
+        const QList<QAction*> entries = choices->actions();
+        const QString why = station.options().job
+                                ? tr("Set by the job \"%1\"").arg(station.options().job->name)
+                                : QString();
+        for (qsizetype count = 0; count < entries.size(); ++count) {
+            entries[count]->setChecked(count == station.uploadRetries());
+            entries[count]->setEnabled(why.isEmpty());
+            entries[count]->setToolTip(why);
+        }
+    };
+    showRetries();
+    connect(&session.jobs(), &WindowJobs::jobChanged, this, showRetries);
     // The boards plugged in come and go: the list is made when the menu opens.
     QMenu* slotNames = menu->addMenu(tr("Name a Slot"));
     connect(slotNames, &QMenu::aboutToShow, this,

@@ -96,7 +96,8 @@ void Station::setOptions(StationOptions options)
 void Station::setUploadRetries(int retries)
 {
     retries = std::clamp(retries, 0, StationOptions::maxRetries);
-    if (retries == m_options.retries)
+    // A job's retries are the engineer's decision, not a click's.
+    if (retries == m_options.retries || m_options.job)
         return;
     m_options.retries = retries;
     Q_EMIT optionsChanged(m_options);

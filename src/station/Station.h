@@ -105,7 +105,8 @@ public:
     QString changedImageRefusal() const;
     // Why the chosen image as accepted cannot be uploaded; empty when it can, or it has not been read yet.
     QString imageRefusal() const;
-    // Station > Retry a Failed Upload: how many more times a failed upload is tried (0 to 3).
+    // Station > Retry a Failed Upload: how many more times a failed upload is tried (0 to 3). Under a
+    // production job they are the job's, and setting them does nothing.
     int uploadRetries() const { return m_options.retries; }
     void setUploadRetries(int retries);
     // Uploads the image to the ticked boards: one board as the single upload, several as rows.

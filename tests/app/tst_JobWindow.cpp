@@ -7,6 +7,7 @@
 #include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 
@@ -69,6 +70,13 @@ private Q_SLOTS:
         QCOMPARE(options.job->fileSha256, sha256OfFile(job));
         QVERIFY(driver.window().contentView().session().jobs().jobPath() == job);
         QCOMPARE(WindowDriver::entries(*driver.menu(QStringLiteral("File/Open Recent Job"))), QStringList{job});
+        // The job's retries are shown, and no click changes them while it is open.
+        QMenu* retries = driver.menu(QStringLiteral("Station/Retry a Failed Upload"));
+        QCOMPARE(WindowDriver::entries(*retries), (QStringList{"[Never]", "[Up to 1 time]", "[Up to 2 times]",
+                                                                "[Up to 3 times]"}));
+        QVERIFY(retries->actions().at(2)->isChecked());
+        driver.window().contentView().station().setUploadRetries(0);
+        QCOMPARE(driver.window().contentView().station().options().retries, 2);
         QVERIFY2(driver.readTranscript(QStringLiteral("Console Output")).contains(
                      QStringLiteral("Opened the job \"Controller v2 line\" from %1: it flashes controller.hex "
                                     "(SHA-256 %2)")
@@ -80,6 +88,7 @@ private Q_SLOTS:
         QCOMPARE(driver.window().windowTitle(), plainTitle);
         QCOMPARE(driver.window().contentView().station().options().retries, 0);
         QVERIFY(!driver.window().contentView().station().options().job);
+        QVERIFY(retries->actions().at(0)->isChecked() && retries->actions().at(0)->isEnabled());
     }
 
     void aRefusedJobRaisesTheErrorAlertAndChangesNothing()
