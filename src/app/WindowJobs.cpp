@@ -92,9 +92,19 @@ void WindowJobs::fail(const QString& message)
     m_raiseError(message);
 }
 
+bool WindowJobs::refusesWhileUploading()
+{
+    if (!m_station.isUploading())
+        return false;
+    // Uploads under way flash what they began with; a job taking over halfway would leave their record
+    // lines naming the wrong job.
+    fail(tr("A job cannot be opened, saved or closed while uploads run: wait until they have ended."));
+    return true;
+}
+
 void WindowJobs::openJob()
 {
-    if (m_busy)
+    if (m_busy || refusesWhileUploading())
         return;
     if (const std::optional<QString> path = m_dialogs.openFile(startFolder()))
         openJobFile(*path);
@@ -102,7 +112,7 @@ void WindowJobs::openJob()
 
 void WindowJobs::openJobFile(const QString& path)
 {
-    if (m_busy)
+    if (m_busy || refusesWhileUploading())
         return;
     setBusy(true);
     const QString absolute = QFileInfo(path).absoluteFilePath();
@@ -123,7 +133,7 @@ void WindowJobs::openJobFile(const QString& path)
 
 void WindowJobs::newJobFromCurrentSettings()
 {
-    if (m_busy)
+    if (m_busy || refusesWhileUploading())
         return;
     const std::optional<QString> image = m_station.image();
     if (!image) {
@@ -173,7 +183,7 @@ void WindowJobs::newJobFromCurrentSettings()
 
 void WindowJobs::saveJobAs()
 {
-    if (m_busy || !m_job)
+    if (m_busy || !m_job || refusesWhileUploading())
         return;
     const std::optional<QString> path = m_dialogs.saveFile({tr("Save Job As"), m_jobPath, jobFilters()});
     if (!path)
@@ -196,7 +206,7 @@ void WindowJobs::saveJobAs()
 
 void WindowJobs::closeJob()
 {
-    if (!m_job)
+    if (!m_job || refusesWhileUploading())
         return;
     StationOptions options = m_ownOptions;
     options.stationMode = m_station.options().stationMode;
@@ -210,6 +220,9 @@ void WindowJobs::closeJob()
 
 void WindowJobs::take(const ProductionJob& job, const QString& path, const QString& told)
 {
+    // Uploads may have started while the file was read or written.
+    if (refusesWhileUploading())
+        return;
     if (!m_station.options().job)
         m_ownOptions = m_station.options();
     StationOptions options = job.stationOptions(m_ownOptions);

@@ -64,6 +64,8 @@ private:
     void take(const ProductionJob& job, const QString& path, const QString& told);
     void chooseImage(const QString& imagePath);
     void fail(const QString& message);
+    // Says why nothing is done while uploads run; false when none runs.
+    bool refusesWhileUploading();
     void setBusy(bool busy);
     QString startFolder() const;
 
