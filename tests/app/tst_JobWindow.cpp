@@ -117,6 +117,35 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("[No Job Opened Yet]")});
     }
 
+    void noJobIsOpenedWhileAnUploadRuns()
+    {
+        const WindowDesk desk({.listing = QStringLiteral("/dev/ttyACM0 serial Serial Port (USB) Arduino Mega\n"),
+                               .upload = QStringLiteral("echo 'Uploading...'; exec sleep 30")});
+        const QString job = desk.home().scratchPath() + QStringLiteral("/line.vfjob");
+        writeJobFile(job, jobFields(QStringLiteral("Line"), desk.imageFolder() + QStringLiteral("/blink.hex")));
+        ContentView::Dependencies dependencies = desk.dependencies();
+        dependencies.jobFileOpener = [&](const QString&) { return std::optional(job); };
+        WindowDriver driver(std::move(dependencies));
+        launch(driver);
+        QTest::mouseClick(driver.button(QStringLiteral("Browse...")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().selectedHexFile().has_value(), waitMs);
+        QTest::mouseClick(driver.button(QStringLiteral("Detect Boards")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.soleTickedBoard().has_value(), waitMs);
+        QTest::mouseClick(driver.button(QStringLiteral("3. Upload Firmware")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.window().contentView().station().isUploading(), waitMs);
+
+        openJobFromTheMenu(driver);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.alert(QStringLiteral("Error")), waitMs);
+        QCOMPARE(driver.alert(QStringLiteral("Error"))->informativeText(),
+                 QStringLiteral("A job cannot be opened, saved or closed while uploads run: wait until they have "
+                                "ended."));
+        QVERIFY(!driver.window().contentView().station().options().job);
+        QCOMPARE(driver.window().windowTitle(), plainTitle);
+        driver.answer(QStringLiteral("Error"), QStringLiteral("OK"));
+        driver.window().contentView().session().cancelUpload();
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.window().contentView().station().isUploading(), waitMs);
+    }
+
     void aNewJobIsSavedFromTheCurrentSettingsAndOfferedAgain()
     {
         const WindowDesk desk({});
