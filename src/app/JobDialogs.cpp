@@ -35,6 +35,8 @@ NewJobAsker systemNewJobAsker(QWidget* parent)
     return [parent](const QString& suggestedName) -> std::optional<NewJobAnswer> {
         QDialog dialog(parent);
         dialog.setWindowTitle(tr("New Job"));
+        // Wide enough for a line's name and the explanation in three lines.
+        dialog.setMinimumWidth(460);
         auto* name = new QLineEdit(suggestedName, &dialog);
         auto* passphrase = new QLineEdit(&dialog);
         passphrase->setEchoMode(QLineEdit::Password);

@@ -2,12 +2,19 @@
 #include "StandInJob.h"
 #include "WindowDesk.h"
 #include "WindowDriver.h"
+#include "app/JobDialogs.h"
 #include "job/EngineerPassphrase.h"
 #include "job/JobFile.h"
 #include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 #include <QMessageBox>
 #include <QTest>
 
@@ -144,6 +151,42 @@ private Q_SLOTS:
         driver.answer(QStringLiteral("Error"), QStringLiteral("OK"));
         driver.window().contentView().session().cancelUpload();
         QTRY_VERIFY_WITH_TIMEOUT(!driver.window().contentView().station().isUploading(), waitMs);
+    }
+
+    // The dialog itself: the name offered, the passphrase hidden and asked twice, OK only when both agree.
+    void theNewJobDialogAsksForTheNameAndThePassphraseTwice()
+    {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStringList seen;
+        QTimer answering;
+        answering.setInterval(50);
+        QObject::connect(&answering, &QTimer::timeout, &window, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            answering.stop();
+            const QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+            QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            seen << fields.at(0)->text() << QString::number(fields.at(1)->echoMode() == QLineEdit::Password)
+                 << QString::number(fields.at(2)->echoMode() == QLineEdit::Password);
+            fields.at(0)->setText(QStringLiteral("Line C"));
+            fields.at(1)->setText(QStringLiteral("pass phrase"));
+            fields.at(2)->setText(QStringLiteral("pass phrasf"));
+            seen << QString::number(ok->isEnabled());
+            dialog->grab().save(QStringLiteral(VANTREL_SCREENSHOT_DIR "/new-job-dialog.png"));
+            fields.at(2)->setText(QStringLiteral("pass phrase"));
+            seen << QString::number(ok->isEnabled());
+            ok->click();
+        });
+        answering.start();
+        const std::optional<NewJobAnswer> answer = systemNewJobAsker(&window)(QStringLiteral("blink"));
+        QCOMPARE(seen, (QStringList{"blink", "1", "1", "0", "1"}));
+        QVERIFY(answer.has_value());
+        QCOMPARE(answer->name, QStringLiteral("Line C"));
+        QCOMPARE(answer->passphrase, QStringLiteral("pass phrase"));
     }
 
     void aNewJobIsSavedFromTheCurrentSettingsAndOfferedAgain()
