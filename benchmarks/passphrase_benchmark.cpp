@@ -35,7 +35,8 @@ int main()
         if (!matched)
             return 1;
     }
-    std::printf("| engineer passphrase, Argon2id interactive (64 MiB, 2 passes) | median of %d | slowest |\n", runs);
+    std::printf("| engineer passphrase, Argon2id interactive (64 MiB, 2 passes) | median of %d | slowest |\n",
+                runs);
     std::printf("|---|---|---|\n");
     std::printf("| hash (saving a job) | %.1f ms | %.1f ms |\n", median(hashing),
                 *std::ranges::max_element(hashing));

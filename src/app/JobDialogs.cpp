@@ -42,10 +42,10 @@ NewJobAsker systemNewJobAsker(QWidget* parent)
         passphrase->setEchoMode(QLineEdit::Password);
         auto* again = new QLineEdit(&dialog);
         again->setEchoMode(QLineEdit::Password);
-        auto* explanation =
-            new QLabel(tr("The job takes the chosen image and the station's retries, time limits and slot names. "
-                          "The engineer passphrase is optional; only a hash of it is saved."),
-                       &dialog);
+        auto* explanation = new QLabel(
+            tr("The job takes the chosen image and the station's retries, time limits and slot names. "
+               "The engineer passphrase is optional; only a hash of it is saved."),
+            &dialog);
         explanation->setTextFormat(Qt::PlainText);
         explanation->setWordWrap(true);
         auto* mismatch = new QLabel(&dialog);

@@ -89,9 +89,8 @@ void MainWindow::addStationMenu()
     // A job sets the retries: they are shown, and cannot be changed here while it is open.
     const auto showRetries = [choices, &station] {
         const QList<QAction*> entries = choices->actions();
-        const QString why = station.options().job
-                                ? tr("Set by the job \"%1\"").arg(station.options().job->name)
-                                : QString();
+        const QString why =
+            station.options().job ? tr("Set by the job \"%1\"").arg(station.options().job->name) : QString();
         for (qsizetype count = 0; count < entries.size(); ++count) {
             entries[count]->setChecked(count == station.uploadRetries());
             entries[count]->setEnabled(why.isEmpty());
@@ -114,10 +113,11 @@ void MainWindow::addJobEntries(QMenu& file)
 {
     WindowJobs& jobs = m_contentView->session().jobs();
     file.setToolTipsVisible(true);
-    QAction* newJob = file.addAction(tr("New Job from Current Settings..."), &jobs,
-                                     &WindowJobs::newJobFromCurrentSettings);
-    newJob->setToolTip(tr("Save the chosen image (by its SHA-256) and the station's retries, time limits and slot "
-                          "names as a production job"));
+    QAction* newJob =
+        file.addAction(tr("New Job from Current Settings..."), &jobs, &WindowJobs::newJobFromCurrentSettings);
+    newJob->setToolTip(
+        tr("Save the chosen image (by its SHA-256) and the station's retries, time limits and slot "
+           "names as a production job"));
     QAction* open = file.addAction(tr("Open Job..."), &jobs, &WindowJobs::openJob);
     open->setShortcut(QKeySequence::Open);
     QMenu* recent = file.addMenu(tr("Open Recent Job"));

@@ -34,9 +34,9 @@ QString fileNameFor(const QString& jobName)
 
 } // namespace
 
-WindowJobs::WindowJobs(Station& station, StationSettings& settings, FirmwareFolder& folder, WindowState& state,
-                       ConsoleLog& console, Dialogs dialogs, std::function<void(const QString&)> raiseError,
-                       QObject* parent)
+WindowJobs::WindowJobs(Station& station, StationSettings& settings, FirmwareFolder& folder,
+                       WindowState& state, ConsoleLog& console, Dialogs dialogs,
+                       std::function<void(const QString&)> raiseError, QObject* parent)
     : QObject(parent)
     , m_station(station)
     , m_settings(settings)
@@ -154,17 +154,19 @@ void WindowJobs::newJobFromCurrentSettings()
     // all wait on the disk or the CPU, so none of them runs here.
     inBackground(
         this,
-        [imagePath = QFileInfo(*image).absoluteFilePath(), name = answer->name, passphrase = answer->passphrase,
-         options = m_station.options(), path = *path]() -> JobRead {
+        [imagePath = QFileInfo(*image).absoluteFilePath(), name = answer->name,
+         passphrase = answer->passphrase, options = m_station.options(), path = *path]() -> JobRead {
             const InspectedImage inspected = ImageInspection::readAndCheck(imagePath);
             if (!inspected.report.isAccepted())
-                return tr("The job was not saved: %1 cannot be uploaded: %2").arg(imagePath, inspected.report.refusal);
+                return tr("The job was not saved: %1 cannot be uploaded: %2")
+                    .arg(imagePath, inspected.report.refusal);
             ProductionJob job = ProductionJob::fromStation(name, imagePath, inspected.report.sha256, options);
             if (!passphrase.isEmpty()) {
                 job.passphraseHash = EngineerPassphrase::hash(passphrase);
                 if (job.passphraseHash.isEmpty())
-                    return tr("The job was not saved: the engineer passphrase could not be hashed (too little "
-                              "memory).");
+                    return tr(
+                        "The job was not saved: the engineer passphrase could not be hashed (too little "
+                        "memory).");
             }
             return JobFile::write(job, path);
         },

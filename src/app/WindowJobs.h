@@ -43,7 +43,8 @@ public:
 
     // File > Open Job...
     void openJob();
-    // Reads the job at `path` and, unless it is refused (the error alert says why, nothing changes), opens it.
+    // Reads the job at `path` and, unless it is refused (the error alert says why, nothing changes), opens
+    // it.
     void openJobFile(const QString& path);
     // File > New Job from Current Settings...
     void newJobFromCurrentSettings();

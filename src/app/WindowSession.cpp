@@ -62,12 +62,14 @@ WindowSession::WindowSession(Dependencies dependencies, QWidget* dialogWindow, Q
                     dependencies.urlOpener ? std::move(dependencies.urlOpener) : systemUrlOpener())
     , m_askSlotName(dependencies.slotNameAsker ? std::move(dependencies.slotNameAsker)
                                                : systemSlotNameAsker(dialogWindow))
-    , m_jobs(m_station, m_settings, m_firmwareFolder, m_state, m_console,
-             {dependencies.jobFileOpener ? std::move(dependencies.jobFileOpener) : systemJobFileOpener(dialogWindow),
-              dependencies.newJobAsker ? std::move(dependencies.newJobAsker) : systemNewJobAsker(dialogWindow),
-              dependencies.saveFileChooser ? std::move(dependencies.saveFileChooser)
-                                           : systemSaveFileChooser(dialogWindow)},
-             [this](const QString& message) { raiseError(message); })
+    , m_jobs(
+          m_station, m_settings, m_firmwareFolder, m_state, m_console,
+          {dependencies.jobFileOpener ? std::move(dependencies.jobFileOpener)
+                                      : systemJobFileOpener(dialogWindow),
+           dependencies.newJobAsker ? std::move(dependencies.newJobAsker) : systemNewJobAsker(dialogWindow),
+           dependencies.saveFileChooser ? std::move(dependencies.saveFileChooser)
+                                        : systemSaveFileChooser(dialogWindow)},
+          [this](const QString& message) { raiseError(message); })
 {
     const auto raise = [this](const QString& message) { raiseError(message); };
     m_settings.setProblemHandler(raise);

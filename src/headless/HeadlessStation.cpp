@@ -233,9 +233,10 @@ void HeadlessStation::imageChangedOnDisk()
     const QString howToUse =
         tr("send SIGUSR1 (kill -USR1 %1) to use it.").arg(QCoreApplication::applicationPid());
     if (change->report.isAccepted() && !m_station.changedImageRefusal().isEmpty()) {
-        problem(tr("%1 changed on disk and is never used: %2. Boards plugged in from now on wait until the file "
-                   "is the job's image again.")
-                    .arg(m_options.imagePath, m_station.changedImageRefusal()));
+        problem(
+            tr("%1 changed on disk and is never used: %2. Boards plugged in from now on wait until the file "
+               "is the job's image again.")
+                .arg(m_options.imagePath, m_station.changedImageRefusal()));
         return;
     }
     if (!change->report.isAccepted()) {

@@ -45,7 +45,8 @@ StationCommandLine::StationCommandLine()
 
 void StationCommandLine::addTo(QCommandLineParser& parser) const
 {
-    parser.addOptions({m_station, m_image, m_job, m_once, m_port, m_retries, m_record, m_stationName, m_json});
+    parser.addOptions(
+        {m_station, m_image, m_job, m_once, m_port, m_retries, m_record, m_stationName, m_json});
 }
 
 std::variant<HeadlessOptions, QString> StationCommandLine::read(const QCommandLineParser& parser) const

@@ -87,14 +87,16 @@ QString StationEvent::textLine() const
 {
     switch (kind) {
     case Kind::Ready: {
-        const QString ready = once ? tr("Uploading %1 to the boards present").arg(image)
-                                   : tr("Station ready: every board plugged in from now on gets %1").arg(image);
+        const QString ready =
+            once ? tr("Uploading %1 to the boards present").arg(image)
+                 : tr("Station ready: every board plugged in from now on gets %1").arg(image);
         if (jobName.isEmpty())
             return ready;
         const QString byJob =
             tr("%1, by the job \"%2\" (job file SHA-256 %3)").arg(ready, jobName, jobSha256.left(12));
-        return givenBesideJob.isEmpty() ? byJob
-                                        : tr("%1; given beside the job: %2").arg(byJob, givenBesideJob.join(u", "));
+        return givenBesideJob.isEmpty()
+                   ? byJob
+                   : tr("%1; given beside the job: %2").arg(byJob, givenBesideJob.join(u", "));
     }
     case Kind::Plugged:
         return tr("Plugged in: %1").arg(boardName(*this));

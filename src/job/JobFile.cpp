@@ -8,11 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
@@ -46,7 +46,8 @@ QString jsonText(const QJsonValue& value)
 
 bool isOneLine(const QString& text)
 {
-    return std::ranges::none_of(text, [](QChar character) { return character.category() == QChar::Other_Control; });
+    return std::ranges::none_of(text,
+                                [](QChar character) { return character.category() == QChar::Other_Control; });
 }
 
 bool isSha256(const QString& text)
@@ -100,7 +101,8 @@ public:
     std::optional<QString> path(const QJsonValue& value, const QString& name, const QString& sentence)
     {
         const QString text = value.toString();
-        if (!value.isString() || text.trimmed().isEmpty() || text.size() > maxPathLength || !isOneLine(text)) {
+        if (!value.isString() || text.trimmed().isEmpty() || text.size() > maxPathLength ||
+            !isOneLine(text)) {
             refuse(sentence.arg(name));
             return std::nullopt;
         }
@@ -133,8 +135,8 @@ bool readImage(JobReader& reader, const QJsonValue& value, ProductionJob& job)
         return reader.refuse(tr("\"image.path\" is missing"));
     if (!image->contains(u"sha256"))
         return reader.refuse(tr("\"image.sha256\" is missing: the job names its image by its SHA-256"));
-    const std::optional<QString> path =
-        reader.path(image->value(u"path"), QStringLiteral("image.path"), tr("\"%1\" must be the image file's path"));
+    const std::optional<QString> path = reader.path(image->value(u"path"), QStringLiteral("image.path"),
+                                                    tr("\"%1\" must be the image file's path"));
     if (!path)
         return false;
     job.imagePath = *path;
@@ -148,14 +150,15 @@ bool readImage(JobReader& reader, const QJsonValue& value, ProductionJob& job)
 bool readTimeLimits(JobReader& reader, const QJsonValue& value, ProductionJob& job)
 {
     const std::optional<QJsonObject> limits = reader.object(value, QStringLiteral("timeLimits"));
-    if (!limits || !reader.onlyKnown(*limits, {QStringLiteral("silenceSeconds"), QStringLiteral("totalSeconds")},
-                                     QStringLiteral("timeLimits.")))
+    if (!limits ||
+        !reader.onlyKnown(*limits, {QStringLiteral("silenceSeconds"), QStringLiteral("totalSeconds")},
+                          QStringLiteral("timeLimits.")))
         return false;
     const QString sentence = tr("\"%1\" must be a whole number of seconds from %2 to %3");
     if (limits->contains(u"silenceSeconds")) {
         job.silenceSeconds =
-            reader.wholeNumber(limits->value(u"silenceSeconds"), QStringLiteral("timeLimits.silenceSeconds"), 1,
-                               int(TimeLimitSettings::longestUploadSilence.count()), sentence);
+            reader.wholeNumber(limits->value(u"silenceSeconds"), QStringLiteral("timeLimits.silenceSeconds"),
+                               1, int(TimeLimitSettings::longestUploadSilence.count()), sentence);
         if (!job.silenceSeconds)
             return false;
     }
@@ -194,8 +197,8 @@ bool readRecord(JobReader& reader, const QJsonValue& value, ProductionJob& job)
         return false;
     if (!record->contains(u"folder"))
         return true;
-    const std::optional<QString> folder =
-        reader.path(record->value(u"folder"), QStringLiteral("record.folder"), tr("\"%1\" must be a folder's path"));
+    const std::optional<QString> folder = reader.path(
+        record->value(u"folder"), QStringLiteral("record.folder"), tr("\"%1\" must be a folder's path"));
     if (!folder)
         return false;
     job.recordFolder = *folder;
@@ -205,8 +208,9 @@ bool readRecord(JobReader& reader, const QJsonValue& value, ProductionJob& job)
 bool readOperator(JobReader& reader, const QJsonValue& value, ProductionJob& job)
 {
     const std::optional<QJsonObject> view = reader.object(value, QStringLiteral("operator"));
-    if (!view || !reader.onlyKnown(*view, {QStringLiteral("startInOperatorView"), QStringLiteral("passphraseHash")},
-                                   QStringLiteral("operator.")))
+    if (!view ||
+        !reader.onlyKnown(*view, {QStringLiteral("startInOperatorView"), QStringLiteral("passphraseHash")},
+                          QStringLiteral("operator.")))
         return false;
     if (view->contains(u"startInOperatorView")) {
         const QJsonValue start = view->value(u"startInOperatorView");
@@ -217,8 +221,8 @@ bool readOperator(JobReader& reader, const QJsonValue& value, ProductionJob& job
     if (view->contains(u"passphraseHash")) {
         const QJsonValue hash = view->value(u"passphraseHash");
         const QString text = hash.toString();
-        if (!hash.isString() || !text.startsWith(QLatin1StringView("$argon2id$")) || text.size() > maxHashLength ||
-            !isOneLine(text))
+        if (!hash.isString() || !text.startsWith(QLatin1StringView("$argon2id$")) ||
+            text.size() > maxHashLength || !isOneLine(text))
             return reader.refuse(tr("\"operator.passphraseHash\" is not a passphrase hash this program makes "
                                     "(it saves one when a job is saved with a passphrase)"));
         job.passphraseHash = text;
@@ -235,7 +239,8 @@ std::variant<ProductionJob, QString> parse(const QByteArray& bytes, const QStrin
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        return refusedFile(path, tr("it is not JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset));
+        return refusedFile(path,
+                           tr("it is not JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset));
     if (!document.isObject())
         return refusedFile(path, tr("it holds no JSON object"));
     const QJsonObject object = document.object();
@@ -245,9 +250,9 @@ std::variant<ProductionJob, QString> parse(const QByteArray& bytes, const QStrin
     job.fileSha256 = sha256Of(bytes);
     const QStringList sections{QStringLiteral("serialNumbers"), QStringLiteral("bootCheck"),
                                QStringLiteral("fleetStore")};
-    QStringList known{QStringLiteral("format"),     QStringLiteral("name"),   QStringLiteral("image"),
-                      QStringLiteral("retries"),    QStringLiteral("timeLimits"), QStringLiteral("slots"),
-                      QStringLiteral("record"),     QStringLiteral("operator")};
+    QStringList known{QStringLiteral("format"),  QStringLiteral("name"),       QStringLiteral("image"),
+                      QStringLiteral("retries"), QStringLiteral("timeLimits"), QStringLiteral("slots"),
+                      QStringLiteral("record"),  QStringLiteral("operator")};
     known.append(sections);
     const auto read = [&]() {
         if (!reader.onlyKnown(object, known, QString()))
@@ -263,15 +268,16 @@ std::variant<ProductionJob, QString> parse(const QByteArray& bytes, const QStrin
         const QJsonValue name = object.value(u"name");
         job.name = name.toString().trimmed();
         if (!name.isString() || job.name.isEmpty() || job.name.size() > maxNameLength || !isOneLine(job.name))
-            return reader.refuse(tr("\"name\" must be a name of one line, at most %1 characters").arg(maxNameLength));
+            return reader.refuse(
+                tr("\"name\" must be a name of one line, at most %1 characters").arg(maxNameLength));
         if (!object.contains(u"image"))
             return reader.refuse(tr("\"image\" is missing"));
         if (!readImage(reader, object.value(u"image"), job))
             return false;
         if (object.contains(u"retries")) {
-            const std::optional<int> retries =
-                reader.wholeNumber(object.value(u"retries"), QStringLiteral("retries"), 0, StationOptions::maxRetries,
-                                   tr("\"%1\" must be a whole number from %2 to %3"));
+            const std::optional<int> retries = reader.wholeNumber(
+                object.value(u"retries"), QStringLiteral("retries"), 0, StationOptions::maxRetries,
+                tr("\"%1\" must be a whole number from %2 to %3"));
             if (!retries)
                 return false;
             job.retries = *retries;
@@ -293,7 +299,8 @@ std::variant<ProductionJob, QString> parse(const QByteArray& bytes, const QStrin
                 return false;
             if (!settings->isEmpty())
                 return reader.refuse(
-                    tr("\"%1\" is not supported by this version yet: leave it out or empty ({})").arg(section));
+                    tr("\"%1\" is not supported by this version yet: leave it out or empty ({})")
+                        .arg(section));
         }
         return true;
     };
@@ -324,7 +331,8 @@ std::variant<ProductionJob, QString> read(const QString& path)
         return refusedFile(path, tr("its image %1 is not there").arg(job.imagePath));
     const InspectedImage image = ImageInspection::readAndCheck(job.imagePath);
     if (!image.report.isAccepted())
-        return refusedFile(path, tr("its image %1 cannot be uploaded: %2").arg(job.imagePath, image.report.refusal));
+        return refusedFile(
+            path, tr("its image %1 cannot be uploaded: %2").arg(job.imagePath, image.report.refusal));
     if (image.report.sha256 != job.imageSha256)
         return refusedFile(path, tr("its image %1 has SHA-256 %2, but the job expects %3")
                                      .arg(job.imagePath, image.report.sha256, job.imageSha256));
@@ -335,14 +343,13 @@ QByteArray toJson(const ProductionJob& job, const QString& path)
 {
     const QDir folder = QFileInfo(path).absoluteDir();
     const QString relative = folder.relativeFilePath(job.imagePath);
-    const bool inFolder = !relative.startsWith(QLatin1StringView("../")) && relative != QLatin1StringView("..") &&
-                          !QDir::isAbsolutePath(relative);
+    const bool inFolder = !relative.startsWith(QLatin1StringView("../")) &&
+                          relative != QLatin1StringView("..") && !QDir::isAbsolutePath(relative);
     QJsonObject object{
         {QStringLiteral("format"), ProductionJob::format},
         {QStringLiteral("name"), job.name},
-        {QStringLiteral("image"),
-         QJsonObject{{QStringLiteral("path"), inFolder ? relative : job.imagePath},
-                     {QStringLiteral("sha256"), job.imageSha256}}},
+        {QStringLiteral("image"), QJsonObject{{QStringLiteral("path"), inFolder ? relative : job.imagePath},
+                                              {QStringLiteral("sha256"), job.imageSha256}}},
         {QStringLiteral("retries"), job.retries},
     };
     QJsonObject limits;

@@ -38,8 +38,8 @@ struct ProductionJob
     // `station`'s options as this job sets them: the station's name and station mode stay the station's.
     StationOptions stationOptions(StationOptions station) const;
     // A job that flashes `imagePath` (whose SHA-256 is `imageSha256`) as the station runs now.
-    static ProductionJob fromStation(const QString& name, const QString& imagePath, const QString& imageSha256,
-                                     const StationOptions& station);
+    static ProductionJob fromStation(const QString& name, const QString& imagePath,
+                                     const QString& imageSha256, const StationOptions& station);
 
     friend bool operator==(const ProductionJob&, const ProductionJob&) = default;
 };

@@ -638,12 +638,14 @@ void Station::imageFileChanged()
                                        QLocale().toString(report.sizeBytes), report.shortSha256()));
     if (report.isAccepted() && m_options.job && report.sha256 != m_options.job->imageSha256) {
         // The job decides which bytes are flashed: no operator's confirmation takes this change.
-        m_console.appendToConsole(tr("The job \"%1\" holds this change for good: only the image with SHA-256 %2 "
-                                     "is flashed under it.")
-                                      .arg(m_options.job->name, m_options.job->imageSha256));
+        m_console.appendToConsole(
+            tr("The job \"%1\" holds this change for good: only the image with SHA-256 %2 "
+               "is flashed under it.")
+                .arg(m_options.job->name, m_options.job->imageSha256));
         if (m_stationMode.isOn())
-            m_console.appendToConsole(tr("Station mode: boards plugged in from now on wait until the file is the "
-                                         "job's image again"));
+            m_console.appendToConsole(
+                tr("Station mode: boards plugged in from now on wait until the file is the "
+                   "job's image again"));
     } else if (m_stationMode.isOn())
         m_console.appendToConsole(
             tr("Station mode: boards plugged in from now on wait until the changed image "

@@ -162,8 +162,8 @@ private Q_SLOTS:
     void jobAndTheFlagsBesideItAreRead()
     {
         const CommandLineRequest request =
-            readCommandLine({"vantrel-firmware-uploader", "--station", "--job", "/srv/line.vfjob", "--retries", "2",
-                             "--record", "/tmp/records", "--station-name", "Line 3"},
+            readCommandLine({"vantrel-firmware-uploader", "--station", "--job", "/srv/line.vfjob",
+                             "--retries", "2", "--record", "/tmp/records", "--station-name", "Line 3"},
                             QProcessEnvironment());
         QVERIFY(request.station);
         HeadlessOptions expected;
@@ -172,7 +172,8 @@ private Q_SLOTS:
         expected.retriesGiven = true;
         expected.recordFolder = QStringLiteral("/tmp/records");
         expected.stationName = QStringLiteral("Line 3");
-        expected.givenBesideJob = QStringList{"--retries 2", "--record /tmp/records", "--station-name Line 3"};
+        expected.givenBesideJob =
+            QStringList{"--retries 2", "--record /tmp/records", "--station-name Line 3"};
         QVERIFY(*request.station == expected);
 
         // Without --station the window opens the job.

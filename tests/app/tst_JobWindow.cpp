@@ -13,10 +13,10 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
-#include <QTimer>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -67,7 +67,8 @@ private Q_SLOTS:
 
         openJobFromTheMenu(driver);
         QTRY_COMPARE_WITH_TIMEOUT(driver.window().windowTitle(),
-                                  QStringLiteral("Vantrel Firmware Uploader - Job \"Controller v2 line\""), waitMs);
+                                  QStringLiteral("Vantrel Firmware Uploader - Job \"Controller v2 line\""),
+                                  waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(driver.state().selectedHexFile(), std::optional(image), waitMs);
         QCOMPARE(driver.state().hexDirectory(), std::optional(desk.imageFolder()));
         const StationOptions& options = driver.window().contentView().station().options();
@@ -76,18 +77,20 @@ private Q_SLOTS:
         QVERIFY(options.job.has_value());
         QCOMPARE(options.job->fileSha256, sha256OfFile(job));
         QVERIFY(driver.window().contentView().session().jobs().jobPath() == job);
-        QCOMPARE(WindowDriver::entries(*driver.menu(QStringLiteral("File/Open Recent Job"))), QStringList{job});
+        QCOMPARE(WindowDriver::entries(*driver.menu(QStringLiteral("File/Open Recent Job"))),
+                 QStringList{job});
         // The job's retries are shown, and no click changes them while it is open.
         QMenu* retries = driver.menu(QStringLiteral("Station/Retry a Failed Upload"));
-        QCOMPARE(WindowDriver::entries(*retries), (QStringList{"[Never]", "[Up to 1 time]", "[Up to 2 times]",
-                                                                "[Up to 3 times]"}));
+        QCOMPARE(WindowDriver::entries(*retries),
+                 (QStringList{"[Never]", "[Up to 1 time]", "[Up to 2 times]", "[Up to 3 times]"}));
         QVERIFY(retries->actions().at(2)->isChecked());
         driver.window().contentView().station().setUploadRetries(0);
         QCOMPARE(driver.window().contentView().station().options().retries, 2);
-        QVERIFY2(driver.readTranscript(QStringLiteral("Console Output")).contains(
-                     QStringLiteral("Opened the job \"Controller v2 line\" from %1: it flashes controller.hex "
-                                    "(SHA-256 %2)")
-                         .arg(job, sha256OfFile(image).left(12))),
+        QVERIFY2(driver.readTranscript(QStringLiteral("Console Output"))
+                     .contains(QStringLiteral(
+                                   "Opened the job \"Controller v2 line\" from %1: it flashes controller.hex "
+                                   "(SHA-256 %2)")
+                                   .arg(job, sha256OfFile(image).left(12))),
                  qPrintable(driver.readTranscript(QStringLiteral("Console Output"))));
 
         // Closing it gives the station its own options back.
@@ -113,7 +116,8 @@ private Q_SLOTS:
         openJobFromTheMenu(driver);
         QTRY_VERIFY_WITH_TIMEOUT(driver.alert(QStringLiteral("Error")), waitMs);
         const QString sentence =
-            QStringLiteral("The job file %1 cannot be used: \"retries\" must be a whole number from 0 to 3.").arg(job);
+            QStringLiteral("The job file %1 cannot be used: \"retries\" must be a whole number from 0 to 3.")
+                .arg(job);
         QCOMPARE(driver.alert(QStringLiteral("Error"))->informativeText(), sentence);
         driver.saveScreenshot(QStringLiteral("job-refused"));
         driver.answer(QStringLiteral("Error"), QStringLiteral("OK"));
@@ -126,10 +130,12 @@ private Q_SLOTS:
 
     void noJobIsOpenedWhileAnUploadRuns()
     {
-        const WindowDesk desk({.listing = QStringLiteral("/dev/ttyACM0 serial Serial Port (USB) Arduino Mega\n"),
-                               .upload = QStringLiteral("echo 'Uploading...'; exec sleep 30")});
+        const WindowDesk desk(
+            {.listing = QStringLiteral("/dev/ttyACM0 serial Serial Port (USB) Arduino Mega\n"),
+             .upload = QStringLiteral("echo 'Uploading...'; exec sleep 30")});
         const QString job = desk.home().scratchPath() + QStringLiteral("/line.vfjob");
-        writeJobFile(job, jobFields(QStringLiteral("Line"), desk.imageFolder() + QStringLiteral("/blink.hex")));
+        writeJobFile(job,
+                     jobFields(QStringLiteral("Line"), desk.imageFolder() + QStringLiteral("/blink.hex")));
         ContentView::Dependencies dependencies = desk.dependencies();
         dependencies.jobFileOpener = [&](const QString&) { return std::optional(job); };
         WindowDriver driver(std::move(dependencies));
@@ -143,9 +149,10 @@ private Q_SLOTS:
 
         openJobFromTheMenu(driver);
         QTRY_VERIFY_WITH_TIMEOUT(driver.alert(QStringLiteral("Error")), waitMs);
-        QCOMPARE(driver.alert(QStringLiteral("Error"))->informativeText(),
-                 QStringLiteral("A job cannot be opened, saved or closed while uploads run: wait until they have "
-                                "ended."));
+        QCOMPARE(
+            driver.alert(QStringLiteral("Error"))->informativeText(),
+            QStringLiteral("A job cannot be opened, saved or closed while uploads run: wait until they have "
+                           "ended."));
         QVERIFY(!driver.window().contentView().station().options().job);
         QCOMPARE(driver.window().windowTitle(), plainTitle);
         driver.answer(QStringLiteral("Error"), QStringLiteral("OK"));
@@ -208,7 +215,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(driver.state().selectedHexFile().has_value(), waitMs);
         driver.window().contentView().station().setUploadRetries(1);
 
-        WindowDriver::trigger(*driver.menu(QStringLiteral("File")), QStringLiteral("New Job from Current Settings..."));
+        WindowDriver::trigger(*driver.menu(QStringLiteral("File")),
+                              QStringLiteral("New Job from Current Settings..."));
         QTRY_COMPARE_WITH_TIMEOUT(driver.window().windowTitle(),
                                   QStringLiteral("Vantrel Firmware Uploader - Job \"Line B\""), waitMs);
         QCOMPARE(suggested, QStringList{desk.imageFolder() + QStringLiteral("/Line B.vfjob")});

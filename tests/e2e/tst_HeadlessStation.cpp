@@ -618,9 +618,10 @@ private Q_SLOTS:
         QVERIFY(home.installCore());
         QVERIFY(home.plugInBoard(1));
         const QString job = home.scratchPath() + QStringLiteral("/line.vfjob");
-        writeJobFile(job, jobFields(QStringLiteral("Bench line"), BenchHome::firmwarePath(QStringLiteral("bravo")),
-                                    {{"retries", 0},
-                                     {"record", QJsonObject{{"folder", home.scratchPath() + "/job-record"}}}}));
+        writeJobFile(job,
+                     jobFields(QStringLiteral("Bench line"), BenchHome::firmwarePath(QStringLiteral("bravo")),
+                               {{"retries", 0},
+                                {"record", QJsonObject{{"folder", home.scratchPath() + "/job-record"}}}}));
         const auto station = startStation(home, {QStringLiteral("--job"), job, QStringLiteral("--once"),
                                                  QStringLiteral("--retries"), QStringLiteral("1")});
         QVERIFY(finish(*station, uploadsMs));
@@ -628,10 +629,11 @@ private Q_SLOTS:
         const QString errors = QString::fromLocal8Bit(station->readAllStandardError());
         QVERIFY2(station->exitStatus() == QProcess::NormalExit && station->exitCode() == 0,
                  qPrintable(output + errors));
-        const QString ready = QStringLiteral("Uploading bench-bravo.hex to the boards present, by the job \"Bench "
-                                             "line\" (job file SHA-256 %1); given beside the job: --retries 1, "
-                                             "--record %2\n")
-                                  .arg(sha256OfFile(job).left(12), recordFolder(home));
+        const QString ready =
+            QStringLiteral("Uploading bench-bravo.hex to the boards present, by the job \"Bench "
+                           "line\" (job file SHA-256 %1); given beside the job: --retries 1, "
+                           "--record %2\n")
+                .arg(sha256OfFile(job).left(12), recordFolder(home));
         QVERIFY2(output.contains(ready), qPrintable(output));
 
         const QList<UploadRecord> written = records(home);
@@ -658,7 +660,8 @@ private Q_SLOTS:
         QVERIFY(finish(*station, waitMs));
         QCOMPARE(station->exitCode(), 2);
         QCOMPARE(QString::fromLocal8Bit(station->readAllStandardError()),
-                 QStringLiteral("The job file %1 cannot be used: its image %2 has SHA-256 %3, but the job expects %4.\n")
+                 QStringLiteral(
+                     "The job file %1 cannot be used: its image %2 has SHA-256 %3, but the job expects %4.\n")
                      .arg(job, image, sha256OfFile(image), QString(64, u'0')));
         QCOMPARE(station->readAllStandardOutput(), QByteArray());
         QVERIFY(!QFile::exists(recordFolder(home) + QStringLiteral("/uploads.jsonl")));

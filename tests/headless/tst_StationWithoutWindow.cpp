@@ -266,7 +266,8 @@ private Q_SLOTS:
         byJob.givenBesideJob = QStringList{"--retries 2", "--station-name bench-3"};
         QTest::newRow("ready, by a job with flags beside it")
             << byJob
-            << "Station ready: every board plugged in from now on gets blink.hex, by the job \"Line 2\" (job file "
+            << "Station ready: every board plugged in from now on gets blink.hex, by the job \"Line 2\" (job "
+               "file "
                "SHA-256 ab12cd34ef56); given beside the job: --retries 2, --station-name bench-3"
             << R"({"event":"ready","givenBesideJob":["--retries 2","--station-name bench-3"],"image":"blink.hex","job":"Line 2","jobSha256":"ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12","once":false,"sha256":"3f2a1b0c9d8e7777777777777777777777777777777777777777777777777777"})"
             << false;

@@ -27,7 +27,9 @@ private Q_SLOTS:
             QVERIFY(!hash.contains(passphrase));
         QVERIFY(sodium_init() >= 0);
         const QByteArray secret = passphrase.toUtf8();
-        QCOMPARE(crypto_pwhash_str_verify(hash.toLatin1().constData(), secret.constData(), quint64(secret.size())), 0);
+        QCOMPARE(
+            crypto_pwhash_str_verify(hash.toLatin1().constData(), secret.constData(), quint64(secret.size())),
+            0);
 
         QVERIFY(EngineerPassphrase::matches(hash, passphrase));
         QVERIFY(!EngineerPassphrase::matches(hash, passphrase + QStringLiteral(" ")));
@@ -40,7 +42,8 @@ private Q_SLOTS:
     {
         QVERIFY(!EngineerPassphrase::matches(QString(), QString()));
         QVERIFY(!EngineerPassphrase::matches(QStringLiteral("secret"), QStringLiteral("secret")));
-        QVERIFY(!EngineerPassphrase::matches(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$x$y"), QString()));
+        QVERIFY(
+            !EngineerPassphrase::matches(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$x$y"), QString()));
     }
 };
 

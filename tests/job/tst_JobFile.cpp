@@ -27,10 +27,7 @@ class JobFileTest : public QObject
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        replaceFile(imagePath(), smallestImage);
-    }
+    void init() { replaceFile(imagePath(), smallestImage); }
 
     void savedJobReadsBackAsTheSameJobAndOptions()
     {
@@ -65,7 +62,8 @@ private Q_SLOTS:
 
         // An image beside the job is named relative to it, so the folder can be moved as a whole.
         const QJsonObject written = QJsonDocument::fromJson(fileBytes(file)).object();
-        QCOMPARE(written.value("image").toObject().value("path").toString(), QStringLiteral("fw/controller-2.1.hex"));
+        QCOMPARE(written.value("image").toObject().value("path").toString(),
+                 QStringLiteral("fw/controller-2.1.hex"));
     }
 
     void jobMadeFromTheStationGivesTheStationItsOptionsBack()
@@ -81,7 +79,8 @@ private Q_SLOTS:
         const ProductionJob read = refusedOr(JobFile::read(file));
 
         StationOptions expected = station;
-        expected.job = JobIdentity{QStringLiteral("Line A"), sha256OfFile(file), imagePath(), sha256OfFile(imagePath())};
+        expected.job =
+            JobIdentity{QStringLiteral("Line A"), sha256OfFile(file), imagePath(), sha256OfFile(imagePath())};
         QCOMPARE(read.stationOptions(station), expected);
     }
 
@@ -89,8 +88,10 @@ private Q_SLOTS:
     {
         const QString file = path(QStringLiteral("sections.vfjob"));
         const QJsonObject image{{"path", "fw/controller-2.1.hex"}, {"sha256", sha256OfFile(imagePath())}};
-        writeJobFile(file, jobFields(QStringLiteral("S"), imagePath(),
-                                     {{"image", image}, {"serialNumbers", QJsonObject()}, {"bootCheck", QJsonObject()}}));
+        writeJobFile(
+            file,
+            jobFields(QStringLiteral("S"), imagePath(),
+                      {{"image", image}, {"serialNumbers", QJsonObject()}, {"bootCheck", QJsonObject()}}));
         // Written relative to the job's folder: the image is found there, not in the working folder.
         const ProductionJob read = refusedOr(JobFile::read(file));
         QCOMPARE(read.imagePath, imagePath());
@@ -104,36 +105,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("why");
 
         const QString range = QStringLiteral("\"%1\" must be a whole number of seconds from 1 to %2");
-        QTest::newRow("unknown field") << QJsonObject{{"retry", 1}} << "\"retry\" is not a field of a job file";
-        QTest::newRow("unknown nested field")
-            << QJsonObject{{"timeLimits", QJsonObject{{"silence", 3}}}}
-            << "\"timeLimits.silence\" is not a field of a job file";
+        QTest::newRow("unknown field")
+            << QJsonObject{{"retry", 1}} << "\"retry\" is not a field of a job file";
+        QTest::newRow("unknown nested field") << QJsonObject{{"timeLimits", QJsonObject{{"silence", 3}}}}
+                                              << "\"timeLimits.silence\" is not a field of a job file";
         QTest::newRow("unknown operator field")
             << QJsonObject{{"operator", QJsonObject{{"passphrase", "secret"}}}}
             << "\"operator.passphrase\" is not a field of a job file";
         QTest::newRow("format 2") << QJsonObject{{"format", 2}}
                                   << "\"format\" is 2, but this program reads job files of format 1";
-        QTest::newRow("format as text") << QJsonObject{{"format", "1"}}
-                                        << "\"format\" is \"1\", but this program reads job files of format 1";
+        QTest::newRow("format as text")
+            << QJsonObject{{"format", "1"}}
+            << "\"format\" is \"1\", but this program reads job files of format 1";
         QTest::newRow("empty name") << QJsonObject{{"name", "  "}}
                                     << "\"name\" must be a name of one line, at most 200 characters";
-        QTest::newRow("name of two lines") << QJsonObject{{"name", "a\nb"}}
-                                           << "\"name\" must be a name of one line, at most 200 characters";
-        QTest::newRow("retries 4") << QJsonObject{{"retries", 4}} << "\"retries\" must be a whole number from 0 to 3";
+        QTest::newRow("name of two lines")
+            << QJsonObject{{"name", "a\nb"}} << "\"name\" must be a name of one line, at most 200 characters";
+        QTest::newRow("retries 4") << QJsonObject{{"retries", 4}}
+                                   << "\"retries\" must be a whole number from 0 to 3";
         QTest::newRow("retries -1") << QJsonObject{{"retries", -1}}
                                     << "\"retries\" must be a whole number from 0 to 3";
         QTest::newRow("retries 1.5") << QJsonObject{{"retries", 1.5}}
                                      << "\"retries\" must be a whole number from 0 to 3";
-        QTest::newRow("retries as text") << QJsonObject{{"retries", "1"}}
-                                         << "\"retries\" must be a whole number from 0 to 3";
+        QTest::newRow("retries as text")
+            << QJsonObject{{"retries", "1"}} << "\"retries\" must be a whole number from 0 to 3";
         QTest::newRow("silence 0") << QJsonObject{{"timeLimits", QJsonObject{{"silenceSeconds", 0}}}}
                                    << range.arg("timeLimits.silenceSeconds").arg(600);
         QTest::newRow("silence 601") << QJsonObject{{"timeLimits", QJsonObject{{"silenceSeconds", 601}}}}
                                      << range.arg("timeLimits.silenceSeconds").arg(600);
         QTest::newRow("total 3601") << QJsonObject{{"timeLimits", QJsonObject{{"totalSeconds", 3601}}}}
                                     << range.arg("timeLimits.totalSeconds").arg(3600);
-        QTest::newRow("time limits not an object") << QJsonObject{{"timeLimits", 30}}
-                                                   << "\"timeLimits\" must be an object";
+        QTest::newRow("time limits not an object")
+            << QJsonObject{{"timeLimits", 30}} << "\"timeLimits\" must be an object";
         QTest::newRow("slot without a name") << QJsonObject{{"slots", QJsonObject{{"1-1.3", ""}}}}
                                              << "\"slots.1-1.3\" must be a name of one line";
         QTest::newRow("slot named by a number") << QJsonObject{{"slots", QJsonObject{{"1-1.3", 3}}}}
@@ -152,11 +155,13 @@ private Q_SLOTS:
                 << QJsonObject{{section, QJsonObject{{"seconds", 5}}}}
                 << QStringLiteral("\"%1\" is not supported by this version yet: leave it out or empty ({})")
                        .arg(section);
-            QTest::addRow("%s not an object", section) << QJsonObject{{section, QJsonArray()}}
-                                                       << QStringLiteral("\"%1\" must be an object").arg(section);
+            QTest::addRow("%s not an object", section)
+                << QJsonObject{{section, QJsonArray()}}
+                << QStringLiteral("\"%1\" must be an object").arg(section);
         }
-        QTest::newRow("image without SHA-256") << QJsonObject{{"image", QJsonObject{{"path", "fw/controller-2.1.hex"}}}}
-                                               << "\"image.sha256\" is missing: the job names its image by its SHA-256";
+        QTest::newRow("image without SHA-256")
+            << QJsonObject{{"image", QJsonObject{{"path", "fw/controller-2.1.hex"}}}}
+            << "\"image.sha256\" is missing: the job names its image by its SHA-256";
         QTest::newRow("SHA-256 too short")
             << QJsonObject{{"image", QJsonObject{{"path", "fw/controller-2.1.hex"}, {"sha256", "abc"}}}}
             << "\"image.sha256\" must be 64 hex digits";
@@ -164,8 +169,10 @@ private Q_SLOTS:
             << QJsonObject{{"image", QJsonObject{{"path", "fw/gone.hex"}, {"sha256", QString(64, u'a')}}}}
             << "its image %FOLDER%/fw/gone.hex is not there";
         QTest::newRow("image differs")
-            << QJsonObject{{"image", QJsonObject{{"path", "fw/controller-2.1.hex"}, {"sha256", QString(64, u'A')}}}}
-            << "its image %FOLDER%/fw/controller-2.1.hex has SHA-256 %SHA%, but the job expects " + QString(64, u'a');
+            << QJsonObject{{"image",
+                            QJsonObject{{"path", "fw/controller-2.1.hex"}, {"sha256", QString(64, u'A')}}}}
+            << "its image %FOLDER%/fw/controller-2.1.hex has SHA-256 %SHA%, but the job expects " +
+                   QString(64, u'a');
     }
 
     void refusedJobsSayWhy()
@@ -177,8 +184,10 @@ private Q_SLOTS:
 
         const std::variant<ProductionJob, QString> read = JobFile::read(file);
         QVERIFY(std::holds_alternative<QString>(read));
-        why.replace(QStringLiteral("%FOLDER%"), m_folder.path()).replace(QStringLiteral("%SHA%"), sha256OfFile(imagePath()));
-        QCOMPARE(std::get<QString>(read), QStringLiteral("The job file %1 cannot be used: %2.").arg(file, why));
+        why.replace(QStringLiteral("%FOLDER%"), m_folder.path())
+            .replace(QStringLiteral("%SHA%"), sha256OfFile(imagePath()));
+        QCOMPARE(std::get<QString>(read),
+                 QStringLiteral("The job file %1 cannot be used: %2.").arg(file, why));
     }
 
     void filesThatAreNoJobAreRefused_data()
@@ -209,7 +218,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("made");
         QTest::newRow("first") << QStringList() << "/j/a.vfjob" << QStringList{"/j/a.vfjob"};
         QTest::newRow("again, moved to the front")
-            << QStringList{"/j/b.vfjob", "/j/a.vfjob"} << "/j/./a.vfjob" << QStringList{"/j/a.vfjob", "/j/b.vfjob"};
+            << QStringList{"/j/b.vfjob", "/j/a.vfjob"} << "/j/./a.vfjob"
+            << QStringList{"/j/a.vfjob", "/j/b.vfjob"};
         QTest::newRow("the oldest dropped past eight")
             << QStringList{"1", "2", "3", "4", "5", "6", "7", "8"} << "9"
             << QStringList{"9", "1", "2", "3", "4", "5", "6", "7"};

@@ -62,7 +62,8 @@ private Q_SLOTS:
         }
         // The export has both, in columns of their own.
         const QList<QByteArray> csv =
-            UploadRecordCsv::fromJsonLines(fileBytes(fixture.recordFolder() + QStringLiteral("/uploads.jsonl")))
+            UploadRecordCsv::fromJsonLines(
+                fileBytes(fixture.recordFolder() + QStringLiteral("/uploads.jsonl")))
                 .csv.split('\n');
         QVERIFY(csv.first().endsWith(",imagePath,job,jobSha256\r"));
         QVERIFY2(csv.at(1).endsWith(("," + image + ",Controller v2 line," + job.fileSha256 + "\r").toUtf8()),
@@ -87,14 +88,16 @@ private Q_SLOTS:
         // A build writes another sound image over the job's.
         replaceFile(image, otherImage);
         QTRY_VERIFY_WITH_TIMEOUT(fixture.station.imageChanged(), waitMs);
-        const QString refusal = QStringLiteral("it no longer matches the job \"Controller v2 line\": its SHA-256 is "
-                                               "%1, but the job expects %2")
-                                    .arg(sha256OfFile(image), job.imageSha256);
+        const QString refusal =
+            QStringLiteral("it no longer matches the job \"Controller v2 line\": its SHA-256 is "
+                           "%1, but the job expects %2")
+                .arg(sha256OfFile(image), job.imageSha256);
         QCOMPARE(fixture.station.changedImageRefusal(), refusal);
-        QVERIFY2(fixture.transcript().contains(
-                     "The job \"Controller v2 line\" holds this change for good: only the image with SHA-256 " +
-                     job.imageSha256 + " is flashed under it.\n"),
-                 qPrintable(fixture.transcript()));
+        QVERIFY2(
+            fixture.transcript().contains(
+                "The job \"Controller v2 line\" holds this change for good: only the image with SHA-256 " +
+                job.imageSha256 + " is flashed under it.\n"),
+            qPrintable(fixture.transcript()));
 
         // "Use the changed image" does not take it; a board plugged in waits.
         desk.send(StandInDesk::megaAdded(acm1, "SN1"));
@@ -110,8 +113,9 @@ private Q_SLOTS:
         replaceFile(image, smallestImage);
         QTRY_COMPARE_WITH_TIMEOUT(fixture.recordLines().size(), 1, waitMs);
         QVERIFY(!fixture.station.imageChanged());
-        QVERIFY(fixture.transcript().contains("controller.hex is the image of the job \"Controller v2 line\" again; "
-                                              "it goes on being flashed.\n"));
+        QVERIFY(fixture.transcript().contains(
+            "controller.hex is the image of the job \"Controller v2 line\" again; "
+            "it goes on being flashed.\n"));
         QCOMPARE(fixture.recordLines().last().value("port").toString(), acm1);
         QCOMPARE(fixture.recordLines().last().value("outcome").toString(), QStringLiteral("done"));
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
@@ -124,7 +128,8 @@ private Q_SLOTS:
         desk.write(QStringLiteral("upload.sh"), QStringLiteral("echo flashed >> \"$HOME/flashed\""));
         fixture.tick({acm0});
         fixture.station.uploadToTickedBoards();
-        QTRY_VERIFY_WITH_TIMEOUT(fixture.station.singleUpload() && fixture.station.singleUpload()->hasEnded(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.station.singleUpload() && fixture.station.singleUpload()->hasEnded(),
+                                 waitMs);
         QCOMPARE(fixture.station.singleUpload()->outcome(), UploadOutcome::Failed);
         QCOMPARE(fixture.station.singleUpload()->uploadResult().error,
                  QStringLiteral("The image cannot be uploaded: its SHA-256 is %1, but the job expects %2")

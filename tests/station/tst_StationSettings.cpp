@@ -44,7 +44,8 @@ private Q_SLOTS:
             settings.setUploadRetries(2);
             settings.setSlotNames({{QStringLiteral("1-1.9"), QStringLiteral("Gone")}});
             settings.setSlotNames(slotNames);
-            settings.setRecentJobs({QStringLiteral("/srv/jobs/line, 2.vfjob"), QStringLiteral("/srv/jobs/a.vfjob")});
+            settings.setRecentJobs(
+                {QStringLiteral("/srv/jobs/line, 2.vfjob"), QStringLiteral("/srv/jobs/a.vfjob")});
             QVERIFY(settings.sync());
         }
         const StationSettings reopened(file);
@@ -55,8 +56,8 @@ private Q_SLOTS:
         QCOMPARE(reopened.uploadRetries(), 2);
         QCOMPARE(reopened.slotNames(), slotNames);
         QCOMPARE(reopened.slotName(QStringLiteral("usb1/1-2:1.0 %")), QStringLiteral("Prüfstand"));
-        QCOMPARE(reopened.recentJobs(),
-                 (QStringList{QStringLiteral("/srv/jobs/line, 2.vfjob"), QStringLiteral("/srv/jobs/a.vfjob")}));
+        QCOMPARE(reopened.recentJobs(), (QStringList{QStringLiteral("/srv/jobs/line, 2.vfjob"),
+                                                     QStringLiteral("/srv/jobs/a.vfjob")}));
     }
 
     void fewerTickedBoardsLeaveNoneBehind()

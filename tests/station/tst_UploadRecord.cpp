@@ -59,7 +59,8 @@ private Q_SLOTS:
                        "\"station\":\"bench-3\",\"appVersion\":\"0.2.0\","
                        "\"imagePath\":\"/home/op/firmware/Fw \\\"v2\\\".HEX\","
                        "\"job\":\"Controller v2 line\","
-                       "\"jobSha256\":\"5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8\"}\n"));
+                       "\"jobSha256\":"
+                       "\"5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8\"}\n"));
     }
 
     void unknownValuesAreNull()
@@ -83,8 +84,9 @@ private Q_SLOTS:
         QVERIFY(line.endsWith('\n'));
         QCOMPARE(line.count('\n'), 1);
         const QJsonObject object = QJsonDocument::fromJson(line).object();
-        for (const char* key : {"vid", "pid", "serialNumber", "exitCode", "arduinoCliVersion", "slot",
-                                "slotName", "reason", "station", "appVersion", "imagePath", "job", "jobSha256"})
+        for (const char* key :
+             {"vid", "pid", "serialNumber", "exitCode", "arduinoCliVersion", "slot", "slotName", "reason",
+              "station", "appVersion", "imagePath", "job", "jobSha256"})
             QVERIFY2(object.value(QLatin1StringView(key)).isNull(), key);
         QCOMPARE(object.value(u"outcome").toString(), QStringLiteral("cancelled"));
     }
@@ -152,8 +154,10 @@ private Q_SLOTS:
 
     void lineWrittenBeforeJobsExistedHasNone()
     {
-        const std::optional<UploadRecord> read = UploadRecord::fromJsonLine(
-            R"({"time":"2026-12-16T15:07:42+01:00","image":"a.hex","outcome":"done","imagePath":"/fw/a.hex"})");
+        const std::optional<UploadRecord> read =
+            UploadRecord::fromJsonLine(R"({"time":"2026-12-16T15:07:42+01:00",)"
+                                       R"("image":"a.hex","outcome":"done",)"
+                                       R"("imagePath":"/fw/a.hex"})");
         QVERIFY(read.has_value());
         QCOMPARE(read->imagePath, QStringLiteral("/fw/a.hex"));
         QCOMPARE(read->jobName, QString());
