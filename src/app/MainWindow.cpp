@@ -89,8 +89,8 @@ void MainWindow::addStationMenu()
     // A job sets the retries: they are shown, and cannot be changed here while it is open.
     const auto showRetries = [choices, &station] {
         const QList<QAction*> entries = choices->actions();
-        const QString why =
-            station.options().job ? tr("Set by the job \"%1\"").arg(station.options().job->name) : QString();
+        // Without the job's name: a tooltip takes a name that looks like markup for markup.
+        const QString why = station.options().job ? tr("Set by the open production job") : QString();
         for (qsizetype count = 0; count < entries.size(); ++count) {
             entries[count]->setChecked(count == station.uploadRetries());
             entries[count]->setEnabled(why.isEmpty());
@@ -149,10 +149,11 @@ void MainWindow::fillRecentJobs(QMenu& menu)
     const QStringList paths = jobs.recentJobs();
     for (const QString& path : paths) {
         // The path in full: two jobs of one name in different folders are told apart.
-        QAction* entry = menu.addAction(path);
+        // An "&" in a folder's name is shown, not taken for a shortcut's mark.
+        QAction* entry = menu.addAction(QString(path).replace(u'&', QStringLiteral("&&")));
         if (!QFileInfo::exists(path)) {
             entry->setEnabled(false);
-            entry->setToolTip(tr("%1 is no longer there").arg(path));
+            entry->setToolTip(tr("This job file is no longer there"));
             continue;
         }
         connect(entry, &QAction::triggered, &jobs, [&jobs, path] { jobs.openJobFile(path); });

@@ -46,8 +46,10 @@ QString jsonText(const QJsonValue& value)
 
 bool isOneLine(const QString& text)
 {
-    return std::ranges::none_of(text,
-                                [](QChar character) { return character.category() == QChar::Other_Control; });
+    return std::ranges::none_of(text, [](QChar character) {
+        return character.category() == QChar::Other_Control || character.category() == QChar::Separator_Line ||
+               character.category() == QChar::Separator_Paragraph;
+    });
 }
 
 bool isSha256(const QString& text)

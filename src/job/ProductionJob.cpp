@@ -1,5 +1,6 @@
 #include "job/ProductionJob.h"
 
+#include <algorithm>
 #include <chrono>
 
 JobIdentity ProductionJob::identity() const
@@ -24,11 +25,14 @@ StationOptions ProductionJob::stationOptions(StationOptions station) const
 
 namespace {
 
-std::optional<int> wholeSeconds(const std::optional<std::chrono::milliseconds>& limit)
+std::optional<int> wholeSeconds(const std::optional<std::chrono::milliseconds>& limit,
+                                std::chrono::seconds longest)
 {
     if (!limit)
         return std::nullopt;
-    return int(std::chrono::duration_cast<std::chrono::seconds>(*limit).count());
+    // A job counts in whole seconds, within what it may set: a shorter limit is rounded up, not lost.
+    return int(std::clamp(std::chrono::ceil<std::chrono::seconds>(*limit), std::chrono::seconds(1), longest)
+                   .count());
 }
 
 } // namespace
@@ -41,8 +45,9 @@ ProductionJob ProductionJob::fromStation(const QString& name, const QString& ima
     job.imagePath = imagePath;
     job.imageSha256 = imageSha256.toLower();
     job.retries = station.retries;
-    job.silenceSeconds = wholeSeconds(station.timeLimits.upload.silence);
-    job.totalSeconds = wholeSeconds(station.timeLimits.upload.total);
+    job.silenceSeconds =
+        wholeSeconds(station.timeLimits.upload.silence, TimeLimitSettings::longestUploadSilence);
+    job.totalSeconds = wholeSeconds(station.timeLimits.upload.total, TimeLimitSettings::longestUploadTotal);
     job.slotNames = station.slotNames.names();
     // The record folder stays each station's own: the window's is its user's data folder, no path for
     // another station to write to.

@@ -84,6 +84,20 @@ private Q_SLOTS:
         QCOMPARE(read.stationOptions(station), expected);
     }
 
+    void theStationsLimitsBecomeWholeSecondsAJobMaySet()
+    {
+        StationOptions station;
+        station.timeLimits.upload = {std::chrono::milliseconds(700), std::chrono::hours(2)};
+        const ProductionJob job =
+            ProductionJob::fromStation(QStringLiteral("L"), imagePath(), QString(64, u'a'), station);
+        QCOMPARE(job.silenceSeconds, std::optional(1));
+        QCOMPARE(job.totalSeconds, std::optional(3600));
+        station.timeLimits.upload = {std::nullopt, std::chrono::seconds(90)};
+        QCOMPARE(ProductionJob::fromStation(QStringLiteral("L"), imagePath(), QString(64, u'a'), station)
+                     .silenceSeconds,
+                 std::nullopt);
+    }
+
     void absentAndEmptySectionsAreAccepted()
     {
         const QString file = path(QStringLiteral("sections.vfjob"));
@@ -119,6 +133,9 @@ private Q_SLOTS:
             << "\"format\" is \"1\", but this program reads job files of format 1";
         QTest::newRow("empty name") << QJsonObject{{"name", "  "}}
                                     << "\"name\" must be a name of one line, at most 200 characters";
+        QTest::newRow("name with a line separator")
+            << QJsonObject{{"name", QStringLiteral("a\u2028b")}}
+            << "\"name\" must be a name of one line, at most 200 characters";
         QTest::newRow("name of two lines")
             << QJsonObject{{"name", "a\nb"}} << "\"name\" must be a name of one line, at most 200 characters";
         QTest::newRow("retries 4") << QJsonObject{{"retries", 4}}
