@@ -626,8 +626,9 @@ void Station::imageFileChanged()
     if (m_options.job && report.sha256 == m_options.job->imageSha256 && report.isAccepted()) {
         // The job's own bytes written again (a build putting the file back): nothing for anyone to confirm.
         m_guard.acceptChange();
-        m_console.appendToConsole(tr("%1 is the image of the job \"%2\" again; it goes on being flashed.")
-                                      .arg(QFileInfo(*m_image).fileName(), m_options.job->name));
+        m_console.appendToConsole(
+            tr("%1 was written again with the image of the job \"%2\"; it goes on being flashed.")
+                .arg(QFileInfo(*m_image).fileName(), m_options.job->name));
         Q_EMIT imageChangeAccepted();
         releaseBoardsHeldForImage();
         return;
@@ -666,9 +667,11 @@ QString Station::changedImageRefusal() const
 
 QString Station::imageRefusal() const
 {
-    if (!m_image || !m_guard.accepted())
-        return QString();
-    const HexImageReport& report = m_guard.accepted()->report;
+    return m_image && m_guard.accepted() ? refusalOf(m_guard.accepted()->report) : QString();
+}
+
+QString Station::refusalOf(const HexImageReport& report) const
+{
     if (!report.isAccepted() || !m_options.job || report.sha256 == m_options.job->imageSha256)
         return report.refusal;
     return tr("it is not the image of the job \"%1\": its SHA-256 is %2, but the job expects %3")
@@ -682,7 +685,8 @@ void Station::imageFirstRead(const ImageGuard::Fingerprint& found)
     // A file that is not there is the vanished image's case.
     if (!m_stationMode.isOn() || !found.exists)
         return;
-    if (report.isAccepted()) {
+    const QString refusal = refusalOf(report);
+    if (refusal.isEmpty()) {
         // Boards that came while it was being read take it once it is accepted.
         releaseBoardsHeldForImage();
         return;
@@ -691,7 +695,7 @@ void Station::imageFirstRead(const ImageGuard::Fingerprint& found)
     m_waiting.clear();
     noteWaiting();
     const QString stopped =
-        tr("Station mode was switched off: this image cannot be uploaded: %1").arg(report.refusal);
+        tr("Station mode was switched off: this image cannot be uploaded: %1").arg(refusal);
     setStationMode(false);
     m_console.appendToConsole(stopped);
     Q_EMIT errorRaised(stopped);

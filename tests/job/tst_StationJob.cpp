@@ -70,6 +70,37 @@ private Q_SLOTS:
                  csv.at(1).constData());
     }
 
+    void stationModeDoesNotFlashAnImageThatIsNotTheJobs()
+    {
+        const StandInDesk desk;
+        StationFixture fixture;
+        launchStationWith(fixture, desk, {}, waitMs);
+        const QString image = desk.home().scratchPath() + QStringLiteral("/controller.hex");
+        replaceFile(image, smallestImage);
+        const ProductionJob job = jobFor(desk.home().scratchPath(), image);
+        fixture.station.setOptions(job.stationOptions(fixture.station.options()));
+        fixture.station.setImage(job.imagePath);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.station.imageGuard().accepted().has_value(), waitMs);
+        fixture.station.setStationMode(true);
+        QVERIFY(fixture.station.stationMode());
+
+        // Another image chosen under the job: station mode goes off, saying why, and nothing is flashed.
+        const QString other = desk.home().scratchPath() + QStringLiteral("/other.hex");
+        replaceFile(other, otherImage);
+        fixture.station.setImage(other);
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.stationMode(), waitMs);
+        const QString refusal =
+            QStringLiteral("it is not the image of the job \"Controller v2 line\": its SHA-256 is "
+                           "%1, but the job expects %2")
+                .arg(sha256OfFile(other), job.imageSha256);
+        QCOMPARE(fixture.station.imageRefusal(), refusal);
+        QCOMPARE(fixture.errors.last(),
+                 "Station mode was switched off: this image cannot be uploaded: " + refusal);
+        desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        QTest::qWait(500);
+        QVERIFY(fixture.recordLines().isEmpty());
+    }
+
     void aChangeThatIsNotTheJobsImageIsHeldForGood()
     {
         const StandInDesk desk;
@@ -114,7 +145,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(fixture.recordLines().size(), 1, waitMs);
         QVERIFY(!fixture.station.imageChanged());
         QVERIFY(fixture.transcript().contains(
-            "controller.hex is the image of the job \"Controller v2 line\" again; "
+            "controller.hex was written again with the image of the job \"Controller v2 line\"; "
             "it goes on being flashed.\n"));
         QCOMPARE(fixture.recordLines().last().value("port").toString(), acm1);
         QCOMPARE(fixture.recordLines().last().value("outcome").toString(), QStringLiteral("done"));
