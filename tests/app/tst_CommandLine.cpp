@@ -126,7 +126,7 @@ private Q_SLOTS:
         QCOMPARE(reply->toStandardError, toStandardError);
         QVERIFY2(reply->text.startsWith(replyBegins), qPrintable(reply->text));
         if (replyBegins.contains(QStringLiteral("Usage"))) {
-            for (const char* option : {"--version", "--help", "--station", "--image", "--once", "--port",
+            for (const char* option : {"--version", "--help", "--station", "--image", "--job", "--once", "--port",
                                        "--station-name", "--json"})
                 QVERIFY2(reply->text.contains(QLatin1String(option)), qPrintable(reply->text));
             // Which failures --retries tries again, however the help is wrapped.

@@ -86,6 +86,11 @@ private Q_SLOTS:
         QVERIFY(retries->actions().at(2)->isChecked());
         driver.window().contentView().station().setUploadRetries(0);
         QCOMPARE(driver.window().contentView().station().options().retries, 2);
+        // What the station reports under the job is not taken for what the operator set.
+        driver.window().contentView().station().nameSlot(QStringLiteral("1-1.4"), QStringLiteral("Right"));
+        const StationSettings& remembered = driver.window().contentView().session().settings();
+        QCOMPARE(remembered.uploadRetries(), 0);
+        QVERIFY(remembered.slotNames().isEmpty());
         QVERIFY2(driver.readTranscript(QStringLiteral("Console Output"))
                      .contains(QStringLiteral(
                                    "Opened the job \"Controller v2 line\" from %1: it flashes controller.hex "
