@@ -176,6 +176,16 @@ bool HeadlessStation::takeJob()
     m_job = options.job;
     m_options.imagePath = job.imagePath;
     m_imageName = QFileInfo(job.imagePath).fileName();
+    // The run's first line: what it goes by, before anything is checked or touched.
+    StationEvent taken = event(StationEvent::Kind::JobTaken);
+    taken.jobName = job.name;
+    taken.jobSha256 = job.fileSha256;
+    taken.image = m_imageName;
+    taken.sha256 = job.imageSha256;
+    taken.retries = options.retries;
+    taken.recordFolder = options.recordFolder;
+    taken.givenBesideJob = m_options.givenBesideJob;
+    tell(taken);
     return true;
 }
 

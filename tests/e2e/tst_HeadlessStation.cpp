@@ -635,6 +635,12 @@ private Q_SLOTS:
                            "--record %2\n")
                 .arg(sha256OfFile(job).left(12), recordFolder(home));
         QVERIFY2(output.contains(ready), qPrintable(output));
+        // The first line says what the run goes by: the job, its image, and the flags that override it.
+        const QString image = BenchHome::firmwarePath(QStringLiteral("bravo"));
+        const QString first = QStringLiteral("Job \"Bench line\" (job file SHA-256 %1): bench-bravo.hex (SHA-256 %2), "
+                                             "retries 1, record in %3; given beside the job: --retries 1, --record %3\n")
+                                  .arg(sha256OfFile(job).left(12), sha256OfFile(image).left(12), recordFolder(home));
+        QVERIFY2(output.startsWith(first), qPrintable(output));
 
         const QList<UploadRecord> written = records(home);
         QCOMPARE(written.size(), 1);
