@@ -6,7 +6,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -123,10 +122,12 @@ void MainWindow::addJobEntries(QMenu& file)
     QMenu* recent = file.addMenu(tr("Open Recent Job"));
     recent->setToolTipsVisible(true);
     recent->setObjectName(QStringLiteral("recentJobs"));
-    // Whether each file is still there is asked when the menu opens, for a handful of files.
-    connect(recent, &QMenu::aboutToShow, this, [this, recent] { fillRecentJobs(*recent); });
+    // Whether each file is still there is looked at in the background as the menu opens; the entries
+    // follow when it is known.
+    connect(recent, &QMenu::aboutToShow, &jobs, &WindowJobs::checkRecentJobs);
     connect(&jobs, &WindowJobs::recentJobsChanged, this, [this, recent] { fillRecentJobs(*recent); });
     fillRecentJobs(*recent);
+    jobs.checkRecentJobs();
     QAction* saveAs = file.addAction(tr("Save Job As..."), &jobs, &WindowJobs::saveJobAs);
     QAction* close = file.addAction(tr("Close Job"), &jobs, &WindowJobs::closeJob);
     const auto showEntries = [&jobs, newJob, open, recent, saveAs, close] {
@@ -151,7 +152,7 @@ void MainWindow::fillRecentJobs(QMenu& menu)
         // The path in full: two jobs of one name in different folders are told apart.
         // An "&" in a folder's name is shown, not taken for a shortcut's mark.
         QAction* entry = menu.addAction(QString(path).replace(u'&', QStringLiteral("&&")));
-        if (!QFileInfo::exists(path)) {
+        if (!jobs.recentJobIsThere(path)) {
             entry->setEnabled(false);
             entry->setToolTip(tr("This job file is no longer there"));
             continue;

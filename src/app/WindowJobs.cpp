@@ -68,6 +68,26 @@ QStringList WindowJobs::recentJobs() const
     return m_settings.recentJobs();
 }
 
+void WindowJobs::checkRecentJobs()
+{
+    inBackground(
+        this,
+        [paths = recentJobs()] {
+            QStringList gone;
+            for (const QString& path : paths) {
+                if (!QFileInfo::exists(path))
+                    gone.append(path);
+            }
+            return gone;
+        },
+        [this](const QStringList& gone) {
+            if (gone == m_recentGone)
+                return;
+            m_recentGone = gone;
+            Q_EMIT recentJobsChanged();
+        });
+}
+
 QString WindowJobs::startFolder() const
 {
     if (!m_jobPath.isEmpty())
@@ -233,6 +253,7 @@ void WindowJobs::take(const ProductionJob& job, const QString& path, const QStri
     m_job = job;
     m_jobPath = path;
     m_settings.setRecentJobs(RecentJobs::withOpened(m_settings.recentJobs(), path));
+    m_recentGone.removeAll(path);
     Q_EMIT recentJobsChanged();
     m_console.appendToConsole(told);
     chooseImage(job.imagePath);

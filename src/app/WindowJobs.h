@@ -40,6 +40,11 @@ public:
     const QString& jobPath() const { return m_jobPath; }
     // The job files opened last, the latest first.
     QStringList recentJobs() const;
+    // Whether a recent job's file was there when last looked at (checkRecentJobs()); true until known.
+    bool recentJobIsThere(const QString& path) const { return !m_recentGone.contains(path); }
+    // Looks whether the recent jobs' files are still there, off the GUI thread (a folder may sit on a
+    // slow mount); recentJobsChanged() follows when that changed.
+    void checkRecentJobs();
 
     // File > Open Job...
     void openJob();
@@ -83,5 +88,7 @@ private:
     StationOptions m_ownOptions;
     // The job's image, chosen once its folder has been listed.
     std::optional<QString> m_imageToChoose;
+    // The recent jobs whose files were not there when last looked at.
+    QStringList m_recentGone;
     bool m_busy = false;
 };

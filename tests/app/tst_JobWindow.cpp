@@ -245,8 +245,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(driver.window().windowTitle(),
                                   QStringLiteral("Vantrel Firmware Uploader - Job \"Line B\""), waitMs);
         QVERIFY(QFile::remove(saved));
-        QCOMPARE(WindowDriver::entries(*driver.menu(QStringLiteral("File/Open Recent Job"))),
-                 QStringList{u'[' + saved + u']'});
+        // Looked at as the menu opens, off the GUI thread: the entry follows once that is known.
+        recent = driver.menu(QStringLiteral("File/Open Recent Job"));
+        QTRY_COMPARE_WITH_TIMEOUT(WindowDriver::entries(*recent), QStringList{u'[' + saved + u']'}, waitMs);
     }
 };
 
