@@ -9,7 +9,7 @@ ensure_packages "${APP_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 CONFIGURE_OPTIONS=(-DVANTREL_REQUIRE_BENCH=ON -DVANTREL_BUILD_BENCHMARKS=ON)
 configure_and_build --target console-benchmark console-append-benchmark stream-generator startup-probe \
     startup-phases bare-window-probe hex-listing-benchmark image-check-benchmark serial-pool-benchmark \
-    station-benchmark operator-view-benchmark >/dev/null
+    station-benchmark operator-view-benchmark passphrase-benchmark >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
@@ -23,6 +23,8 @@ echo
 "$BUILD_DIR/benchmarks/hex-listing-benchmark"
 "$BUILD_DIR/benchmarks/image-check-benchmark"
 "$BUILD_DIR/benchmarks/serial-pool-benchmark"
+echo
+"$BUILD_DIR/benchmarks/passphrase-benchmark"
 echo
 "$BUILD_DIR/benchmarks/console-append-benchmark"
 echo

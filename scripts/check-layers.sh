@@ -5,7 +5,7 @@
 #                        station, headless, ui or app
 #   boards, firmware,
 #   toolchain, serial,
-#   bootcheck,
+#   bootcheck, job,
 #   station, headless    the model: nothing from ui or app, so never the window's state (ui/WindowState.h)
 #   ui                   widgets and the window's state: only core and station (and ui itself)
 set -euo pipefail
@@ -17,9 +17,9 @@ forbidden() {
 }
 
 violations=$(
-    for folder in core exec; do forbidden "$folder" 'boards|firmware|toolchain|serial|bootcheck|station|headless|ui|app'; done
-    for folder in boards firmware toolchain serial bootcheck station headless; do forbidden "$folder" 'ui|app'; done
-    forbidden ui 'boards|firmware|toolchain|serial|bootcheck|exec|app'
+    for folder in core exec; do forbidden "$folder" 'boards|firmware|toolchain|serial|bootcheck|station|job|headless|ui|app'; done
+    for folder in boards firmware toolchain serial bootcheck station job headless; do forbidden "$folder" 'ui|app'; done
+    forbidden ui 'boards|firmware|toolchain|serial|bootcheck|exec|job|app'
 )
 if [ -n "$violations" ]; then
     echo "Includes across the layers (see scripts/check-layers.sh for the rules):" >&2

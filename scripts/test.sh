@@ -28,11 +28,12 @@ SANITIZERS="$REPO_ROOT/sanitizers"
 # The tests whose work crosses threads: folder listing, the tool's presence check and the installers,
 # image checks (the chosen image's reading by the station's guard, the inspection, and an upload's check
 # before its run), runs, the upload record's writes (one at a time on the pool), serial numbers (reserved
-# by boards at once, patched and settled on workers), and the window, which does all of these through the
-# same code.
+# by boards at once, patched and settled on workers), the window, which does all of these through the
+# same code, and production jobs (read, hashed and saved on the pool).
 THREADED_TESTS=(tst_firmware_folder tst_image_inspection tst_chosen_image_read tst_firmware_upload
     tst_tool_installer tst_core_installer tst_process_run tst_logged_tool_run tst_shell_launcher
-    tst_board_detection tst_upload_record_log tst_serial_pool tst_upload_job tst_main_window)
+    tst_board_detection tst_upload_record_log tst_serial_pool tst_upload_job tst_main_window
+    tst_station_job tst_job_window)
 
 # Widget tests draw on Qt's offscreen platform; no display is needed.
 export QT_QPA_PLATFORM=offscreen

@@ -55,7 +55,8 @@ QString usageOf(const QCommandLineParser& parser)
               "  %1 --station --image firmware.hex --once     uploads to every board present, then ends\n"
               "  %1 --station --image firmware.hex            flashes every board plugged in until "
               "interrupted\n"
-              "Exit codes: 0 all uploads done, 1 an upload failed, 2 bad arguments or a refused image,\n"
+              "  %1 --station --job line.vfjob                flashes by a production job until interrupted\n"
+              "Exit codes: 0 all uploads done, 1 an upload failed, 2 bad arguments, a refused image or job,\n"
               "3 arduino-cli or the AVR core missing, 130/143 interrupted by SIGINT/SIGTERM.\n")
                .arg(QLatin1String(ProjectMetadata::executableName));
 }
@@ -132,6 +133,7 @@ CommandLineRequest readCommandLine(const QStringList& arguments, const QProcessE
                                 "station without one.\n")
                                  .arg(QLatin1String(ProjectMetadata::executableName)),
                              1, true});
+    request.jobPath = station.jobPath(parser);
     return request;
 }
 

@@ -25,6 +25,8 @@ struct CommandLineRequest
     // Where the window or the station reads the slots of boards (--sysfs-root, the bench's tree of
     // simulated boards); empty: the system's own, /sys.
     QString sysRoot;
+    // The window opens this production job at launch (--job FILE); empty: none.
+    QString jobPath;
 };
 
 // The arguments include the program name first, as in argv. Qt's own options (-platform, -style, ...) are

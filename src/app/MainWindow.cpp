@@ -31,6 +31,8 @@ MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
     }
 
     QMenu* file = menuBar()->addMenu(tr("&File"));
+    addJobEntries(*file);
+    file->addSeparator();
     QAction* save = file->addAction(tr("Save Transcript..."), m_contentView, &ContentView::saveTranscript);
     save->setShortcut(QKeySequence::Save);
     QAction* record = file->addAction(tr("Open Upload Record"), &session, &WindowSession::openUploadRecord);
@@ -112,15 +114,28 @@ void MainWindow::addStationMenu()
     connect(&state, &WindowState::operatorViewChanged, useChanged, showUseChanged);
 
     QMenu* retries = menu->addMenu(tr("Retry a Failed Upload"));
+    retries->setToolTipsVisible(true);
     auto* choices = new QActionGroup(retries);
     for (int count = 0; count <= StationOptions::maxRetries; ++count) {
         QAction* choice =
             retries->addAction(count == 0 ? tr("Never") : tr("Up to %n time(s)", nullptr, count));
         choice->setCheckable(true);
-        choice->setChecked(count == station.uploadRetries());
         choices->addAction(choice);
         connect(choice, &QAction::triggered, this, [&station, count] { station.setUploadRetries(count); });
     }
+    // A job sets the retries: they are shown, and cannot be changed here while it is open.
+    const auto showRetries = [choices, &station] {
+        const QList<QAction*> entries = choices->actions();
+        // Without the job's name: a tooltip takes a name that looks like markup for markup.
+        const QString why = station.options().job ? tr("Set by the open production job") : QString();
+        for (qsizetype count = 0; count < entries.size(); ++count) {
+            entries[count]->setChecked(count == station.uploadRetries());
+            entries[count]->setEnabled(why.isEmpty());
+            entries[count]->setToolTip(why);
+        }
+    };
+    showRetries();
+    connect(&session.jobs(), &WindowJobs::jobChanged, this, showRetries);
     QAction* bootCheck = menu->addAction(tr("Boot Check..."), this, &MainWindow::showBootCheck);
     // The boards plugged in come and go: the list is made when the menu opens.
     QMenu* slotNames = menu->addMenu(tr("Name a Slot"));
@@ -151,6 +166,68 @@ void MainWindow::showBootCheck()
         session.station().setBootCheck(dialog->chosen());
     });
     dialog->open();
+}
+
+void MainWindow::addJobEntries(QMenu& file)
+{
+    WindowJobs& jobs = m_contentView->session().jobs();
+    file.setToolTipsVisible(true);
+    QAction* newJob =
+        file.addAction(tr("New Job from Current Settings..."), &jobs, &WindowJobs::newJobFromCurrentSettings);
+    newJob->setToolTip(
+        tr("Save the chosen image (by its SHA-256) and the station's retries, time limits and slot "
+           "names as a production job"));
+    QAction* open = file.addAction(tr("Open Job..."), &jobs, &WindowJobs::openJob);
+    open->setShortcut(QKeySequence::Open);
+    QMenu* recent = file.addMenu(tr("Open Recent Job"));
+    recent->setToolTipsVisible(true);
+    recent->setObjectName(QStringLiteral("recentJobs"));
+    // Whether each file is still there is looked at in the background as the menu opens; the entries
+    // follow when it is known.
+    connect(recent, &QMenu::aboutToShow, &jobs, &WindowJobs::checkRecentJobs);
+    connect(&jobs, &WindowJobs::recentJobsChanged, this, [this, recent] { fillRecentJobs(*recent); });
+    fillRecentJobs(*recent);
+    jobs.checkRecentJobs();
+    QAction* saveAs = file.addAction(tr("Save Job As..."), &jobs, &WindowJobs::saveJobAs);
+    QAction* close = file.addAction(tr("Close Job"), &jobs, &WindowJobs::closeJob);
+    const auto showEntries = [&jobs, newJob, open, recent, saveAs, close] {
+        const bool idle = !jobs.isBusy();
+        for (QAction* entry : {newJob, open, recent->menuAction()})
+            entry->setEnabled(idle);
+        saveAs->setEnabled(idle && jobs.job().has_value());
+        close->setEnabled(idle && jobs.job().has_value());
+    };
+    showEntries();
+    connect(&jobs, &WindowJobs::busyChanged, this, showEntries);
+    connect(&jobs, &WindowJobs::jobChanged, this, showEntries);
+    connect(&jobs, &WindowJobs::jobChanged, this, &MainWindow::showJob);
+}
+
+void MainWindow::fillRecentJobs(QMenu& menu)
+{
+    menu.clear();
+    WindowJobs& jobs = m_contentView->session().jobs();
+    const QStringList paths = jobs.recentJobs();
+    for (const QString& path : paths) {
+        // The path in full: two jobs of one name in different folders are told apart.
+        // An "&" in a folder's name is shown, not taken for a shortcut's mark.
+        QAction* entry = menu.addAction(QString(path).replace(u'&', QStringLiteral("&&")));
+        if (!jobs.recentJobIsThere(path)) {
+            entry->setEnabled(false);
+            entry->setToolTip(tr("This job file is no longer there"));
+            continue;
+        }
+        connect(entry, &QAction::triggered, &jobs, [&jobs, path] { jobs.openJobFile(path); });
+    }
+    if (paths.isEmpty())
+        menu.addAction(tr("No Job Opened Yet"))->setEnabled(false);
+}
+
+void MainWindow::showJob()
+{
+    const std::optional<ProductionJob>& job = m_contentView->session().jobs().job();
+    setWindowTitle(job ? tr("Vantrel Firmware Uploader - Job \"%1\"").arg(job->name)
+                       : tr("Vantrel Firmware Uploader"));
 }
 
 void MainWindow::setArduinoCliVersion(const std::optional<QString>& version)

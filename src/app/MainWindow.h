@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <optional>
 
+class QMenu;
 class QMessageBox;
 
 // The one window: titled, at least 600 x 600, holding a ContentView, with a Help menu whose About
@@ -53,6 +54,9 @@ private:
 
     void addViewMenu();
     void addStationMenu();
+    void addJobEntries(QMenu& file);
+    void showJob();
+    void fillRecentJobs(QMenu& menu);
     void askBeforeClosing();
 
     ContentView* m_contentView;

@@ -18,6 +18,11 @@ StationOptions read(const StationSettings& settings, StationOptions options)
 
 void write(StationSettings& settings, const StationOptions& options)
 {
+    // A job's retries and slot names are the job's, not what the operator set: they are not kept.
+    if (options.job) {
+        settings.setStationMode(options.stationMode);
+        return;
+    }
     settings.setUploadRetries(options.retries);
     settings.setSlotNames(options.slotNames.names());
     settings.setStationMode(options.stationMode);

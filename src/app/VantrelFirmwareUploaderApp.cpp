@@ -18,7 +18,7 @@ VantrelFirmwareUploaderApp::VantrelFirmwareUploaderApp(int& argc, char** argv)
     Translations::install(m_application);
 }
 
-int VantrelFirmwareUploaderApp::run(const QString& sysRoot)
+int VantrelFirmwareUploaderApp::run(const QString& sysRoot, const QString& jobPath)
 {
     const QString settingsFile = StationSettings().fileName();
     WindowInstance instance(settingsFile, WindowInstance::runtimeFolder());
@@ -44,6 +44,9 @@ int VantrelFirmwareUploaderApp::run(const QString& sysRoot)
     QObject::connect(&m_application, &QGuiApplication::commitDataRequest, &window,
                      [&window] { window.endWithoutAsking(); });
     window.show();
+    // A refused job is the error alert over the window, as from the File menu.
+    if (!jobPath.isEmpty())
+        window.contentView().session().jobs().openJobFile(jobPath);
     const int exitCode = QApplication::exec();
     return signalled.value_or(exitCode);
 }

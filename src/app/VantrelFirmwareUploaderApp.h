@@ -9,8 +9,9 @@ class VantrelFirmwareUploaderApp
 public:
     VantrelFirmwareUploaderApp(int& argc, char** argv);
 
-    // `sysRoot`: where the window reads the slots of boards; empty: /sys.
-    int run(const QString& sysRoot = QString());
+    // `sysRoot`: where the window reads the slots of boards; empty: /sys. `jobPath`: a production job the
+    // window opens once it shows; empty: none.
+    int run(const QString& sysRoot = QString(), const QString& jobPath = QString());
 
 private:
     QApplication m_application;

@@ -57,7 +57,7 @@ WindowSession::WindowSession(Dependencies dependencies, QWidget* dialogWindow, Q
     , m_boards(m_station)
     , m_rows(m_station.jobs())
     , m_fileActions(m_console,
-                    dependencies.saveFileChooser ? std::move(dependencies.saveFileChooser)
+                    dependencies.saveFileChooser ? dependencies.saveFileChooser
                                                  : systemSaveFileChooser(dialogWindow),
                     dependencies.urlOpener ? std::move(dependencies.urlOpener) : systemUrlOpener())
     , m_askSlotName(dependencies.slotNameAsker ? std::move(dependencies.slotNameAsker)
@@ -68,6 +68,14 @@ WindowSession::WindowSession(Dependencies dependencies, QWidget* dialogWindow, Q
     , m_playCue(dependencies.cuePlayer ? std::move(dependencies.cuePlayer)
                                        : [this](OperatorCue cue) { m_sounds.play(cue); })
     , m_operatorSounds(m_settings.operatorSounds())
+    , m_jobs(
+          m_station, m_settings, m_firmwareFolder, m_state, m_console,
+          {dependencies.jobFileOpener ? std::move(dependencies.jobFileOpener)
+                                      : systemJobFileOpener(dialogWindow),
+           dependencies.newJobAsker ? std::move(dependencies.newJobAsker) : systemNewJobAsker(dialogWindow),
+           dependencies.saveFileChooser ? std::move(dependencies.saveFileChooser)
+                                        : systemSaveFileChooser(dialogWindow)},
+          [this](const QString& message) { raiseError(message); })
 {
     const auto raise = [this](const QString& message) { raiseError(message); };
     m_settings.setProblemHandler(raise);

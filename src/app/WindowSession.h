@@ -2,9 +2,11 @@
 
 #include "app/OperatorSounds.h"
 #include "app/PassphraseAsker.h"
+#include "app/JobDialogs.h"
 #include "app/SlotNameAsker.h"
 #include "app/SystemFileActions.h"
 #include "app/WindowFileActions.h"
+#include "app/WindowJobs.h"
 #include "core/ConsoleLog.h"
 #include "exec/TimeLimitSettings.h"
 #include "firmware/FirmwareFolder.h"
@@ -64,6 +66,10 @@ public:
         PassphraseAsker passphraseAsker;
         // Empty: the operator view's sounds are played.
         CuePlayer cuePlayer;
+        // Empty: the system's open dialog chooses a job file; a small dialog asks a new job's name and
+        // passphrase. A job is saved through saveFileChooser.
+        JobFileOpener jobFileOpener;
+        NewJobAsker newJobAsker;
     };
 
     // `dialogWindow`: the window the system's dialogs open over.
@@ -80,6 +86,8 @@ public:
     UploadJobTableModel& rows() { return m_rows; }
     FirmwareFolder& firmwareFolder() { return m_firmwareFolder; }
     WindowFileActions& fileActions() { return m_fileActions; }
+    // The File menu's production jobs.
+    WindowJobs& jobs() { return m_jobs; }
 
     void appendToConsole(const QString& text) { m_console.appendToConsole(text); }
     void detectBoards() { m_station.detectBoards(); }
@@ -154,4 +162,5 @@ private:
     OperatorSounds m_sounds;
     CuePlayer m_playCue;
     bool m_operatorSounds = true;
+    WindowJobs m_jobs;
 };

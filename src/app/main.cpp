@@ -50,5 +50,5 @@ int main(int argc, char** argv)
 
     VantrelFirmwareUploaderApp app(argc, argv);
     removeLeftoverStagingFolders();
-    return app.run(request.sysRoot);
+    return app.run(request.sysRoot, request.jobPath);
 }

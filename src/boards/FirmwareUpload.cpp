@@ -87,6 +87,12 @@ FirmwareUpload::Prepared FirmwareUpload::prepare(const UploadRequest& request, c
         prepared.failure = tr("The image cannot be uploaded: %1").arg(image.report.refusal);
         return prepared;
     }
+    if (!request.requiredSha256.isEmpty() && image.report.sha256 != request.requiredSha256) {
+        prepared.wrongImage = true;
+        prepared.failure = tr("The image cannot be uploaded: its SHA-256 is %1, but the job expects %2")
+                               .arg(image.report.sha256, request.requiredSha256);
+        return prepared;
+    }
     if (const PortCheck::Result portCheck = PortCheck::check(request.port, ports); !portCheck.isUsable()) {
         prepared.failure = portCheck.message;
         return prepared;
@@ -115,7 +121,7 @@ void FirmwareUpload::startTool(const Prepared& prepared)
     m_portLock = prepared.lock;
     m_result.sizeBytes = prepared.report.sizeBytes;
     m_result.sha256 = prepared.report.sha256;
-    if (prepared.report.isAccepted())
+    if (prepared.report.isAccepted() && !prepared.wrongImage)
         m_readImage = prepared.image;
     if (prepared.patch && prepared.patch->refusal.isEmpty()) {
         m_result.flashedSerial = prepared.patch->serialText;
@@ -131,9 +137,10 @@ void FirmwareUpload::startTool(const Prepared& prepared)
         return;
     }
     if (!prepared.failure.isEmpty()) {
-        // A copy that cannot be made for this board is the image's (or its numbers') fault, not the board's.
-        m_result.imageRefused =
-            !prepared.report.isAccepted() || (prepared.patch && !prepared.patch->refusal.isEmpty());
+        // A copy that cannot be made for this board is the image's (or its numbers') fault, not the board's;
+        // so are bytes other than the job's.
+        m_result.imageRefused = !prepared.report.isAccepted() || prepared.wrongImage ||
+                                (prepared.patch && !prepared.patch->refusal.isEmpty());
         end(UploadOutcome::Failed, prepared.failure, std::nullopt);
         return;
     }

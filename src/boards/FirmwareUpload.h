@@ -95,6 +95,8 @@ private:
         FileLock lock;
         // Why the tool must not run: a refused image or an unusable port.
         QString failure;
+        // The image is sound but not the one the upload requires.
+        bool wrongImage = false;
     };
     static Prepared prepare(const UploadRequest& request, const PortSystem& ports);
     void startTool(const Prepared& prepared);

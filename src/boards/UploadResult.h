@@ -23,6 +23,8 @@ struct UploadRequest
     // Makes the copy to flash from the checked bytes (a board's own serial number written in); none:
     // the checked bytes are flashed as they are.
     ImagePatcher patch;
+    // Lower-case hex; when set, an image whose bytes have another SHA-256 is refused (a production job's).
+    QString requiredSha256;
 };
 
 // Everything known of one finished upload: how it ended and why, the image as it was flashed, and

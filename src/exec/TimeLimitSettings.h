@@ -16,5 +16,10 @@ struct TimeLimitSettings
     RunLimits toolInstallation{std::nullopt, std::chrono::minutes(20)};
     RunLimits coreInstallation{std::nullopt, std::chrono::minutes(20)};
 
+    // The widest an upload's limits may be set (a production job sets them): a board that does not answer
+    // holds its slot no longer than this.
+    static constexpr std::chrono::seconds longestUploadSilence{std::chrono::minutes(10)};
+    static constexpr std::chrono::seconds longestUploadTotal{std::chrono::hours(1)};
+
     bool operator==(const TimeLimitSettings&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "exec/ToolLocation.h"
 #include "firmware/ImageInspection.h"
 #include "serial/SerialPool.h"
+#include "job/JobFile.h"
 #include "station/UploadJob.h"
 
 #include <QCoreApplication>
@@ -106,6 +107,10 @@ void HeadlessStation::start()
     if (m_started)
         return;
     m_started = true;
+    if (!m_options.jobPath.isEmpty() && !takeJob()) {
+        finish(Refused);
+        return;
+    }
     // The same checks and words as the window's, before any board is touched.
     const InspectedImage image = ImageInspection::readAndCheck(m_options.imagePath);
     if (!image.report.isAccepted()) {
@@ -168,6 +173,37 @@ void HeadlessStation::start()
     m_station.startWatching();
 }
 
+bool HeadlessStation::takeJob()
+{
+    const std::variant<ProductionJob, QString> read = JobFile::read(m_options.jobPath);
+    if (const QString* refusal = std::get_if<QString>(&read)) {
+        problem(*refusal);
+        return false;
+    }
+    const ProductionJob& job = std::get<ProductionJob>(read);
+    StationOptions options = job.stationOptions(m_station.options());
+    // What is given beside the job is the operator's word for this run.
+    if (m_options.retriesGiven)
+        options.retries = m_options.retries;
+    if (!m_options.recordFolder.isEmpty())
+        options.recordFolder = m_options.recordFolder;
+    m_station.setOptions(options);
+    m_job = options.job;
+    m_options.imagePath = job.imagePath;
+    m_imageName = QFileInfo(job.imagePath).fileName();
+    // The run's first line: what it goes by, before anything is checked or touched.
+    StationEvent taken = event(StationEvent::Kind::JobTaken);
+    taken.jobName = job.name;
+    taken.jobSha256 = job.fileSha256;
+    taken.image = m_imageName;
+    taken.sha256 = job.imageSha256;
+    taken.retries = options.retries;
+    taken.recordFolder = options.recordFolder;
+    taken.givenBesideJob = m_options.givenBesideJob;
+    tell(taken);
+    return true;
+}
+
 void HeadlessStation::firstListingSettled()
 {
     if (m_uploadsChosen || m_ending || m_ended)
@@ -177,6 +213,11 @@ void HeadlessStation::firstListingSettled()
     ready.image = m_imageName;
     ready.once = m_options.once;
     ready.sha256 = m_imageSha256;
+    if (m_job) {
+        ready.jobName = m_job->name;
+        ready.jobSha256 = m_job->fileSha256;
+        ready.givenBesideJob = m_options.givenBesideJob;
+    }
     tell(ready);
     if (!m_options.once)
         return;
@@ -216,6 +257,13 @@ void HeadlessStation::imageChangedOnDisk()
     }
     const QString howToUse =
         tr("send SIGUSR1 (kill -USR1 %1) to use it.").arg(QCoreApplication::applicationPid());
+    if (change->report.isAccepted() && !m_station.changedImageRefusal().isEmpty()) {
+        problem(
+            tr("%1 changed on disk and is never used: %2. Boards plugged in from now on wait until the file "
+               "is the job's image again.")
+                .arg(m_options.imagePath, m_station.changedImageRefusal()));
+        return;
+    }
     if (!change->report.isAccepted()) {
         problem(tr("%1 changed on disk and cannot be uploaded as it is now: %2. Boards plugged in from now "
                    "on wait until it is rewritten and used: %3")
@@ -293,6 +341,11 @@ void HeadlessStation::useChangedImage()
     if (!change) {
         problem(tr("SIGUSR1: %1 has not changed since the station took it; there is no changed image to use.")
                     .arg(m_options.imagePath));
+        return;
+    }
+    if (change->report.isAccepted() && !m_station.changedImageRefusal().isEmpty()) {
+        // The job's image may still come back: the boards wait for it.
+        problem(tr("SIGUSR1: the changed image is never used: %1").arg(m_station.changedImageRefusal()));
         return;
     }
     if (!change->report.isAccepted()) {

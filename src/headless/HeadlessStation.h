@@ -28,7 +28,7 @@ public:
     {
         AllDone = 0,
         SomeFailed = 1,
-        Refused = 2,     // bad arguments or a refused image
+        Refused = 2,     // bad arguments, a refused image or a refused job
         ToolMissing = 3, // arduino-cli or the AVR core is not installed
     };
 
@@ -71,6 +71,8 @@ private:
     StationEvent event(StationEvent::Kind kind) const;
     void tell(StationEvent event);
     void problem(const QString& sentence);
+    // Reads the --job file and takes its options, the flags beside it over them; false when it is refused.
+    bool takeJob();
     void firstListingSettled();
     void watchEnded(const QString& reason);
     void imageChangedOnDisk();
@@ -98,6 +100,8 @@ private:
     int m_cancelled = 0;
     // The SHA-256 of the image the station uploads.
     QString m_imageSha256;
+    // The job it runs by (--job); none without one.
+    std::optional<JobIdentity> m_job;
     // A record line could not be written.
     bool m_recordFailed = false;
     bool m_started = false;

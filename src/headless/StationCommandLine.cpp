@@ -72,11 +72,16 @@ StationCommandLine::StationCommandLine()
                   tr("The baud rate the boot check reads the board at (default %1).")
                       .arg(BootCheckSettings::defaultBaud),
                   tr("rate"))
+    , m_job(QStringLiteral("job"),
+            tr("Runs by this production job file (.vfjob): its image, retries, time limits, slot names and "
+               "record folder. --retries and --record given beside it override the job's; --image cannot be "
+               "given with it."),
+            tr("file"))
 {}
 
 void StationCommandLine::addTo(QCommandLineParser& parser) const
 {
-    parser.addOptions({m_station, m_image, m_once, m_port, m_retries, m_record, m_stationName, m_json,
+    parser.addOptions({m_station, m_image, m_job, m_once, m_port, m_retries, m_record, m_stationName, m_json,
                        m_serialAddress, m_serialFormat, m_serialFirst, m_serialLast, m_serialWidth,
                        m_serialPrefix, m_serialFile, m_checkPattern, m_checkSeconds, m_checkBaud});
 }
@@ -84,10 +89,19 @@ void StationCommandLine::addTo(QCommandLineParser& parser) const
 std::variant<HeadlessOptions, QString> StationCommandLine::read(const QCommandLineParser& parser) const
 {
     HeadlessOptions options;
-    options.imagePath = parser.value(m_image);
-    if (options.imagePath.isEmpty())
-        return tr("--station needs the image to upload: --image PATH");
-    options.imagePath = QDir::current().absoluteFilePath(options.imagePath);
+    if (parser.isSet(m_job)) {
+        // The job names its image by path and SHA-256: another image beside it would be neither.
+        if (parser.isSet(m_image))
+            return tr("--image cannot be given with --job: the job names its image");
+        if (parser.value(m_job).isEmpty())
+            return tr("--job needs a job file");
+        options.jobPath = QDir::current().absoluteFilePath(parser.value(m_job));
+    } else {
+        options.imagePath = parser.value(m_image);
+        if (options.imagePath.isEmpty())
+            return tr("--station needs the image to upload: --image PATH (or a job: --job FILE)");
+        options.imagePath = QDir::current().absoluteFilePath(options.imagePath);
+    }
     options.once = parser.isSet(m_once);
     options.ports = parser.values(m_port);
     if (!options.ports.isEmpty() && !options.once)
@@ -133,6 +147,15 @@ std::variant<HeadlessOptions, QString> StationCommandLine::read(const QCommandLi
         options.bootCheck = check;
     } else if (parser.isSet(m_checkSeconds) || parser.isSet(m_checkBaud)) {
         return tr("--check-seconds and --check-baud go with --check-pattern");
+    }
+    options.retriesGiven = parser.isSet(m_retries);
+    if (!options.jobPath.isEmpty()) {
+        if (options.retriesGiven)
+            options.givenBesideJob.append(QStringLiteral("--retries %1").arg(options.retries));
+        if (parser.isSet(m_record))
+            options.givenBesideJob.append(QStringLiteral("--record %1").arg(options.recordFolder));
+        if (parser.isSet(m_stationName))
+            options.givenBesideJob.append(QStringLiteral("--station-name %1").arg(options.stationName));
     }
     if (!parser.positionalArguments().isEmpty())
         return tr("Unexpected argument: %1").arg(parser.positionalArguments().first());
@@ -186,4 +209,10 @@ StationCommandLine::readSerialNumbers(const QCommandLineParser& parser) const
         return said;
     }
     return std::optional(std::get<SerialNumberScheme>(read));
+}
+
+QString StationCommandLine::jobPath(const QCommandLineParser& parser) const
+{
+    const QString path = parser.value(m_job);
+    return path.isEmpty() ? QString() : QDir::current().absoluteFilePath(path);
 }

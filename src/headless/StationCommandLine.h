@@ -20,6 +20,8 @@ struct HeadlessOptions
     QStringList ports;
     // How many more times a failed upload is tried (0 to StationOptions::maxRetries).
     int retries = 0;
+    // --retries was given (it then overrides a job's).
+    bool retriesGiven = false;
     // The folder uploads.jsonl is written to; empty: the window's.
     QString recordFolder;
     // The station's name in the record; empty: the host's name.
@@ -30,6 +32,12 @@ struct HeadlessOptions
     std::optional<SerialNumberScheme> serialNumbers;
     // --check-pattern (with --check-seconds, --check-baud): the boot check after each upload; none: off.
     std::optional<BootCheckSettings> bootCheck;
+    // The production job (.vfjob) the station runs by, its full path; empty: none. It names the image
+    // (imagePath stays empty); the flags given beside it are listed in `givenBesideJob`.
+    QString jobPath;
+    // The flags given with a job, as the run's first line echoes them: "--retries 2", "--record /srv/r".
+    // --retries and --record override the job's values.
+    QStringList givenBesideJob;
 
     bool operator==(const HeadlessOptions&) const = default;
 };
@@ -45,6 +53,8 @@ public:
     bool asksForStation(const QCommandLineParser& parser) const { return parser.isSet(m_station); }
     // The options of a parsed command line that asks for the station, or why they cannot be used.
     std::variant<HeadlessOptions, QString> read(const QCommandLineParser& parser) const;
+    // The job file given with --job, as a full path; empty when none. The window opens it at launch.
+    QString jobPath(const QCommandLineParser& parser) const;
 
 private:
     QCommandLineOption m_station;
@@ -62,10 +72,11 @@ private:
     QCommandLineOption m_serialWidth;
     QCommandLineOption m_serialPrefix;
     QCommandLineOption m_serialFile;
-
-    std::variant<std::optional<SerialNumberScheme>, QString>
-    readSerialNumbers(const QCommandLineParser& parser) const;
     QCommandLineOption m_checkPattern;
     QCommandLineOption m_checkSeconds;
     QCommandLineOption m_checkBaud;
+    QCommandLineOption m_job;
+
+    std::variant<std::optional<SerialNumberScheme>, QString>
+    readSerialNumbers(const QCommandLineParser& parser) const;
 };

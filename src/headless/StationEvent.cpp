@@ -3,6 +3,7 @@
 #include "station/UploadRecord.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -60,6 +61,8 @@ QString StationEvent::outcomeName(UploadOutcome outcome)
 QString StationEvent::kindName(Kind kind)
 {
     switch (kind) {
+    case Kind::JobTaken:
+        return QStringLiteral("job");
     case Kind::Ready:
         return QStringLiteral("ready");
     case Kind::Plugged:
@@ -85,9 +88,26 @@ QString StationEvent::kindName(Kind kind)
 QString StationEvent::textLine() const
 {
     switch (kind) {
-    case Kind::Ready:
-        return once ? tr("Uploading %1 to the boards present").arg(image)
-                    : tr("Station ready: every board plugged in from now on gets %1").arg(image);
+    case Kind::JobTaken: {
+        const QString job = tr("Job \"%1\" (job file SHA-256 %2): %3 (SHA-256 %4), retries %5, record in %6")
+                                .arg(jobName, jobSha256.left(12), image, sha256.left(12),
+                                     QString::number(retries), recordFolder);
+        return givenBesideJob.isEmpty()
+                   ? job
+                   : tr("%1; given beside the job: %2").arg(job, givenBesideJob.join(u", "));
+    }
+    case Kind::Ready: {
+        const QString ready =
+            once ? tr("Uploading %1 to the boards present").arg(image)
+                 : tr("Station ready: every board plugged in from now on gets %1").arg(image);
+        if (jobName.isEmpty())
+            return ready;
+        const QString byJob =
+            tr("%1, by the job \"%2\" (job file SHA-256 %3)").arg(ready, jobName, jobSha256.left(12));
+        return givenBesideJob.isEmpty()
+                   ? byJob
+                   : tr("%1; given beside the job: %2").arg(byJob, givenBesideJob.join(u", "));
+    }
     case Kind::Plugged:
         return tr("Plugged in: %1").arg(boardName(*this));
     case Kind::Unplugged:
@@ -136,8 +156,20 @@ QByteArray StationEvent::jsonLine() const
     put("flashedSerial", flashedSerial);
     put("sha256", sha256);
     switch (kind) {
+    case Kind::JobTaken:
+        put("job", jobName);
+        put("jobSha256", jobSha256);
+        put("recordFolder", recordFolder);
+        object.insert(QStringLiteral("retries"), retries);
+        if (!givenBesideJob.isEmpty())
+            object.insert(QStringLiteral("givenBesideJob"), QJsonArray::fromStringList(givenBesideJob));
+        break;
     case Kind::Ready:
         object.insert(QStringLiteral("once"), once);
+        put("job", jobName);
+        put("jobSha256", jobSha256);
+        if (!givenBesideJob.isEmpty())
+            object.insert(QStringLiteral("givenBesideJob"), QJsonArray::fromStringList(givenBesideJob));
         break;
     case Kind::UploadStarted:
         object.insert(QStringLiteral("attempt"), attempt);

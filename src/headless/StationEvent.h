@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // One thing that happened at the station without a window, printed as one line for people or as one
@@ -15,6 +16,7 @@ struct StationEvent
 {
     enum class Kind
     {
+        JobTaken,       // the run goes by a production job (--job): the first line, with the settings it runs by
         Ready,          // the boards present are known: uploads start (--once) or boards are awaited
         Plugged,        // a board was plugged in
         Unplugged,      // a board was pulled out
@@ -51,6 +53,14 @@ struct StationEvent
     int cancelled = 0;
     // Ready: whether uploads start now (--once) rather than when boards are plugged in.
     bool once = false;
+    // JobTaken and Ready: the job the station runs by (its name and its file's SHA-256; empty: none), and
+    // the flags given beside it ("--retries 2").
+    QString jobName;
+    QString jobSha256;
+    QStringList givenBesideJob;
+    // JobTaken: the retries and the record folder the run goes by, the job's or the flags' beside it.
+    int retries = 0;
+    QString recordFolder;
 
     // Whether the line for people goes to standard error.
     bool isFailure() const;
@@ -58,7 +68,7 @@ struct StationEvent
     QString textLine() const;
     // One compact JSON object, without its line break.
     QByteArray jsonLine() const;
-    // The name of `kind` in JSON: "ready", "plugged", "unplugged", "started", "phase", "ended",
+    // The name of `kind` in JSON: "job", "ready", "plugged", "unplugged", "started", "phase", "ended",
     // "confirmed", "problem", "summary".
     static QString kindName(Kind kind);
     // How the line for people and JSON's "result" word an outcome: "Done", "Failed", "Cancelled",

@@ -103,7 +103,8 @@ void Station::setOptions(StationOptions options)
 void Station::setUploadRetries(int retries)
 {
     retries = std::clamp(retries, 0, StationOptions::maxRetries);
-    if (retries == m_options.retries)
+    // A job's retries are the engineer's decision, not a click's.
+    if (retries == m_options.retries || m_options.job)
         return;
     m_options.retries = retries;
     Q_EMIT optionsChanged(m_options);
@@ -351,6 +352,10 @@ UploadJob& Station::startRow(const WatchedBoard& board, const QString& image, bo
 void Station::prepareJob(UploadJob& job)
 {
     job.setRetries(m_options.retries);
+    // Under a production job only its image's bytes are flashed, whichever file is chosen or however it
+    // changed since.
+    if (m_options.job)
+        job.setRequiredSha256(m_options.job->imageSha256);
     job.setRetryDelay(m_retryDelay);
     job.setSerialNumbers(&m_serials);
     connect(&job, &UploadJob::serialNumberTaken, &m_serials, &SerialNumbers::refresh);
@@ -417,6 +422,10 @@ void Station::recordUpload(const UploadResult& result, UploadJob& job, std::func
     record.slotName = m_options.slotNames.slotName(record.slot);
     record.attempt = job.attempt();
     record.attempts = job.attempts();
+    if (m_options.job) {
+        record.jobName = m_options.job->name;
+        record.jobSha256 = m_options.job->fileSha256;
+    }
     m_recorder.append(record, &job, [this, report](const UploadRecorder::Written& written) {
         report();
         if (written.mended)
@@ -611,6 +620,9 @@ QString Station::waitingText(const UploadJob& job) const
             return board.identity.matches(job.board().identity);
         });
     };
+    if (waits(m_heldForImage) && m_options.job && m_guard.hasChange() && !changedImageRefusal().isEmpty() &&
+        m_guard.change()->report.isAccepted())
+        return tr("Waiting for the job's image to be back");
     if (waits(m_heldForImage))
         return m_guard.accepted() ? tr("Waiting for the changed image (Use the changed image)")
                                   : tr("Waiting for the image to be checked");
@@ -647,11 +659,31 @@ void Station::imageFileChanged()
     if (!change || !m_image)
         return;
     const HexImageReport& report = change->report;
+    if (m_options.job && report.sha256 == m_options.job->imageSha256 && report.isAccepted()) {
+        // The job's own bytes written again (a build putting the file back): nothing for anyone to confirm.
+        m_guard.acceptChange();
+        m_console.appendToConsole(
+            tr("%1 was written again with the image of the job \"%2\"; it goes on being flashed.")
+                .arg(QFileInfo(*m_image).fileName(), m_options.job->name));
+        Q_EMIT imageChangeAccepted();
+        releaseBoardsHeldForImage();
+        return;
+    }
     m_console.appendToConsole(tr("%1 changed on disk at %2: %3 bytes, SHA-256 %4")
                                   .arg(QFileInfo(*m_image).fileName(),
                                        m_guard.changedAt().toString(QStringLiteral("HH:mm")),
                                        QLocale().toString(report.sizeBytes), report.shortSha256()));
-    if (m_stationMode.isOn())
+    if (report.isAccepted() && m_options.job && report.sha256 != m_options.job->imageSha256) {
+        // The job decides which bytes are flashed: no operator's confirmation takes this change.
+        m_console.appendToConsole(
+            tr("The job \"%1\" holds this change for good: only the image with SHA-256 %2 "
+               "is flashed under it.")
+                .arg(m_options.job->name, m_options.job->imageSha256));
+        if (m_stationMode.isOn())
+            m_console.appendToConsole(
+                tr("Station mode: boards plugged in from now on wait until the file is the "
+                   "job's image again"));
+    } else if (m_stationMode.isOn())
         m_console.appendToConsole(
             tr("Station mode: boards plugged in from now on wait until the changed image "
                "is confirmed (Use the changed image)"));
@@ -660,12 +692,26 @@ void Station::imageFileChanged()
 
 QString Station::changedImageRefusal() const
 {
-    return m_guard.hasChange() ? m_guard.change()->report.refusal : QString();
+    if (!m_guard.hasChange())
+        return QString();
+    const HexImageReport& report = m_guard.change()->report;
+    if (!report.isAccepted() || !m_options.job || report.sha256 == m_options.job->imageSha256)
+        return report.refusal;
+    return tr("it no longer matches the job \"%1\": its SHA-256 is %2, but the job expects %3")
+        .arg(m_options.job->name, report.sha256, m_options.job->imageSha256);
 }
 
 QString Station::imageRefusal() const
 {
-    return m_image && m_guard.accepted() ? m_guard.accepted()->report.refusal : QString();
+    return m_image && m_guard.accepted() ? refusalOf(m_guard.accepted()->report) : QString();
+}
+
+QString Station::refusalOf(const HexImageReport& report) const
+{
+    if (!report.isAccepted() || !m_options.job || report.sha256 == m_options.job->imageSha256)
+        return report.refusal;
+    return tr("it is not the image of the job \"%1\": its SHA-256 is %2, but the job expects %3")
+        .arg(m_options.job->name, report.sha256, m_options.job->imageSha256);
 }
 
 void Station::imageFirstRead(const ImageGuard::Fingerprint& found)
@@ -675,7 +721,8 @@ void Station::imageFirstRead(const ImageGuard::Fingerprint& found)
     // A file that is not there is the vanished image's case.
     if (!m_stationMode.isOn() || !found.exists)
         return;
-    if (report.isAccepted()) {
+    const QString refusal = refusalOf(report);
+    if (refusal.isEmpty()) {
         // Boards that came while it was being read take it once it is accepted.
         releaseBoardsHeldForImage();
         return;
@@ -684,7 +731,7 @@ void Station::imageFirstRead(const ImageGuard::Fingerprint& found)
     m_waiting.clear();
     noteWaiting();
     const QString stopped =
-        tr("Station mode was switched off: this image cannot be uploaded: %1").arg(report.refusal);
+        tr("Station mode was switched off: this image cannot be uploaded: %1").arg(refusal);
     setStationMode(false);
     m_console.appendToConsole(stopped);
     Q_EMIT errorRaised(stopped);

@@ -106,7 +106,8 @@ public:
     QString changedImageRefusal() const;
     // Why the chosen image as accepted cannot be uploaded; empty when it can, or it has not been read yet.
     QString imageRefusal() const;
-    // Station > Retry a Failed Upload: how many more times a failed upload is tried (0 to 3).
+    // Station > Retry a Failed Upload: how many more times a failed upload is tried (0 to 3). Under a
+    // production job they are the job's, and setting them does nothing.
     int uploadRetries() const { return m_options.retries; }
     void setUploadRetries(int retries);
     // Station > Boot Check: the check after each upload from now on; none: off.
@@ -216,6 +217,8 @@ private:
     void imageFileChanged();
     void imageFileVanished();
     void imageFirstRead(const ImageGuard::Fingerprint& found);
+    // Why `report`'s image is not uploaded: its check's refusal, or that it is not the job's; empty when it is.
+    QString refusalOf(const HexImageReport& report) const;
     // Station mode cannot flash with a refused image: says so and leaves it off.
     bool refusesStationMode(const QString& before);
     void releaseBoardsHeldForImage();

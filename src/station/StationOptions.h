@@ -3,13 +3,14 @@
 #include "bootcheck/BootCheckSettings.h"
 #include "exec/TimeLimitSettings.h"
 #include "serial/SerialNumberScheme.h"
+#include "station/JobIdentity.h"
 #include "station/SlotNames.h"
 
 #include <QString>
 #include <optional>
 
 // How the station works, as one plain value handed to it: the window builds it from what it remembers,
-// the command line from its flags. What the operator changes through the station comes back in
+// a job file or the command line from its flags. What the operator changes through the station comes back in
 // Station::optionsChanged.
 struct StationOptions
 {
@@ -29,6 +30,8 @@ struct StationOptions
     std::optional<SerialNumberScheme> serialNumbers;
     // Station > Boot Check: each successful upload is followed by a check of the board's line; none: off.
     std::optional<BootCheckSettings> bootCheck;
+    // The production job the station runs by; none: the operator's own choices.
+    std::optional<JobIdentity> job;
 
     bool operator==(const StationOptions&) const = default;
 };

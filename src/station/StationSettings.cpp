@@ -25,6 +25,7 @@ constexpr QLatin1StringView bootCheckSecondsKey("bootCheck/seconds");
 constexpr QLatin1StringView bootCheckBaudKey("bootCheck/baud");
 constexpr QLatin1StringView portKey("port");
 constexpr QLatin1StringView serialNumberKey("serialNumber");
+constexpr QLatin1StringView recentJobsKey("jobs/recent");
 
 // Longer than any path, serial number or name this program writes.
 constexpr qsizetype maxTextLength = 4096;
@@ -114,6 +115,13 @@ void StationSettings::checkStoredValues()
     });
     check(bootCheckBaudKey, [](const QVariant& value) {
         return isWholeNumberIn(value, BootCheckSettings::minBaud, BootCheckSettings::maxBaud);
+    });
+    check(recentJobsKey, [](const QVariant& value) {
+        // One path is kept as a text, several as a list.
+        const QStringList paths = value.toStringList();
+        return (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QStringList) &&
+               paths.size() <= maxRecentJobs &&
+               std::ranges::all_of(paths, [](const QString& path) { return isText(QVariant(path)); });
     });
     check(windowGeometryKey, [](const QVariant& value) {
         return value.typeId() == QMetaType::QByteArray && value.toByteArray().size() <= maxGeometrySize;
@@ -396,6 +404,19 @@ StationTally StationSettings::stationTally() const
 void StationSettings::setStationTally(const StationTally& tally)
 {
     m_settings->setValue(stationTallyKey, QString::fromUtf8(tally.toJson()));
+}
+
+QStringList StationSettings::recentJobs() const
+{
+    QStringList paths = m_settings->value(recentJobsKey).toStringList();
+    paths.removeAll(QString());
+    return paths.first(std::min<qsizetype>(paths.size(), maxRecentJobs));
+}
+
+void StationSettings::setRecentJobs(const QStringList& paths)
+{
+    m_settings->setValue(recentJobsKey, paths.first(std::min<qsizetype>(paths.size(), maxRecentJobs)));
+    saved();
 }
 
 bool StationSettings::sync()

@@ -83,6 +83,11 @@ public:
     // settings' problem and not used.
     std::optional<SerialNumberScheme> serialNumbers() const;
 
+    // The job files opened last, the latest first (see RecentJobs); at most maxRecentJobs.
+    static constexpr int maxRecentJobs = 8;
+    QStringList recentJobs() const;
+    void setRecentJobs(const QStringList& paths);
+
     // Writes pending changes to storage now; returns whether that worked (QSettings says no more).
     bool sync();
 

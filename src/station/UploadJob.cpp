@@ -79,7 +79,7 @@ void UploadJob::startAttempt()
     ImagePatcher patch;
     if (m_serial)
         patch = [serial = m_serial](const QByteArray& bytes) { return serial->patch(bytes); };
-    m_upload.start({m_imagePath, m_board.board.port, m_upload.readImage(), std::move(patch)});
+    m_upload.start({m_imagePath, m_board.board.port, m_upload.readImage(), std::move(patch), m_requiredSha256});
     Q_EMIT changed();
 }
 

@@ -61,6 +61,8 @@ public:
     // Each board gets its own number from `numbers`, written into its copy of the image; set it before
     // start(). What becomes of the number is settled with `numbers` once the job has finished().
     void setSerialNumbers(SerialNumbers* numbers) { m_serialNumbers = numbers; }
+    // Flashes only an image with this SHA-256 (lower-case hex; empty: any); set it before start().
+    void setRequiredSha256(const QString& sha256) { m_requiredSha256 = sha256; }
 
     void start();
     // Stops the upload and everything its tool started; it ends Cancelled.
@@ -158,6 +160,7 @@ private:
     bool m_started = false;
     bool m_ended = false;
     int m_retries = 0;
+    QString m_requiredSha256;
     int m_attempt = 0;
     // The phase the attempt running was last told to have reached.
     UploadProgress::Phase m_phase = UploadProgress::Phase::NotStarted;

@@ -69,7 +69,7 @@ QJsonValue bootCheckValue(std::optional<bool> passed)
     return *passed ? QStringLiteral("passed") : QStringLiteral("failed");
 }
 
-using Fields = std::array<std::pair<const char*, QJsonValue>, 25>;
+using Fields = std::array<std::pair<const char*, QJsonValue>, 27>;
 
 Fields fieldsOf(const UploadRecord& record)
 {
@@ -98,6 +98,8 @@ Fields fieldsOf(const UploadRecord& record)
         {"station", textOrNull(record.stationName)},
         {"appVersion", textOrNull(record.applicationVersion)},
         {"imagePath", textOrNull(record.imagePath)},
+        {"job", textOrNull(record.jobName)},
+        {"jobSha256", textOrNull(record.jobSha256)},
         {"flashedSerial", textOrNull(record.flashedSerial)},
         {"patchedSha256", textOrNull(record.patchedSha256)},
         {"bootCheck", bootCheckValue(record.bootCheckPassed)},
@@ -190,6 +192,9 @@ std::optional<UploadRecord> UploadRecord::fromJsonLine(QByteArrayView line)
     record.stationName = object.value(u"station").toString();
     record.applicationVersion = object.value(u"appVersion").toString();
     record.imagePath = object.value(u"imagePath").toString();
+    // Absent from lines written before jobs existed, and null for uploads without one.
+    record.jobName = object.value(u"job").toString();
+    record.jobSha256 = object.value(u"jobSha256").toString();
     // Absent from lines written before boards got numbers of their own: none.
     record.flashedSerial = object.value(u"flashedSerial").toString();
     record.patchedSha256 = object.value(u"patchedSha256").toString();

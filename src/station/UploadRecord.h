@@ -36,6 +36,8 @@ struct UploadRecord
     QString stationName;        // the station that wrote the line: its host name unless named otherwise
     QString applicationVersion; // this application's version; empty when unknown
     QString imagePath;          // the image file's full path
+    QString jobName;            // the production job the upload ran by; empty when none
+    QString jobSha256;          // the SHA-256 of that job's file, lower-case hex; empty when none
     QString flashedSerial;      // the number written into the board's image, as text; empty when none
     QString patchedSha256;      // SHA-256 of the image as flashed with that number; empty when none
     // The boot check after the flash: "passed" or "failed"; none when no check ran to its end (or the

@@ -90,7 +90,7 @@ private Q_SLOTS:
             << QStringList{"--bogus"} << 2 << true << "Unknown option 'bogus'.\n" + usage;
         QTest::newRow("--station without an image")
             << QStringList{"--station", "--once"} << 2 << true
-            << "--station needs the image to upload: --image PATH\n" + usage;
+            << "--station needs the image to upload: --image PATH (or a job: --job FILE)\n" + usage;
         // The station's own retry of a job goes no further than the window's.
         for (const char* count : {"many", "-1", "4"})
             QTest::addRow("--retries %s", count)
@@ -152,6 +152,9 @@ private Q_SLOTS:
         QTest::newRow("--check-seconds without a pattern")
             << QStringList{"--station", "--image", "a.hex", "--check-seconds", "5"} << 2 << true
             << "--check-seconds and --check-baud go with --check-pattern\n" + usage;
+        QTest::newRow("--image with --job")
+            << QStringList{"--station", "--job", "line.vfjob", "--image", "a.hex"} << 2 << true
+            << "--image cannot be given with --job: the job names its image\n" + usage;
         QTest::newRow("--port without --once")
             << QStringList{"--station", "--image", "a.hex", "--port", "/dev/ttyACM0"} << 2 << true
             << "--port chooses boards for --once; station mode takes every board plugged in\n" + usage;
@@ -177,8 +180,8 @@ private Q_SLOTS:
         QVERIFY2(reply->text.startsWith(replyBegins), qPrintable(reply->text));
         if (replyBegins.contains(QStringLiteral("Usage"))) {
             for (const char* option :
-                 {"--version", "--help", "--station", "--image", "--once", "--port", "--station-name",
-                  "--json", "--check-pattern", "--check-seconds", "--check-baud"})
+                 {"--version", "--help", "--station", "--image", "--job", "--once", "--port", "--station-name",
+                  "--json", "--check-pattern", "--check-seconds", "--check-baud", "--serial-address"})
                 QVERIFY2(reply->text.contains(QLatin1String(option)), qPrintable(reply->text));
             // Which failures --retries tries again, however the help is wrapped.
             QVERIFY2(reply->text.simplified().contains(QStringLiteral(
@@ -221,6 +224,7 @@ private Q_SLOTS:
         expected.once = true;
         expected.ports = QStringList{"/dev/ttyACM0", "/dev/ttyACM1"};
         expected.retries = 3;
+        expected.retriesGiven = true;
         expected.recordFolder = QStringLiteral("/tmp/records");
         expected.stationName = QStringLiteral("Line 3");
         expected.json = true;
@@ -255,6 +259,32 @@ private Q_SLOTS:
         // Relative to where the command was given.
         QCOMPARE(fromFile.station->serialNumbers->numberFile,
                  QDir::current().absoluteFilePath("numbers.txt"));
+    }
+
+    void jobAndTheFlagsBesideItAreRead()
+    {
+        const CommandLineRequest request =
+            readCommandLine({"vantrel-firmware-uploader", "--station", "--job", "/srv/line.vfjob",
+                             "--retries", "2", "--record", "/tmp/records", "--station-name", "Line 3"},
+                            QProcessEnvironment());
+        QVERIFY(request.station);
+        HeadlessOptions expected;
+        expected.jobPath = QStringLiteral("/srv/line.vfjob");
+        expected.retries = 2;
+        expected.retriesGiven = true;
+        expected.recordFolder = QStringLiteral("/tmp/records");
+        expected.stationName = QStringLiteral("Line 3");
+        expected.givenBesideJob =
+            QStringList{"--retries 2", "--record /tmp/records", "--station-name Line 3"};
+        QVERIFY(*request.station == expected);
+
+        // Without --station the window opens the job.
+        QProcessEnvironment withDisplay;
+        withDisplay.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+        const CommandLineRequest window =
+            readCommandLine({"vantrel-firmware-uploader", "--job", "/srv/line.vfjob"}, withDisplay);
+        QVERIFY(!window.reply && !window.station);
+        QCOMPARE(window.jobPath, QStringLiteral("/srv/line.vfjob"));
     }
 
     // The tree slots are read from, for the window and the station alike; a folder that is not there is

@@ -2,6 +2,7 @@
 #include "FileBytes.h"
 #include "ProcessProbe.h"
 #include "SerialMonitor.h"
+#include "StandInJob.h"
 #include "boards/FirmwareUpload.h"
 #include "firmware/LocalFileName.h"
 #include "serial/SerialPool.h"
@@ -696,6 +697,69 @@ private Q_SLOTS:
         const QString errors = QString::fromLocal8Bit(station->readAllStandardError());
         QCOMPARE(station->exitCode(), 2);
         QVERIFY2(errors.startsWith(QStringLiteral("The image cannot be uploaded: ")), qPrintable(errors));
+        QCOMPARE(station->readAllStandardOutput(), QByteArray());
+        QVERIFY(!QFile::exists(recordFolder(home) + QStringLiteral("/uploads.jsonl")));
+    }
+
+    // A job names the image and the options; the flags given beside it override them, and the line that
+    // says the station is under way names the job and those flags.
+    void aJobRunsWithTheFlagsBesideItOverridingIt()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoard(1));
+        const QString job = home.scratchPath() + QStringLiteral("/line.vfjob");
+        writeJobFile(job,
+                     jobFields(QStringLiteral("Bench line"), BenchHome::firmwarePath(QStringLiteral("bravo")),
+                               {{"retries", 0},
+                                {"record", QJsonObject{{"folder", home.scratchPath() + "/job-record"}}}}));
+        const auto station = startStation(home, {QStringLiteral("--job"), job, QStringLiteral("--once"),
+                                                 QStringLiteral("--retries"), QStringLiteral("1")});
+        QVERIFY(finish(*station, uploadsMs));
+        const QString output = QString::fromLocal8Bit(station->readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(station->readAllStandardError());
+        QVERIFY2(station->exitStatus() == QProcess::NormalExit && station->exitCode() == 0,
+                 qPrintable(output + errors));
+        const QString ready =
+            QStringLiteral("Uploading bench-bravo.hex to the boards present, by the job \"Bench "
+                           "line\" (job file SHA-256 %1); given beside the job: --retries 1, "
+                           "--record %2\n")
+                .arg(sha256OfFile(job).left(12), recordFolder(home));
+        QVERIFY2(output.contains(ready), qPrintable(output));
+        // The first line says what the run goes by: the job, its image, and the flags that override it.
+        const QString image = BenchHome::firmwarePath(QStringLiteral("bravo"));
+        const QString first = QStringLiteral("Job \"Bench line\" (job file SHA-256 %1): bench-bravo.hex (SHA-256 %2), "
+                                             "retries 1, record in %3; given beside the job: --retries 1, --record %3\n")
+                                  .arg(sha256OfFile(job).left(12), sha256OfFile(image).left(12), recordFolder(home));
+        QVERIFY2(output.startsWith(first), qPrintable(output));
+
+        const QList<UploadRecord> written = records(home);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().outcome, UploadOutcome::Done);
+        QCOMPARE(written.first().jobName, QStringLiteral("Bench line"));
+        QCOMPARE(written.first().jobSha256, sha256OfFile(job));
+        QCOMPARE(written.first().attempts, 2);
+        QVERIFY(!QFileInfo::exists(home.scratchPath() + QStringLiteral("/job-record")));
+        expectGreeting(home, 1, QStringLiteral("bravo"));
+    }
+
+    void aRefusedJobRunsNothing()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoard(1));
+        const QString job = home.scratchPath() + QStringLiteral("/line.vfjob");
+        const QString image = BenchHome::firmwarePath(QStringLiteral("bravo"));
+        QJsonObject fields = jobFields(QStringLiteral("Bench line"), image);
+        fields.insert("image", QJsonObject{{"path", image}, {"sha256", QString(64, u'0')}});
+        writeJobFile(job, fields);
+        const auto station = startStation(home, {QStringLiteral("--job"), job, QStringLiteral("--once")});
+        QVERIFY(finish(*station, waitMs));
+        QCOMPARE(station->exitCode(), 2);
+        QCOMPARE(QString::fromLocal8Bit(station->readAllStandardError()),
+                 QStringLiteral(
+                     "The job file %1 cannot be used: its image %2 has SHA-256 %3, but the job expects %4.\n")
+                     .arg(job, image, sha256OfFile(image), QString(64, u'0')));
         QCOMPARE(station->readAllStandardOutput(), QByteArray());
         QVERIFY(!QFile::exists(recordFolder(home) + QStringLiteral("/uploads.jsonl")));
     }

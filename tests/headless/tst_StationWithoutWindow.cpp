@@ -265,6 +265,32 @@ private Q_SLOTS:
             << ready << "Uploading blink.hex to the boards present"
             << R"({"event":"ready","image":"blink.hex","once":true,"sha256":"3f2a1b0c9d8e7777777777777777777777777777777777777777777777777777"})"
             << false;
+        StationEvent byJob = ready;
+        byJob.once = false;
+        byJob.jobName = QStringLiteral("Line 2");
+        byJob.jobSha256 = QStringLiteral("ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12");
+        byJob.givenBesideJob = QStringList{"--retries 2", "--station-name bench-3"};
+        QTest::newRow("ready, by a job with flags beside it")
+            << byJob
+            << "Station ready: every board plugged in from now on gets blink.hex, by the job \"Line 2\" (job "
+               "file "
+               "SHA-256 ab12cd34ef56); given beside the job: --retries 2, --station-name bench-3"
+            << R"({"event":"ready","givenBesideJob":["--retries 2","--station-name bench-3"],"image":"blink.hex","job":"Line 2","jobSha256":"ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12","once":false,"sha256":"3f2a1b0c9d8e7777777777777777777777777777777777777777777777777777"})"
+            << false;
+        StationEvent taken = made(StationEvent::Kind::JobTaken);
+        taken.jobName = byJob.jobName;
+        taken.jobSha256 = byJob.jobSha256;
+        taken.image = QStringLiteral("blink.hex");
+        taken.sha256 = confirmed.sha256;
+        taken.retries = 2;
+        taken.recordFolder = QStringLiteral("/srv/record");
+        taken.givenBesideJob = QStringList{"--retries 2"};
+        QTest::newRow("a job taken, the first line")
+            << taken
+            << "Job \"Line 2\" (job file SHA-256 ab12cd34ef56): blink.hex (SHA-256 3f2a1b0c9d8e), retries 2, record "
+               "in /srv/record; given beside the job: --retries 2"
+            << R"({"event":"job","givenBesideJob":["--retries 2"],"image":"blink.hex","job":"Line 2","jobSha256":"ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12cd34ef56ab12","recordFolder":"/srv/record","retries":2,"sha256":"3f2a1b0c9d8e7777777777777777777777777777777777777777777777777777"})"
+            << false;
         StationEvent summary = made(StationEvent::Kind::Summary);
         summary.done = 3;
         summary.cancelled = 1;

@@ -44,6 +44,8 @@ private Q_SLOTS:
             settings.setUploadRetries(2);
             settings.setSlotNames({{QStringLiteral("1-1.9"), QStringLiteral("Gone")}});
             settings.setSlotNames(slotNames);
+            settings.setRecentJobs(
+                {QStringLiteral("/srv/jobs/line, 2.vfjob"), QStringLiteral("/srv/jobs/a.vfjob")});
             QVERIFY(settings.sync());
         }
         const StationSettings reopened(file);
@@ -54,6 +56,8 @@ private Q_SLOTS:
         QCOMPARE(reopened.uploadRetries(), 2);
         QCOMPARE(reopened.slotNames(), slotNames);
         QCOMPARE(reopened.slotName(QStringLiteral("usb1/1-2:1.0 %")), QStringLiteral("Prüfstand"));
+        QCOMPARE(reopened.recentJobs(), (QStringList{QStringLiteral("/srv/jobs/line, 2.vfjob"),
+                                                     QStringLiteral("/srv/jobs/a.vfjob")}));
     }
 
     void fewerTickedBoardsLeaveNoneBehind()
@@ -116,6 +120,8 @@ private Q_SLOTS:
             << "station/firmwareFolder";
         QTest::newRow("a folder that is a list")
             << QByteArray("[station]\nfirmwareFolder=a, b, c\n") << "station/firmwareFolder";
+        QTest::newRow("more recent jobs than are kept")
+            << QByteArray("[jobs]\nrecent=a, b, c, d, e, f, g, h, i\n") << "jobs/recent";
         QTest::newRow("geometry that is no geometry")
             << QByteArray("[window]\ngeometry=12\n") << "window/geometry";
         QTest::newRow("a boot check pattern that is no regular expression")

@@ -31,6 +31,8 @@ UploadRecord sampleRecord()
     record.stationName = QStringLiteral("bench-3");
     record.applicationVersion = QStringLiteral("0.2.0");
     record.imagePath = QStringLiteral("/home/op/firmware/Fw \"v2\".HEX");
+    record.jobName = QStringLiteral("Controller v2 line");
+    record.jobSha256 = QStringLiteral("5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8");
     record.flashedSerial = QStringLiteral("VT-00000042");
     record.patchedSha256 = QStringLiteral("60303ae22b998861bce3b28f33eec1be758a213c86c93c076dbe9f558c11c752");
     record.bootCheckPassed = true;
@@ -60,6 +62,9 @@ private Q_SLOTS:
                        "\"reason\":\"stk500v2_getsync(): timeout communicating with programmer\","
                        "\"station\":\"bench-3\",\"appVersion\":\"0.2.0\","
                        "\"imagePath\":\"/home/op/firmware/Fw \\\"v2\\\".HEX\","
+                       "\"job\":\"Controller v2 line\","
+                       "\"jobSha256\":"
+                       "\"5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8\","
                        "\"flashedSerial\":\"VT-00000042\","
                        "\"patchedSha256\":"
                        "\"60303ae22b998861bce3b28f33eec1be758a213c86c93c076dbe9f558c11c752\","
@@ -80,6 +85,8 @@ private Q_SLOTS:
         record.stationName.clear();
         record.applicationVersion.clear();
         record.imagePath.clear();
+        record.jobName.clear();
+        record.jobSha256.clear();
         record.flashedSerial.clear();
         record.patchedSha256.clear();
         record.bootCheckPassed.reset();
@@ -91,8 +98,8 @@ private Q_SLOTS:
         const QJsonObject object = QJsonDocument::fromJson(line).object();
         for (const char* key :
              {"vid", "pid", "serialNumber", "exitCode", "arduinoCliVersion", "slot", "slotName", "reason",
-              "station", "appVersion", "imagePath", "flashedSerial", "patchedSha256", "bootCheck",
-              "bootCheckLine"})
+              "station", "appVersion", "imagePath", "job", "jobSha256", "flashedSerial", "patchedSha256",
+              "bootCheck", "bootCheckLine"})
             QVERIFY2(object.value(QLatin1StringView(key)).isNull(), key);
         QCOMPARE(object.value(u"outcome").toString(), QStringLiteral("cancelled"));
     }
@@ -200,7 +207,23 @@ private Q_SLOTS:
         record.flashedSerial.clear();
         record.patchedSha256.clear();
         QCOMPARE(read->fieldTexts(), record.fieldTexts());
-        QCOMPARE(read->fieldValues().mid(21), (QList<QJsonValue>{QJsonValue::Null, QJsonValue::Null}));
+        QCOMPARE(read->fieldValues().mid(UploadRecord::fieldNames().indexOf(QStringLiteral("flashedSerial")), 2),
+                 (QList<QJsonValue>{QJsonValue::Null, QJsonValue::Null}));
+    }
+
+    void lineWrittenBeforeJobsExistedHasNone()
+    {
+        const std::optional<UploadRecord> read =
+            UploadRecord::fromJsonLine(R"({"time":"2026-12-16T15:07:42+01:00",)"
+                                       R"("image":"a.hex","outcome":"done",)"
+                                       R"("imagePath":"/fw/a.hex"})");
+        QVERIFY(read.has_value());
+        QCOMPARE(read->imagePath, QStringLiteral("/fw/a.hex"));
+        QCOMPARE(read->jobName, QString());
+        QCOMPARE(read->jobSha256, QString());
+        // Exported, the old line leaves the job's columns empty.
+        QCOMPARE(read->fieldTexts().mid(UploadRecord::fieldNames().indexOf(QStringLiteral("job")), 2),
+                 (QStringList{QString(), QString()}));
     }
 
     void notRecords_data()

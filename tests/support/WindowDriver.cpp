@@ -56,6 +56,10 @@ ContentView::Dependencies WindowDriver::withDefaults(ContentView::Dependencies d
         dependencies.sysRoot = m_scratch.filePath(QStringLiteral("sys"));
     if (!dependencies.slotNameAsker)
         dependencies.slotNameAsker = [](const SlotNaming&) { return std::optional<QString>(); };
+    if (!dependencies.jobFileOpener)
+        dependencies.jobFileOpener = [](const QString&) { return std::optional<QString>(); };
+    if (!dependencies.newJobAsker)
+        dependencies.newJobAsker = [](const QString&) { return std::optional<NewJobAnswer>(); };
     return dependencies;
 }
 

@@ -20,7 +20,7 @@ class TranscriptView;
 // Drives the real main window as a person would: finds what is on screen by its text, clicks,
 // picks rows, and saves screenshots. What a test leaves out of the dependencies stays within the test:
 // the upload record and the remembered station go to a temporary folder, never the user's; locations to
-// open are noted instead of opened, and the save dialog is cancelled.
+// open are noted instead of opened, and the save dialog and the job dialogs are cancelled.
 class WindowDriver
 {
 public:
