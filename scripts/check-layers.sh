@@ -4,7 +4,7 @@
 #   core, exec           the ground floor: nothing from boards, firmware, toolchain, station, ui or app
 #   boards, firmware,
 #   toolchain, station,
-#   headless             the model: nothing from ui or app, so never the window's state (ui/WindowState.h)
+#   fleet, headless      the model: nothing from ui or app, so never the window's state (ui/WindowState.h)
 #   ui                   widgets and the window's state: only core and station (and ui itself)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../src"
@@ -16,7 +16,7 @@ forbidden() {
 
 violations=$(
     for folder in core exec; do forbidden "$folder" 'boards|firmware|toolchain|station|ui|app'; done
-    for folder in boards firmware toolchain station headless; do forbidden "$folder" 'ui|app'; done
+    for folder in boards firmware toolchain station fleet headless; do forbidden "$folder" 'ui|app'; done
     forbidden ui 'boards|firmware|toolchain|exec|app'
 )
 if [ -n "$violations" ]; then

@@ -10,9 +10,11 @@ CONFIGURE_OPTIONS=()
 # The application and its tests (libqt6svg6: the plugin that draws the SVG window icon; nothing links it;
 # qt6-l10n-tools: lrelease, which compiles the English translation that gives counts their plural;
 # libxlsxwriter-dev, found through pkg-config: the upload record's spreadsheet export; zlib1g-dev: the
-# tests read that export back).
+# tests read that export back; libqt6sql6-psql: Qt SQL's PostgreSQL driver, through which stations send
+# their records to the fleet store; postgresql: the real server the fleet store's tests run against, a
+# throwaway cluster per test run, see scripts/test-cluster.sh).
 APP_PACKAGES=(g++ cmake make qt6-base-dev libgl-dev fonts-dejavu-core libqt6svg6 qt6-l10n-tools
-    pkg-config libxlsxwriter-dev zlib1g-dev)
+    pkg-config libxlsxwriter-dev zlib1g-dev libqt6sql6-psql postgresql)
 # The hardware-free bench: simulated Mega 2560, its bootloader, real avrdude, the test firmware's compiler.
 BENCH_PACKAGES=(libsimavr-dev libelf-dev pkg-config simavr arduino-core-avr avrdude gcc-avr avr-libc binutils-avr)
 # The Debian package and its check: CPack's DEB generator uses dpkg-shlibdeps (dpkg-dev) and file;

@@ -134,6 +134,25 @@ for pass in $PASSES; do
 done
 mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
 ensure_packages "${packages[@]}"
+# The fleet store's tests run against a real PostgreSQL server: one throwaway cluster for the whole run,
+# in a folder of its own, ended and removed however the run ends. Each test makes its own database in it.
+if [[ " $PASSES " =~ \ (normal|asan|tsan)\  ]]; then
+    TEST_CLUSTER="$(mktemp -d "${TMPDIR:-/tmp}/vantrel-test-cluster.XXXXXX")"
+    stop_test_cluster() {
+        "$REPO_ROOT/scripts/test-cluster.sh" stop "$TEST_CLUSTER" 2>/dev/null || true
+        rm -rf "$TEST_CLUSTER"
+    }
+    trap stop_test_cluster EXIT
+    trap 'exit 130' INT TERM
+    while IFS= read -r setting; do
+        export "${setting?}"
+    done < <("$REPO_ROOT/scripts/test-cluster.sh" start "$TEST_CLUSTER")
+    [ -n "${VANTREL_TEST_PG_HOST:-}" ] ||
+        echo "The PostgreSQL test cluster did not start: the fleet store's tests will fail." >&2
+    # The tests that need a cluster of their own (one they stop and start) make it with the same script.
+    export VANTREL_TEST_CLUSTER_SCRIPT="$REPO_ROOT/scripts/test-cluster.sh"
+    echo "== PostgreSQL test cluster in $TEST_CLUSTER"
+fi
 REPORT=()
 FAILED=0
 for pass in $PASSES; do

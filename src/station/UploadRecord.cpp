@@ -62,7 +62,7 @@ QString UploadRecord::isoTimeWithOffset(const QDateTime& time)
 
 namespace {
 
-using Fields = std::array<std::pair<const char*, QJsonValue>, 21>;
+using Fields = std::array<std::pair<const char*, QJsonValue>, 23>;
 
 Fields fieldsOf(const UploadRecord& record)
 {
@@ -91,6 +91,8 @@ Fields fieldsOf(const UploadRecord& record)
         {"station", textOrNull(record.stationName)},
         {"appVersion", textOrNull(record.applicationVersion)},
         {"imagePath", textOrNull(record.imagePath)},
+        {"id", textOrNull(record.id)},
+        {"sequence", record.sequence ? QJsonValue(*record.sequence) : QJsonValue(QJsonValue::Null)},
     }};
 }
 
@@ -179,6 +181,9 @@ std::optional<UploadRecord> UploadRecord::fromJsonLine(QByteArrayView line)
     record.stationName = object.value(u"station").toString();
     record.applicationVersion = object.value(u"appVersion").toString();
     record.imagePath = object.value(u"imagePath").toString();
+    record.id = object.value(u"id").toString();
+    if (object.value(u"sequence").isDouble())
+        record.sequence = object.value(u"sequence").toInteger();
     return record;
 }
 

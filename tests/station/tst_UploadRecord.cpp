@@ -31,6 +31,8 @@ UploadRecord sampleRecord()
     record.stationName = QStringLiteral("bench-3");
     record.applicationVersion = QStringLiteral("0.2.0");
     record.imagePath = QStringLiteral("/home/op/firmware/Fw \"v2\".HEX");
+    record.id = QStringLiteral("5b0c5a4e-8d0f-4f51-9a37-2f1c3b0d9e11");
+    record.sequence = 1204;
     return record;
 }
 
@@ -55,7 +57,8 @@ private Q_SLOTS:
                        "\"attempt\":2,\"attempts\":3,"
                        "\"reason\":\"stk500v2_getsync(): timeout communicating with programmer\","
                        "\"station\":\"bench-3\",\"appVersion\":\"0.2.0\","
-                       "\"imagePath\":\"/home/op/firmware/Fw \\\"v2\\\".HEX\"}\n"));
+                       "\"imagePath\":\"/home/op/firmware/Fw \\\"v2\\\".HEX\","
+                       "\"id\":\"5b0c5a4e-8d0f-4f51-9a37-2f1c3b0d9e11\",\"sequence\":1204}\n"));
     }
 
     void unknownValuesAreNull()
@@ -72,13 +75,15 @@ private Q_SLOTS:
         record.stationName.clear();
         record.applicationVersion.clear();
         record.imagePath.clear();
+        record.id.clear();
+        record.sequence.reset();
         record.outcome = UploadOutcome::Cancelled;
         const QByteArray line = record.toJsonLine();
         QVERIFY(line.endsWith('\n'));
         QCOMPARE(line.count('\n'), 1);
         const QJsonObject object = QJsonDocument::fromJson(line).object();
         for (const char* key : {"vid", "pid", "serialNumber", "exitCode", "arduinoCliVersion", "slot",
-                                "slotName", "reason", "station", "appVersion", "imagePath"})
+                                "slotName", "reason", "station", "appVersion", "imagePath", "id", "sequence"})
             QVERIFY2(object.value(QLatin1StringView(key)).isNull(), key);
         QCOMPARE(object.value(u"outcome").toString(), QStringLiteral("cancelled"));
     }
