@@ -37,7 +37,9 @@ start)
     mkdir -p "$folder"
     chmod 0755 "$folder"
     if [ ! -f "$folder/data/PG_VERSION" ]; then
-        # No fsync: the cluster lives as long as the test run and is thrown away after it.
+        # No fsync: the cluster lives as long as the test run and is thrown away after it. Commits still
+        # wait for the log to be written, so a server stopped at once keeps what it committed, as a real
+        # one does (the tests stop it mid-way).
         as_owner "$PG_BIN/initdb" -D "$folder/data" -U vantrel_admin -A trust -E UTF8 --locale=C.UTF-8 \
             --no-sync >"$folder/initdb.log" 2>&1 || { cat "$folder/initdb.log" >&2; exit 1; }
         cat >"$folder/data/pg_hba.conf" <<'HBA'
@@ -46,7 +48,6 @@ local all all scram-sha-256
 HBA
         cat >>"$folder/data/postgresql.conf" <<'CONF'
 fsync = off
-synchronous_commit = off
 full_page_writes = off
 max_connections = 300
 password_encryption = scram-sha-256

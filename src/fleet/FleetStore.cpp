@@ -7,7 +7,7 @@
 #include <QSysInfo>
 
 FleetStore::FleetStore(const FleetStoreSettings& settings, const QString& recordPath, const QString& station,
-                       QObject* parent)
+                       QObject* parent, std::function<void()> afterCommit)
     : QObject(parent)
     , m_settings(settings)
     , m_station(!settings.station.isEmpty() ? settings.station
@@ -26,6 +26,7 @@ FleetStore::FleetStore(const FleetStoreSettings& settings, const QString& record
     // Owned by this object, destroyed below once its thread has ended.
     auto* sender = new FleetSender(std::get<FleetConnection>(connection), recordPath, m_station);
     m_sender = sender;
+    sender->setAfterCommit(std::move(afterCommit));
     sender->moveToThread(&m_thread);
     connect(sender, &FleetSender::stateChanged, this, &FleetStore::apply);
     connect(&m_thread, &QThread::started, sender, &FleetSender::start);

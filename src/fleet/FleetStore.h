@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class FleetSender;
@@ -24,8 +25,10 @@ class FleetStore : public QObject
 public:
     // `settings` must be usable (FleetStoreSettings::refusal() says nothing); `station` is the name the
     // lines are filed under when the settings name none.
+    // `afterCommit` runs on the sender's thread after a batch is committed, before its point is kept: a
+    // seam where tests end the program at the worst moment.
     FleetStore(const FleetStoreSettings& settings, const QString& recordPath, const QString& station,
-               QObject* parent = nullptr);
+               QObject* parent = nullptr, std::function<void()> afterCommit = {});
     ~FleetStore() override;
 
     const FleetStoreSettings& settings() const { return m_settings; }
