@@ -36,11 +36,17 @@ StationCommandLine::StationCommandLine()
     , m_stationName(QStringLiteral("station-name"),
                     tr("The station's name in the upload record (default: the host's name)."), tr("name"))
     , m_json(QStringLiteral("json"), tr("Prints one JSON object per event, one a line, instead of text."))
+    , m_fleet(QStringLiteral("fleet"),
+              tr("Sends the upload record to this PostgreSQL fleet store (a postgresql:// address or "
+                 "keyword=value pairs, never with a password: libpq reads it from ~/.pgpass, PGPASSFILE or "
+                 "a service file). Station mode sends as it goes; --once sends what waits before it ends, "
+                 "for at most 30 s."),
+              tr("connection"))
 {}
 
 void StationCommandLine::addTo(QCommandLineParser& parser) const
 {
-    parser.addOptions({m_station, m_image, m_once, m_port, m_retries, m_record, m_stationName, m_json});
+    parser.addOptions({m_station, m_image, m_once, m_port, m_retries, m_record, m_stationName, m_json, m_fleet});
 }
 
 std::variant<HeadlessOptions, QString> StationCommandLine::read(const QCommandLineParser& parser) const
@@ -69,6 +75,12 @@ std::variant<HeadlessOptions, QString> StationCommandLine::read(const QCommandLi
     if (parser.isSet(m_stationName) && options.stationName.isEmpty())
         return tr("--station-name needs a name");
     options.json = parser.isSet(m_json);
+    if (parser.isSet(QStringLiteral("fleet"))) {
+        FleetStoreSettings settings{parser.value(QStringLiteral("fleet")), QString()};
+        if (const std::optional<QString> refusal = settings.refusal())
+            return tr("--fleet: %1").arg(refusal->section(QStringLiteral(": "), 1));
+        options.fleetStore = settings;
+    }
     if (!parser.positionalArguments().isEmpty())
         return tr("Unexpected argument: %1").arg(parser.positionalArguments().first());
     return options;

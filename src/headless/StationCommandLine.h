@@ -2,8 +2,10 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include "fleet/FleetStoreSettings.h"
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <variant>
 
 // What `--station` was asked to do.
@@ -22,6 +24,8 @@ struct HeadlessOptions
     QString stationName;
     // One JSON object per event instead of lines for people.
     bool json = false;
+    // --fleet: the fleet store the record is sent to (station mode as it goes; --once before it ends).
+    std::optional<FleetStoreSettings> fleetStore;
 
     bool operator==(const HeadlessOptions&) const = default;
 };
@@ -47,4 +51,5 @@ private:
     QCommandLineOption m_record;
     QCommandLineOption m_stationName;
     QCommandLineOption m_json;
+    QCommandLineOption m_fleet;
 };

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "exec/TimeLimitSettings.h"
+#include "fleet/FleetStoreSettings.h"
 #include "station/SlotNames.h"
 
 #include <QString>
+#include <optional>
 
 // How the station works, as one plain value handed to it: the window builds it from what it remembers,
 // the command line from its flags. What the operator changes through the station comes back in
@@ -22,6 +24,8 @@ struct StationOptions
     SlotNames slotNames;
     // Station mode is on; it comes on once the boards are followed.
     bool stationMode = false;
+    // Where the record is sent on to; absent: it stays on this station.
+    std::optional<FleetStoreSettings> fleetStore;
 
     bool operator==(const StationOptions&) const = default;
 };
