@@ -1,11 +1,13 @@
 #include "TestDatabase.h"
 #include "fleet/FleetOutbox.h"
+#include "fleet/FleetReport.h"
 #include "fleet/FleetStore.h"
 #include "station/UploadRecordLog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -276,6 +278,68 @@ private Q_SLOTS:
                                 "this station sends nothing to it until Vantrel Firmware Uploader is updated."));
         QCOMPARE(store.state().problem, FleetSendState::Problem::Schema);
         QVERIFY(database->rows(QStringLiteral("SELECT to_regclass('uploads') IS NULL")).first().first().toBool());
+    }
+
+    // The report's figures against a plain count over the same records, made here from the lines.
+    void reportMatchesAnIndependentCount()
+    {
+        QString why;
+        const auto database = TestDatabase::create(&why);
+        QVERIFY2(database, qPrintable(why));
+        QRandomGenerator random(20270103);
+        const QStringList images{QStringLiteral("a.hex"), QStringLiteral("b.hex")};
+        const QList<UploadOutcome> outcomes{UploadOutcome::Done, UploadOutcome::Done, UploadOutcome::Failed,
+                                            UploadOutcome::TimedOut, UploadOutcome::Cancelled};
+        struct Count
+        {
+            qint64 uploads = 0, passes = 0, failures = 0;
+            QSet<QString> failed;
+        };
+        QMap<std::tuple<QString, QString, QString>, Count> expected;
+        std::vector<std::unique_ptr<QTemporaryDir>> folders;
+        for (const QString& station : {QStringLiteral("east"), QStringLiteral("west")}) {
+            folders.push_back(std::make_unique<QTemporaryDir>());
+            QList<UploadRecord> records;
+            for (int i = 0; i < 300; ++i) {
+                UploadRecord record = recordNumbered(i);
+                // Days in the station's own time: late evening west of UTC is the next day in UTC.
+                record.time = QDateTime(QDate(2027, 1, 1 + int(random.bounded(3))), QTime(23, 30), Qt::OffsetFromUTC, -5 * 3600);
+                record.imageFileName = images.at(int(random.bounded(2)));
+                record.outcome = outcomes.at(int(random.bounded(int(outcomes.size()))));
+                record.serialNumber = QStringLiteral("SN%1").arg(random.bounded(40));
+                records.append(record);
+                Count& count = expected[{station, record.imageFileName, record.time.date().toString(Qt::ISODate)}];
+                ++count.uploads;
+                count.passes += record.outcome == UploadOutcome::Done ? 1 : 0;
+                const bool failed = record.outcome == UploadOutcome::Failed || record.outcome == UploadOutcome::TimedOut;
+                count.failures += failed ? 1 : 0;
+                if (failed)
+                    count.failed.insert(record.serialNumber);
+            }
+            QVERIFY(!UploadRecordLog(folders.back()->path()).appendRecords(records).error);
+            FleetStore store({database->uri(), station}, folders.back()->filePath(UploadRecordLog::fileName()), {});
+            QTRY_VERIFY_WITH_TIMEOUT(allSent(store, 300), sendMs);
+        }
+        const auto connection = std::get<FleetConnection>(FleetConnection::parse(database->uri()));
+        const auto report = FleetReport::query(connection, std::nullopt);
+        if (const QString* error = std::get_if<QString>(&report))
+            QFAIL(qPrintable(*error));
+        const QList<FleetReportRow> rows = std::get<QList<FleetReportRow>>(report);
+        QCOMPARE(rows.size(), expected.size());
+        for (const FleetReportRow& row : rows) {
+            const Count count = expected.value({row.station, row.image, row.day.toString(Qt::ISODate)});
+            QCOMPARE(row.uploads, count.uploads);
+            QCOMPARE(row.passes, count.passes);
+            QCOMPARE(row.failures, count.failures);
+            QStringList failed(count.failed.begin(), count.failed.end());
+            failed.sort();
+            QCOMPARE(row.failedSerials, failed);
+        }
+        // --since leaves out the days before it.
+        const auto since = FleetReport::query(connection, QDate(2027, 1, 3));
+        const QList<FleetReportRow> late = std::get<QList<FleetReportRow>>(since);
+        QVERIFY(!late.isEmpty());
+        QVERIFY(std::ranges::all_of(late, [](const FleetReportRow& row) { return row.day == QDate(2027, 1, 3); }));
     }
 
     // Several stations sending into one store at once, one of them with 10,000 records: all there, each
