@@ -89,6 +89,8 @@ void MainWindow::addStationMenu()
             [slotNames, &session] { SlotMenus::fillStationMenu(*slotNames, session); });
     SlotMenus::fillStationMenu(*slotNames, session);
     menu->addSeparator();
+    menu->addAction(tr("Fleet Store..."), &session, &WindowSession::configureFleetStore);
+    menu->addSeparator();
     QAction* resetCounts = menu->addAction(tr("Reset Counts"), &station, &Station::resetStationCounts);
     resetCounts->setToolTip(tr("Start station mode's tally of done and failed uploads again from nothing"));
 }

@@ -11,6 +11,7 @@ StationOptions read(const StationSettings& settings, StationOptions options)
     options.slotNames = SlotNames(settings.slotNames());
     options.stationMode = settings.stationMode();
     options.stationName = settings.stationName();
+    options.fleetStore = settings.fleetStore();
     return options;
 }
 
@@ -19,6 +20,8 @@ void write(StationSettings& settings, const StationOptions& options)
     settings.setUploadRetries(options.retries);
     settings.setSlotNames(options.slotNames.names());
     settings.setStationMode(options.stationMode);
+    if (options.fleetStore != settings.fleetStore())
+        settings.setFleetStore(options.fleetStore);
 }
 
 void keep(Station& station, StationSettings& settings)

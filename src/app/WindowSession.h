@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/FleetStoreAsker.h"
 #include "app/SlotNameAsker.h"
 #include "app/SystemFileActions.h"
 #include "app/WindowFileActions.h"
 #include "core/ConsoleLog.h"
 #include "exec/TimeLimitSettings.h"
 #include "firmware/FirmwareFolder.h"
+#include "fleet/FleetStore.h"
 #include "station/BoardListModel.h"
 #include "station/RememberedFirmware.h"
 #include "station/Station.h"
@@ -55,6 +57,8 @@ public:
         QString sysRoot;
         // Empty: a small dialog asks for a slot's name.
         SlotNameAsker slotNameAsker;
+        // Empty: a dialog asks where the record is sent on.
+        FleetStoreAsker fleetStoreAsker;
     };
 
     // `dialogWindow`: the window the system's dialogs open over.
@@ -95,6 +99,10 @@ public:
     void openUploadRecord() { m_fileActions.openFolder(m_station.recorder().folder()); }
     // Writes the upload record as CSV to a file the operator chooses.
     void exportUploadRecord() { m_fileActions.exportUploadRecord(m_station.recorder().filePath()); }
+    // Station > Fleet Store...: asks where the record is sent on, and sends it there from now on.
+    void configureFleetStore();
+    // The store the record is sent to; none when it is sent nowhere.
+    const FleetStore* fleetStore() const { return m_fleetStore.get(); }
     // The window's one way of telling an error (see WindowState::raiseError).
     void raiseError(const QString& message) { m_state.raiseError(message); }
 
@@ -117,4 +125,8 @@ private:
     UploadJobTableModel m_rows;
     WindowFileActions m_fileActions;
     SlotNameAsker m_askSlotName;
+    FleetStoreAsker m_askFleetStore;
+    std::unique_ptr<FleetStore> m_fleetStore;
+
+    void followFleetStore(const std::optional<FleetStoreSettings>& settings);
 };

@@ -102,6 +102,8 @@ QString FleetStore::statusLine(const FleetSendState& state, const QLocale& local
 {
     const QString count = locale.toString(state.waiting);
     if (state.problem == FleetSendState::Problem::None) {
+        if (state.waiting == 0 && state.sent == 0)
+            return tr("Fleet store: connected, nothing to send yet");
         if (state.waiting == 0)
             return state.sent == 1 ? tr("Fleet store: 1 record sent")
                                    : tr("Fleet store: all %1 records sent").arg(locale.toString(state.sent));

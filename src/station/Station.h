@@ -107,6 +107,8 @@ public:
     QString imageRefusal() const;
     // Station > Retry a Failed Upload: how many more times a failed upload is tried (0 to 3).
     int uploadRetries() const { return m_options.retries; }
+    // Station > Fleet Store...: where the record is sent on (absent: nowhere); told in optionsChanged().
+    void setFleetStore(const std::optional<FleetStoreSettings>& settings);
     void setUploadRetries(int retries);
     // Uploads the image to the ticked boards: one board as the single upload, several as rows.
     void uploadToTickedBoards();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "boards/BoardIdentity.h"
+#include "fleet/FleetStoreSettings.h"
 #include "station/StationTally.h"
 
 #include <QList>
@@ -64,6 +65,10 @@ public:
     void setStationTally(const StationTally& tally);
     // The station's name in the upload record (station/name, set by hand); empty: the host's name.
     QString stationName() const;
+    // Station > Fleet Store...: where the record is sent on; nothing when off (never a password: the
+    // connection holds none).
+    std::optional<FleetStoreSettings> fleetStore() const;
+    void setFleetStore(const std::optional<FleetStoreSettings>& settings);
 
     // Writes pending changes to storage now; returns whether that worked (QSettings says no more).
     bool sync();

@@ -67,6 +67,9 @@ public:
     // The same counts per image, as the station words them; empty before any.
     const QString& stationImageCounts() const { return m_stationImageCounts; }
     const QDateTime& stationCountsSince() const { return m_stationCountsSince; }
+    // Where the record stands with the fleet store, under the tally; empty when it is sent nowhere.
+    const QString& fleetStoreLine() const { return m_fleetStoreLine; }
+    void setFleetStoreLine(const QString& value);
 
     void setHexDirectory(const std::optional<QString>& value);
     void setHexFiles(const QStringList& value);
@@ -118,6 +121,7 @@ Q_SIGNALS:
     void runningUploadCountChanged();
     void stationModeChanged();
     void stationCountsChanged();
+    void fleetStoreLineChanged();
 
 private:
     std::optional<QString> m_hexDirectory{};
@@ -144,5 +148,6 @@ private:
     int m_stationDoneCount{0};
     int m_stationFailedCount{0};
     QString m_stationImageCounts;
+    QString m_fleetStoreLine;
     QDateTime m_stationCountsSince;
 };

@@ -113,6 +113,14 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QAbstractItemModel& boards, QWi
     m_stationImageCounts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_stationImageCounts->setAccessibleName(tr("Station mode uploads per image"));
     uploadColumn->addWidget(m_stationImageCounts);
+    // The server's words may be long: wrapped, never cut short.
+    m_fleetStoreLine = new QLabel(this);
+    m_fleetStoreLine->setObjectName(QStringLiteral("fleetStoreLine"));
+    m_fleetStoreLine->setTextFormat(Qt::PlainText);
+    m_fleetStoreLine->setWordWrap(true);
+    m_fleetStoreLine->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_fleetStoreLine->setAccessibleName(tr("Fleet store"));
+    uploadColumn->addWidget(m_fleetStoreLine);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -184,7 +192,8 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QAbstractItemModel& boards, QWi
     showImageReport();
     showUploadProgress();
     showStationMode();
-    for (const auto signal : {&WindowState::stationModeChanged, &WindowState::stationCountsChanged})
+    for (const auto signal : {&WindowState::stationModeChanged, &WindowState::stationCountsChanged,
+                              &WindowState::fleetStoreLineChanged})
         connect(&m_state, signal, this, &WorkflowPanel::showStationMode);
     connect(&m_state, &WindowState::noBoardFoundChanged, this, &WorkflowPanel::showBoards);
     connect(&m_state, &WindowState::isInstallingChanged, this, &WorkflowPanel::showBusyState);
@@ -216,6 +225,8 @@ void WorkflowPanel::showStationMode()
     m_stationImageCounts->setText(m_state.stationImageCounts());
     m_stationImageCounts->setVisible(m_state.stationMode() && !m_state.stationImageCounts().isEmpty());
     m_stationCounts->setVisible(m_state.stationMode());
+    m_fleetStoreLine->setText(m_state.fleetStoreLine());
+    m_fleetStoreLine->setVisible(!m_state.fleetStoreLine().isEmpty());
 }
 
 bool WorkflowPanel::canUpload(const WindowState& state, int tickedBoards)

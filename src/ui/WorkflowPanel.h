@@ -109,6 +109,7 @@ private:
     QCheckBox* m_stationMode{};
     QLabel* m_stationCounts{};
     QLabel* m_stationImageCounts{};
+    QLabel* m_fleetStoreLine{};
     bool m_cancelShown = false;
     QTimer m_clickPause;
 };
