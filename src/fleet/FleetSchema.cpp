@@ -22,7 +22,8 @@ constexpr qint64 schemaLockKey = 0x56616e7472656c; // "Vantrel"
 
 QString failure(const QString& what, const QSqlError& error)
 {
-    return tr("The fleet store could not %1: %2").arg(what, error.text().simplified());
+    const QString told = error.databaseText().simplified();
+    return tr("The fleet store could not %1: %2").arg(what, told.isEmpty() ? error.text().simplified() : told);
 }
 
 std::optional<QString> run(QSqlQuery& query, const QString& statement, const QString& what)

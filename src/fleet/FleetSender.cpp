@@ -35,6 +35,13 @@ FleetSender::FleetSender(const FleetConnection& connection, const QString& recor
 
 FleetSender::~FleetSender() = default;
 
+QString FleetSender::reasonOf(const QSqlError& error)
+{
+    // The server's or libpq's own words; Qt's "QPSQL: Unable to connect" adds nothing to them.
+    const QString told = error.databaseText().simplified();
+    return told.isEmpty() ? error.text().simplified() : told;
+}
+
 FleetSendState::Problem FleetSender::problemOf(const QString& error)
 {
     // libpq's words when the server answered and said no; anything else is a server not reached.
@@ -116,7 +123,7 @@ bool FleetSender::connectToStore()
         return true;
     QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
     if (!database.open()) {
-        const QString reason = database.lastError().text().simplified();
+        const QString reason = reasonOf(database.lastError());
         failed(problemOf(reason), reason);
         return false;
     }
@@ -170,7 +177,7 @@ bool FleetSender::sendWaiting()
                 return false;
             QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
             if (!database.transaction()) {
-                const QString reason = database.lastError().text().simplified();
+                const QString reason = reasonOf(database.lastError());
                 failed(problemOf(reason), reason);
                 return false;
             }
@@ -178,9 +185,8 @@ bool FleetSender::sendWaiting()
             insert.prepare(FleetSchema::insertStatement());
             insert.addBindValue(QString::fromUtf8(QJsonDocument(batch.rows).toJson(QJsonDocument::Compact)));
             if (!insert.exec() || !database.commit()) {
-                const QString reason = (insert.lastError().isValid() ? insert.lastError() : database.lastError())
-                                           .text()
-                                           .simplified();
+                const QString reason =
+                    reasonOf(insert.lastError().isValid() ? insert.lastError() : database.lastError());
                 database.rollback();
                 failed(problemOf(reason), reason);
                 return false;

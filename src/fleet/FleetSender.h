@@ -5,6 +5,7 @@
 #include "fleet/FleetSendState.h"
 
 #include <QObject>
+#include <QSqlError>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -31,6 +32,7 @@ public:
     static constexpr std::chrono::seconds longestPause{60};
     static constexpr std::chrono::seconds lookInterval{2};
 
+    static QString reasonOf(const QSqlError& error);
     // The problem a connection's or a statement's error means.
     static FleetSendState::Problem problemOf(const QString& error);
 

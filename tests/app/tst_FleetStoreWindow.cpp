@@ -5,8 +5,14 @@
 #include "station/UploadRecordLog.h"
 #include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
+#include "app/FleetReportWindow.h"
 
+#include <QAbstractItemModel>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
+#include <QTableView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
@@ -61,6 +67,8 @@ private Q_SLOTS:
         const WindowDesk desk({.firstListingSettling = 300ms, .remembers = true});
         const FleetStoreSettings chosen{database->uri(), QStringLiteral("line-2-a")};
         auto dependencies = desk.dependencies();
+        const QString exported = desk.home().scratchPath() + QStringLiteral("/report.csv");
+        dependencies.saveFileChooser = [exported](const SaveFileQuestion&) { return std::optional(exported); };
         QList<std::optional<FleetStoreSettings>> asked;
         dependencies.fleetStoreAsker = [&](const std::optional<FleetStoreSettings>& current) {
             asked.append(current);
@@ -78,6 +86,36 @@ private Q_SLOTS:
             // Lines another program leaves in the record are found and sent too.
             QVERIFY(!UploadRecordLog(desk.recordFolder()).appendRecords({recordAt(0), recordAt(1)}).error);
             QTRY_COMPARE_WITH_TIMEOUT(fleetLine(driver), QStringLiteral("Fleet store: all 2 records sent"), waitMs);
+
+            // File > Fleet Report...: the store's figures as a table, and its CSV.
+            QMenu* file = driver.menu(QStringLiteral("File"));
+            QVERIFY(file);
+            WindowDriver::trigger(*file, QStringLiteral("Fleet Report..."));
+            FleetReportWindow* report = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((report = driver.window().findChild<FleetReportWindow*>()) &&
+                                         report->model().rowCount() == 1,
+                                     waitMs);
+            const QAbstractItemModel& table = report->model();
+            QStringList cells;
+            for (int column = 0; column < table.columnCount(); ++column)
+                cells << table.index(0, column).data().toString();
+            QCOMPARE(cells, (QStringList{QStringLiteral("line-2-a"), QStringLiteral("blink.hex"),
+                                         QDate::currentDate().toString(Qt::ISODate), QStringLiteral("2"),
+                                         QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("100.0%"),
+                                         QString()}));
+            driver.saveScreenshot(QStringLiteral("fleet-report"));
+            QPushButton* exportButton = nullptr;
+            for (QPushButton* button : report->findChildren<QPushButton*>())
+                if (button->text() == u"Export CSV...")
+                    exportButton = button;
+            QVERIFY(exportButton && exportButton->isEnabled());
+            exportButton->click();
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(exported).size() > 0, waitMs);
+            QFile csv(exported);
+            QVERIFY(csv.open(QIODevice::ReadOnly));
+            QCOMPARE(csv.readAll(), QByteArray("Station,Image,Day,Uploads,Passes,Failures,Yield,Failed serial numbers\r\n"
+                                               "line-2-a,blink.hex,") +
+                                        QDate::currentDate().toString(Qt::ISODate).toUtf8() + ",2,2,0,100.0%,\r\n");
         }
         QCOMPARE(StationSettings(desk.settingsFile()).fleetStore(), std::optional(chosen));
         QCOMPARE(database->rows(QStringLiteral("SELECT count(*) FROM uploads WHERE station = 'line-2-a'")).first().first(),
