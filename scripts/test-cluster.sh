@@ -27,9 +27,15 @@ as_owner() {
 }
 
 start_server() {
-    # A private socket folder: no port on the machine is taken, and parallel runs never meet.
+    # A private socket folder: no port on the machine is taken, and parallel runs never meet. The
+    # benchmark asks for a loopback port too (VANTREL_TEST_CLUSTER_TCP_PORT), as a station's network is.
+    local listen="''" port=5432
+    if [ -n "${VANTREL_TEST_CLUSTER_TCP_PORT:-}" ]; then
+        listen=127.0.0.1
+        port="$VANTREL_TEST_CLUSTER_TCP_PORT"
+    fi
     as_owner "$PG_BIN/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -t 60 \
-        -o "-k $folder -c listen_addresses='' -c port=5432" start >/dev/null
+        -o "-k $folder -c listen_addresses=$listen -c port=$port" start >/dev/null
 }
 
 case "$command" in
@@ -45,6 +51,8 @@ start)
         cat >"$folder/data/pg_hba.conf" <<'HBA'
 local all vantrel_admin trust
 local all all scram-sha-256
+host all vantrel_admin 127.0.0.1/32 trust
+host all all 127.0.0.1/32 scram-sha-256
 HBA
         cat >>"$folder/data/postgresql.conf" <<'CONF'
 fsync = off
@@ -55,7 +63,7 @@ CONF
     fi
     start_server || { cat "$folder/server.log" >&2; exit 1; }
     echo "VANTREL_TEST_PG_HOST=$folder"
-    echo "VANTREL_TEST_PG_PORT=5432"
+    echo "VANTREL_TEST_PG_PORT=${VANTREL_TEST_CLUSTER_TCP_PORT:-5432}"
     echo "VANTREL_TEST_PG_ADMIN=vantrel_admin"
     ;;
 restart)

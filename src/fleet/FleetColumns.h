@@ -10,7 +10,14 @@
 // connection). Fields that a station's record does not have yet are left null.
 struct FleetColumn
 {
-    enum class Kind { Text, Integer, BigInteger, Real, Time };
+    enum class Kind
+    {
+        Text,
+        Integer,
+        BigInteger,
+        Real,
+        Time
+    };
     const char* name; // the column
     Kind kind;
     const char* key; // the record line's key

@@ -14,7 +14,8 @@ class QSqlDatabase;
 // libpq quoted, so no text in it can add a keyword of its own.
 struct FleetConnection
 {
-    QString host; // a name, an address or a socket folder; several separated by commas; empty: libpq's default
+    QString
+        host; // a name, an address or a socket folder; several separated by commas; empty: libpq's default
     int port = -1;
     QString databaseName;
     QString userName;

@@ -75,9 +75,11 @@ std::variant<WholeLines, QString> readWholeLines(const QString& path, qint64 off
         return read;
     const ReadRecord file(path);
     if (file.get() < 0)
-        return tr("Could not open the upload record %1: %2").arg(QDir::toNativeSeparators(path), qt_error_string(errno));
+        return tr("Could not open the upload record %1: %2")
+            .arg(QDir::toNativeSeparators(path), qt_error_string(errno));
     if (!file.lockShared())
-        return tr("Could not read the upload record %1: another program keeps it locked").arg(QDir::toNativeSeparators(path));
+        return tr("Could not read the upload record %1: another program keeps it locked")
+            .arg(QDir::toNativeSeparators(path));
     QByteArray pending;
     QByteArray chunk(1 << 16, Qt::Uninitialized);
     qint64 holding = 0;
@@ -87,7 +89,8 @@ std::variant<WholeLines, QString> readWholeLines(const QString& path, qint64 off
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return tr("Could not read the upload record %1: %2").arg(QDir::toNativeSeparators(path), qt_error_string(errno));
+            return tr("Could not read the upload record %1: %2")
+                .arg(QDir::toNativeSeparators(path), qt_error_string(errno));
         if (got == 0)
             break;
         at += got;
@@ -156,8 +159,8 @@ std::optional<QString> FleetOutbox::writeProgress(const Progress& progress) cons
                              {QStringLiteral("sent"), progress.sent}};
     // QSaveFile writes a temporary file, flushes it to disk and renames it over the old one.
     QSaveFile file(progressPath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) < 0 ||
-        !file.commit())
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) < 0 || !file.commit())
         return tr("Could not keep how far the fleet store has the record in %1: %2")
             .arg(QDir::toNativeSeparators(progressPath()), file.errorString());
     // The rename is durable once the folder is flushed too.
@@ -188,14 +191,16 @@ std::variant<FleetOutbox::Batch, QString> FleetOutbox::read(const Progress& from
         for (const FleetColumn& column : fleetRecordColumns())
             row.insert(QLatin1StringView(column.name), column.valueIn(object));
         // A line that is not an upload record (cut short by a crash, say) has no row to go into.
-        if (error.error != QJsonParseError::NoError || row.value(u"time").isNull() || row.value(u"outcome").isNull()) {
+        if (error.error != QJsonParseError::NoError || row.value(u"time").isNull() ||
+            row.value(u"outcome").isNull()) {
             ++batch.unreadable;
             continue;
         }
         const QUuid id(object.value(u"id").toString());
         const QJsonValue sequence = object.value(u"sequence");
         batch.rows.append(QJsonObject{
-            {QStringLiteral("id"), id.isNull() ? derivedId(position, line) : id.toString(QUuid::WithoutBraces)},
+            {QStringLiteral("id"),
+             id.isNull() ? derivedId(position, line) : id.toString(QUuid::WithoutBraces)},
             {QStringLiteral("station"), m_station},
             {QStringLiteral("sequence"), sequence.isDouble() ? sequence.toInteger() : position},
             {QStringLiteral("line"), object},

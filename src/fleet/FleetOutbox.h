@@ -29,7 +29,8 @@ public:
 
     struct Batch
     {
-        // {"id", "station", "sequence", "line", "row"} per line, as FleetSchema::insertStatement() takes them.
+        // {"id", "station", "sequence", "line", "row"} per line, as FleetSchema::insertStatement() takes
+        // them.
         QJsonArray rows;
         Progress after;
         // Lines left out because they are not upload records (a line cut short by a crash, say).

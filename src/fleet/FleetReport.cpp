@@ -53,8 +53,8 @@ std::optional<double> FleetReportRow::yield() const
 
 QStringList FleetReportRow::columnNames()
 {
-    return {tr("Station"), tr("Image"), tr("Day"), tr("Uploads"), tr("Passes"), tr("Failures"), tr("Yield"),
-            tr("Failed serial numbers")};
+    return {tr("Station"), tr("Image"),    tr("Day"),   tr("Uploads"),
+            tr("Passes"),  tr("Failures"), tr("Yield"), tr("Failed serial numbers")};
 }
 
 QStringList FleetReportRow::texts(const QLocale& locale) const
@@ -91,21 +91,25 @@ std::variant<QList<FleetReportRow>, QString> query(const FleetConnection& connec
     const ReportConnection report(connection);
     QSqlDatabase database = report.database();
     if (!database.open())
-        return tr("Could not reach the fleet store %1: %2").arg(connection.describe(), database.lastError().text().simplified());
+        return tr("Could not reach the fleet store %1: %2")
+            .arg(connection.describe(), database.lastError().text().simplified());
     QSqlQuery query(database);
     // The day as the station's record wrote it (its local date), so a night shift stays one day per station.
-    query.prepare(QStringLiteral("SELECT station, coalesce(image, ''), left(line->>'time', 10) AS day, count(*), "
-                                 "count(*) FILTER (WHERE outcome = 'done'), count(*) FILTER (WHERE %1), "
-                                 "coalesce(string_agg(DISTINCT coalesce(flashed_serial, serial_number), '\n' "
-                                 "ORDER BY coalesce(flashed_serial, serial_number)) FILTER (WHERE %1), '') "
-                                 "FROM uploads WHERE ?::text IS NULL OR left(line->>'time', 10) >= ?::text "
-                                 "GROUP BY 1, 2, 3 ORDER BY 1, 2, 3")
-                      .arg(QLatin1StringView(failedOutcomes)));
-    const QVariant from = since ? QVariant(since->toString(Qt::ISODate)) : QVariant(QMetaType::fromType<QString>());
+    query.prepare(
+        QStringLiteral("SELECT station, coalesce(image, ''), left(line->>'time', 10) AS day, count(*), "
+                       "count(*) FILTER (WHERE outcome = 'done'), count(*) FILTER (WHERE %1), "
+                       "coalesce(string_agg(DISTINCT coalesce(flashed_serial, serial_number), '\n' "
+                       "ORDER BY coalesce(flashed_serial, serial_number)) FILTER (WHERE %1), '') "
+                       "FROM uploads WHERE ?::text IS NULL OR left(line->>'time', 10) >= ?::text "
+                       "GROUP BY 1, 2, 3 ORDER BY 1, 2, 3")
+            .arg(QLatin1StringView(failedOutcomes)));
+    const QVariant from =
+        since ? QVariant(since->toString(Qt::ISODate)) : QVariant(QMetaType::fromType<QString>());
     query.addBindValue(from);
     query.addBindValue(from);
     if (!query.exec())
-        return tr("The fleet store %1 could not give its report: %2").arg(connection.describe(), query.lastError().text().simplified());
+        return tr("The fleet store %1 could not give its report: %2")
+            .arg(connection.describe(), query.lastError().text().simplified());
     QList<FleetReportRow> rows;
     while (query.next()) {
         FleetReportRow row;

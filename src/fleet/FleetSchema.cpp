@@ -23,7 +23,8 @@ constexpr qint64 schemaLockKey = 0x56616e7472656c; // "Vantrel"
 QString failure(const QString& what, const QSqlError& error)
 {
     const QString told = error.databaseText().simplified();
-    return tr("The fleet store could not %1: %2").arg(what, told.isEmpty() ? error.text().simplified() : told);
+    return tr("The fleet store could not %1: %2")
+        .arg(what, told.isEmpty() ? error.text().simplified() : told);
 }
 
 std::optional<QString> run(QSqlQuery& query, const QString& statement, const QString& what)

@@ -46,10 +46,14 @@ FleetSendState::Problem FleetSender::problemOf(const QString& error)
 {
     // libpq's words when the server answered and said no; anything else is a server not reached.
     static const std::array refusals{
-        QStringLiteral("password authentication failed"), QStringLiteral("no password supplied"),
-        QStringLiteral("authentication failed"),          QStringLiteral("does not exist"),
-        QStringLiteral("permission denied"),              QStringLiteral("pg_hba.conf"),
-        QStringLiteral("not permitted to log in"),        QStringLiteral("password is required"),
+        QStringLiteral("password authentication failed"),
+        QStringLiteral("no password supplied"),
+        QStringLiteral("authentication failed"),
+        QStringLiteral("does not exist"),
+        QStringLiteral("permission denied"),
+        QStringLiteral("pg_hba.conf"),
+        QStringLiteral("not permitted to log in"),
+        QStringLiteral("password is required"),
     };
     for (const QString& refusal : refusals) {
         if (error.contains(refusal, Qt::CaseInsensitive))

@@ -16,7 +16,8 @@ QString tr(const char* text)
 std::optional<QString> stationRefusal(const QString& station)
 {
     if (station.size() > FleetStoreSettings::maxStationLength)
-        return tr("fleetStore.station is longer than %1 characters.").arg(FleetStoreSettings::maxStationLength);
+        return tr("fleetStore.station is longer than %1 characters.")
+            .arg(FleetStoreSettings::maxStationLength);
     for (const QChar c : station) {
         if (c.category() == QChar::Other_Control)
             return tr("fleetStore.station holds a control character.");
@@ -39,7 +40,8 @@ std::variant<FleetStoreSettings, QString> FleetStoreSettings::fromJobSection(con
     const QStringList known{QStringLiteral("connection"), QStringLiteral("station")};
     for (auto it = section.begin(); it != section.end(); ++it) {
         if (!known.contains(it.key()))
-            return tr("fleetStore.%1 is not a field of fleetStore (it has connection and station).").arg(it.key());
+            return tr("fleetStore.%1 is not a field of fleetStore (it has connection and station).")
+                .arg(it.key());
     }
     if (!section.value(u"connection").isString())
         return tr("fleetStore.connection is missing or not a text.");

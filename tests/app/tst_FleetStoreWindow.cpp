@@ -1,20 +1,20 @@
 #include "TestDatabase.h"
 #include "WindowDesk.h"
 #include "WindowDriver.h"
+#include "app/FleetReportWindow.h"
 #include "station/StationSettings.h"
 #include "station/UploadRecordLog.h"
 #include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
-#include "app/FleetReportWindow.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPushButton>
-#include <QTableView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QUuid>
 
@@ -68,7 +68,9 @@ private Q_SLOTS:
         const FleetStoreSettings chosen{database->uri(), QStringLiteral("line-2-a")};
         auto dependencies = desk.dependencies();
         const QString exported = desk.home().scratchPath() + QStringLiteral("/report.csv");
-        dependencies.saveFileChooser = [exported](const SaveFileQuestion&) { return std::optional(exported); };
+        dependencies.saveFileChooser = [exported](const SaveFileQuestion&) {
+            return std::optional(exported);
+        };
         QList<std::optional<FleetStoreSettings>> asked;
         dependencies.fleetStoreAsker = [&](const std::optional<FleetStoreSettings>& current) {
             asked.append(current);
@@ -81,11 +83,12 @@ private Q_SLOTS:
             QCOMPARE(fleetLine(driver), QString());
             ask(driver);
             QCOMPARE(asked, (QList<std::optional<FleetStoreSettings>>{std::nullopt}));
-            QTRY_COMPARE_WITH_TIMEOUT(fleetLine(driver), QStringLiteral("Fleet store: connected, nothing to send yet"),
-                                      waitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(fleetLine(driver),
+                                      QStringLiteral("Fleet store: connected, nothing to send yet"), waitMs);
             // Lines another program leaves in the record are found and sent too.
             QVERIFY(!UploadRecordLog(desk.recordFolder()).appendRecords({recordAt(0), recordAt(1)}).error);
-            QTRY_COMPARE_WITH_TIMEOUT(fleetLine(driver), QStringLiteral("Fleet store: all 2 records sent"), waitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(fleetLine(driver), QStringLiteral("Fleet store: all 2 records sent"),
+                                      waitMs);
 
             // File > Fleet Report...: the store's figures as a table, and its CSV.
             QMenu* file = driver.menu(QStringLiteral("File"));
@@ -113,18 +116,22 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(exported).size() > 0, waitMs);
             QFile csv(exported);
             QVERIFY(csv.open(QIODevice::ReadOnly));
-            QCOMPARE(csv.readAll(), QByteArray("Station,Image,Day,Uploads,Passes,Failures,Yield,Failed serial numbers\r\n"
-                                               "line-2-a,blink.hex,") +
-                                        QDate::currentDate().toString(Qt::ISODate).toUtf8() + ",2,2,0,100.0%,\r\n");
+            QCOMPARE(csv.readAll(),
+                     QByteArray("Station,Image,Day,Uploads,Passes,Failures,Yield,Failed serial numbers\r\n"
+                                "line-2-a,blink.hex,") +
+                         QDate::currentDate().toString(Qt::ISODate).toUtf8() + ",2,2,0,100.0%,\r\n");
         }
         QCOMPARE(StationSettings(desk.settingsFile()).fleetStore(), std::optional(chosen));
-        QCOMPARE(database->rows(QStringLiteral("SELECT count(*) FROM uploads WHERE station = 'line-2-a'")).first().first(),
+        QCOMPARE(database->rows(QStringLiteral("SELECT count(*) FROM uploads WHERE station = 'line-2-a'"))
+                     .first()
+                     .first(),
                  QVariant(qint64(2)));
 
         // The next window sends where the last one did.
         WindowDriver again(desk.dependencies());
         again.show();
-        QTRY_COMPARE_WITH_TIMEOUT(fleetLine(again), QStringLiteral("Fleet store: all 2 records sent"), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(fleetLine(again), QStringLiteral("Fleet store: all 2 records sent"),
+                                  waitMs);
     }
 
     void aRefusingStoreIsOneAlert()

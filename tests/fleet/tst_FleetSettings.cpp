@@ -20,25 +20,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("options");
-        QTest::newRow("URI") << "postgresql://station@db.line.local/production" << "db.line.local" << -1
-                             << "production" << "station" << "connect_timeout=10";
+        QTest::newRow("URI") << "postgresql://station@db.line.local/production"
+                             << "db.line.local" << -1 << "production"
+                             << "station"
+                             << "connect_timeout=10";
         QTest::newRow("URI with port and parameters")
             << "postgres://station@db:6543/production?sslmode=require&application_name=line%202"
-            << "db" << 6543 << "production" << "station"
+            << "db" << 6543 << "production"
+            << "station"
             << "sslmode='require';application_name='line 2';connect_timeout=10";
         QTest::newRow("URI with a socket folder and a password file")
             << "postgresql:///production?host=%2Frun%2Fpg&passfile=/home/op/.pgpass&connect_timeout=3"
-            << "/run/pg" << -1 << "production" << "" << "passfile='/home/op/.pgpass';connect_timeout='3'";
-        QTest::newRow("URI, IPv6 and two hosts")
-            << "postgresql://u@[::1]:5433,db2:5434/p" << "::1,db2" << -1 << "p" << "u"
-            << "port='5433,5434';connect_timeout=10";
-        QTest::newRow("keywords") << "host=db.line.local port=5432 dbname=production user=station service=line"
-                                  << "db.line.local" << 5432 << "production" << "station"
-                                  << "service='line';connect_timeout=10";
+            << "/run/pg" << -1 << "production"
+            << ""
+            << "passfile='/home/op/.pgpass';connect_timeout='3'";
+        QTest::newRow("URI, IPv6 and two hosts") << "postgresql://u@[::1]:5433,db2:5434/p"
+                                                 << "::1,db2" << -1 << "p"
+                                                 << "u"
+                                                 << "port='5433,5434';connect_timeout=10";
+        QTest::newRow("keywords")
+            << "host=db.line.local port=5432 dbname=production user=station service=line"
+            << "db.line.local" << 5432 << "production"
+            << "station"
+            << "service='line';connect_timeout=10";
         // Quoting keeps a value one value: its spaces and quotes cannot start a keyword of their own.
         QTest::newRow("keywords, quoted values")
             << "dbname='my db' user=o\\'brien application_name='a \\' sslmode=disable'"
-            << "" << -1 << "my db" << "o'brien" << "application_name='a \\' sslmode=disable';connect_timeout=10";
+            << "" << -1 << "my db"
+            << "o'brien"
+            << "application_name='a \\' sslmode=disable';connect_timeout=10";
     }
 
     void connectionsRead()
@@ -74,15 +84,20 @@ private Q_SLOTS:
             << "host=db colour=blue"
             << "The fleet store's connection names \"colour\", which is not a PostgreSQL connection keyword.";
         QTest::newRow("another scheme")
-            << "mysql://db/x" << "The fleet store's connection must start with postgresql:// or be keyword=value pairs.";
-        QTest::newRow("empty") << "  " << "The fleet store's connection is empty.";
-        QTest::newRow("not a port") << "postgresql://db:http/x"
-                                    << "The fleet store's connection gives the port \"http\", which is not a port number.";
-        QTest::newRow("a semicolon") << "host=db application_name='a;b'"
-                                     << "The fleet store's connection gives application_name a value with \";\", "
-                                        "which cannot be passed on.";
+            << "mysql://db/x"
+            << "The fleet store's connection must start with postgresql:// or be keyword=value pairs.";
+        QTest::newRow("empty") << "  "
+                               << "The fleet store's connection is empty.";
+        QTest::newRow("not a port")
+            << "postgresql://db:http/x"
+            << "The fleet store's connection gives the port \"http\", which is not a port number.";
+        QTest::newRow("a semicolon")
+            << "host=db application_name='a;b'"
+            << "The fleet store's connection gives application_name a value with \";\", "
+               "which cannot be passed on.";
         QTest::newRow("unclosed quote")
-            << "host='db" << "The fleet store's connection gives host a quoted value without its closing quote.";
+            << "host='db"
+            << "The fleet store's connection gives host a quoted value without its closing quote.";
     }
 
     void connectionsRefused()
@@ -99,14 +114,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("refusal"); // empty: read, and written back the same
-        QTest::newRow("both fields")
-            << QByteArray("{\"connection\":\"postgresql://station@db.line.local/production\",\"station\":\"line-2-a\"}")
-            << QString();
+        QTest::newRow("both fields") << QByteArray("{\"connection\":\"postgresql://station@db.line.local/"
+                                                   "production\",\"station\":\"line-2-a\"}")
+                                     << QString();
         QTest::newRow("connection only") << QByteArray("{\"connection\":\"host=db dbname=p\"}") << QString();
-        QTest::newRow("no connection") << QByteArray("{\"station\":\"a\"}")
-                                       << "fleetStore.connection is missing or not a text.";
-        QTest::newRow("connection a number") << QByteArray("{\"connection\":5}")
-                                             << "fleetStore.connection is missing or not a text.";
+        QTest::newRow("no connection")
+            << QByteArray("{\"station\":\"a\"}") << "fleetStore.connection is missing or not a text.";
+        QTest::newRow("connection a number")
+            << QByteArray("{\"connection\":5}") << "fleetStore.connection is missing or not a text.";
         QTest::newRow("unknown field")
             << QByteArray("{\"connection\":\"host=db\",\"password\":\"x\"}")
             << "fleetStore.password is not a field of fleetStore (it has connection and station).";
@@ -168,7 +183,8 @@ private Q_SLOTS:
         state.sent = sent;
         state.waiting = waiting;
         state.since = QDateTime(QDate(2027, 1, 3), QTime(14, 3, 12));
-        state.reason = state.problem == FleetSendState::Problem::None ? QString() : QStringLiteral("connection refused");
+        state.reason =
+            state.problem == FleetSendState::Problem::None ? QString() : QStringLiteral("connection refused");
         QTEST(FleetStore::statusLine(state, QLocale(QLocale::English, QLocale::UnitedStates)), "line");
     }
 };

@@ -74,8 +74,9 @@ class FleetStoreTest : public QObject
     static QStringList idsInStore(const TestDatabase& database, const QString& station)
     {
         QStringList ids;
-        for (const QVariantList& row :
-             database.rows(QStringLiteral("SELECT id::text FROM uploads WHERE station = '%1' ORDER BY sequence").arg(station)))
+        for (const QVariantList& row : database.rows(
+                 QStringLiteral("SELECT id::text FROM uploads WHERE station = '%1' ORDER BY sequence")
+                     .arg(station)))
             ids.append(row.at(0).toString());
         return ids;
     }
@@ -119,15 +120,16 @@ private Q_SLOTS:
         QCOMPARE(expected.size(), 1205);
         QCOMPARE(idsInStore(*database, QStringLiteral("line-2-a")), expected);
         // The sequence numbers continue the record's places: 1 and 2 for the old lines, then 3...
-        const QList<QVariantList> numbers =
-            database->rows(QStringLiteral("SELECT min(sequence), max(sequence), count(DISTINCT sequence) FROM uploads"));
+        const QList<QVariantList> numbers = database->rows(
+            QStringLiteral("SELECT min(sequence), max(sequence), count(DISTINCT sequence) FROM uploads"));
         QCOMPARE(numbers.first(), (QVariantList{qint64(1), qint64(1205), qint64(1205)}));
         // The columns are the record's fields.
-        const QList<QVariantList> first = database->rows(
-            QStringLiteral("SELECT image, size, outcome, serial_number, exit_code, record_station, job IS NULL FROM uploads "
-                           "WHERE sequence = 9"));
-        QCOMPARE(first.first(), (QVariantList{QStringLiteral("blink.hex"), qint64(107), QStringLiteral("failed"),
-                                              QStringLiteral("SN7"), 1, QStringLiteral("bench-1"), true}));
+        const QList<QVariantList> first = database->rows(QStringLiteral(
+            "SELECT image, size, outcome, serial_number, exit_code, record_station, job IS NULL FROM uploads "
+            "WHERE sequence = 9"));
+        QCOMPARE(first.first(),
+                 (QVariantList{QStringLiteral("blink.hex"), qint64(107), QStringLiteral("failed"),
+                               QStringLiteral("SN7"), 1, QStringLiteral("bench-1"), true}));
 
         QVERIFY(QFile::remove(recordPath(folder) + QStringLiteral(".fleet-sent")));
         FleetStore again({database->uri(), QStringLiteral("line-2-a")}, recordPath(folder), {});
@@ -157,11 +159,12 @@ private Q_SLOTS:
                                      store.state().waiting == 12,
                                  sendMs);
         const QString line = FleetStore::statusLine(store.state(), QLocale(QLocale::English));
-        QVERIFY2(QRegularExpression(QStringLiteral("^Fleet store: 12 records waiting, server unreachable since "
-                                                   "\\d\\d:\\d\\d: .+"))
-                     .match(line)
-                     .hasMatch(),
-                 qPrintable(line));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^Fleet store: 12 records waiting, server unreachable since "
+                                              "\\d\\d:\\d\\d: .+"))
+                .match(line)
+                .hasMatch(),
+            qPrintable(line));
 
         QVERIFY(cluster->restart());
         QTRY_VERIFY_WITH_TIMEOUT(allSent(store, 22), sendMs);
@@ -179,15 +182,17 @@ private Q_SLOTS:
         QTemporaryDir folder;
         writeRecords(folder.path(), 1, 1200);
         QProcess killed;
-        killed.start(QStringLiteral(FLEET_FEEDER), {QStringLiteral("send"), folder.path(), database->uri(),
-                                                    QStringLiteral("k"), QStringLiteral("--kill-after-commit")});
+        killed.start(QStringLiteral(FLEET_FEEDER),
+                     {QStringLiteral("send"), folder.path(), database->uri(), QStringLiteral("k"),
+                      QStringLiteral("--kill-after-commit")});
         QVERIFY(killed.waitForFinished(sendMs));
         QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
         QCOMPARE(rowCount(*database), 500);
         QVERIFY(!QFile::exists(recordPath(folder) + QStringLiteral(".fleet-sent")));
 
         QProcess again;
-        again.start(QStringLiteral(FLEET_FEEDER), {QStringLiteral("send"), folder.path(), database->uri(), QStringLiteral("k")});
+        again.start(QStringLiteral(FLEET_FEEDER),
+                    {QStringLiteral("send"), folder.path(), database->uri(), QStringLiteral("k")});
         QVERIFY(again.waitForFinished(sendMs));
         QCOMPARE(again.readAllStandardOutput(), QByteArray("waiting 0\n"));
         QCOMPARE(idsInStore(*database, QStringLiteral("k")), idsInRecord(recordPath(folder)));
@@ -198,9 +203,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("wrong password in the password file") << "wrong password" << "password authentication failed";
-        QTest::newRow("missing database") << "missing database" << "does not exist";
-        QTest::newRow("role may not log in") << "no login" << "not permitted to log in";
+        QTest::newRow("wrong password in the password file") << "wrong password"
+                                                             << "password authentication failed";
+        QTest::newRow("missing database") << "missing database"
+                                          << "does not exist";
+        QTest::newRow("role may not log in") << "no login"
+                                             << "not permitted to log in";
     }
 
     void refusedOnce()
@@ -215,7 +223,9 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QFile passwords(folder.filePath(QStringLiteral("pgpass")));
         QVERIFY(passwords.open(QIODevice::WriteOnly));
-        passwords.write(QStringLiteral("*:*:*:%1:%2\n").arg(role, how == u"wrong password" ? u"wrong" : u"right").toUtf8());
+        passwords.write(QStringLiteral("*:*:*:%1:%2\n")
+                            .arg(role, how == u"wrong password" ? u"wrong" : u"right")
+                            .toUtf8());
         passwords.close();
         passwords.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         if (how == u"no login")
@@ -231,7 +241,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(store.state().passes >= 3, sendMs);
         QCOMPARE(alerts.count(), 1);
         const QString alert = alerts.first().first().toString();
-        QVERIFY2(alert.startsWith(u"The fleet store refused this station: ") && alert.contains(reason), qPrintable(alert));
+        QVERIFY2(alert.startsWith(u"The fleet store refused this station: ") && alert.contains(reason),
+                 qPrintable(alert));
         QVERIFY(!alert.contains(u"right"));
         QCOMPARE(store.state().problem, FleetSendState::Problem::Refused);
         QCOMPARE(store.state().waiting, 3);
@@ -252,8 +263,9 @@ private Q_SLOTS:
         passwords.close();
         passwords.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         writeRecords(folder.path(), 1, 3);
-        FleetStore store({database->uri(role, QStringLiteral("passfile=") + passwords.fileName()), QStringLiteral("s")},
-                         recordPath(folder), {});
+        FleetStore store(
+            {database->uri(role, QStringLiteral("passfile=") + passwords.fileName()), QStringLiteral("s")},
+            recordPath(folder), {});
         QTRY_VERIFY_WITH_TIMEOUT(allSent(store, 3), sendMs);
         QCOMPARE(rowCount(*database), 3);
     }
@@ -273,11 +285,13 @@ private Q_SLOTS:
         QSignalSpy alerts(&store, &FleetStore::alert);
         QTRY_VERIFY_WITH_TIMEOUT(store.state().passes >= 2, sendMs);
         QCOMPARE(alerts.count(), 1);
-        QCOMPARE(alerts.first().first().toString(),
-                 QStringLiteral("The fleet store's tables are of version 2, newer than this program knows (1): "
-                                "this station sends nothing to it until Vantrel Firmware Uploader is updated."));
+        QCOMPARE(
+            alerts.first().first().toString(),
+            QStringLiteral("The fleet store's tables are of version 2, newer than this program knows (1): "
+                           "this station sends nothing to it until Vantrel Firmware Uploader is updated."));
         QCOMPARE(store.state().problem, FleetSendState::Problem::Schema);
-        QVERIFY(database->rows(QStringLiteral("SELECT to_regclass('uploads') IS NULL")).first().first().toBool());
+        QVERIFY(
+            database->rows(QStringLiteral("SELECT to_regclass('uploads') IS NULL")).first().first().toBool());
     }
 
     // The report's figures against a plain count over the same records, made here from the lines.
@@ -303,21 +317,25 @@ private Q_SLOTS:
             for (int i = 0; i < 300; ++i) {
                 UploadRecord record = recordNumbered(i);
                 // Days in the station's own time: late evening west of UTC is the next day in UTC.
-                record.time = QDateTime(QDate(2027, 1, 1 + int(random.bounded(3))), QTime(23, 30), Qt::OffsetFromUTC, -5 * 3600);
+                record.time = QDateTime(QDate(2027, 1, 1 + int(random.bounded(3))), QTime(23, 30),
+                                        Qt::OffsetFromUTC, -5 * 3600);
                 record.imageFileName = images.at(int(random.bounded(2)));
                 record.outcome = outcomes.at(int(random.bounded(int(outcomes.size()))));
                 record.serialNumber = QStringLiteral("SN%1").arg(random.bounded(40));
                 records.append(record);
-                Count& count = expected[{station, record.imageFileName, record.time.date().toString(Qt::ISODate)}];
+                Count& count =
+                    expected[{station, record.imageFileName, record.time.date().toString(Qt::ISODate)}];
                 ++count.uploads;
                 count.passes += record.outcome == UploadOutcome::Done ? 1 : 0;
-                const bool failed = record.outcome == UploadOutcome::Failed || record.outcome == UploadOutcome::TimedOut;
+                const bool failed =
+                    record.outcome == UploadOutcome::Failed || record.outcome == UploadOutcome::TimedOut;
                 count.failures += failed ? 1 : 0;
                 if (failed)
                     count.failed.insert(record.serialNumber);
             }
             QVERIFY(!UploadRecordLog(folders.back()->path()).appendRecords(records).error);
-            FleetStore store({database->uri(), station}, folders.back()->filePath(UploadRecordLog::fileName()), {});
+            FleetStore store({database->uri(), station},
+                             folders.back()->filePath(UploadRecordLog::fileName()), {});
             QTRY_VERIFY_WITH_TIMEOUT(allSent(store, 300), sendMs);
         }
         const auto connection = std::get<FleetConnection>(FleetConnection::parse(database->uri()));
@@ -339,7 +357,8 @@ private Q_SLOTS:
         const auto since = FleetReport::query(connection, QDate(2027, 1, 3));
         const QList<FleetReportRow> late = std::get<QList<FleetReportRow>>(since);
         QVERIFY(!late.isEmpty());
-        QVERIFY(std::ranges::all_of(late, [](const FleetReportRow& row) { return row.day == QDate(2027, 1, 3); }));
+        QVERIFY(std::ranges::all_of(late,
+                                    [](const FleetReportRow& row) { return row.day == QDate(2027, 1, 3); }));
     }
 
     // Several stations sending into one store at once, one of them with 10,000 records: all there, each
@@ -363,8 +382,9 @@ private Q_SLOTS:
         }
         for (std::size_t i = 0; i < folders.size(); ++i) {
             senders.push_back(std::make_unique<QProcess>());
-            senders.back()->start(QStringLiteral(FLEET_FEEDER), {QStringLiteral("send"), folders[i]->path(),
-                                                                 database->uri(), stations[qsizetype(i)].first});
+            senders.back()->start(
+                QStringLiteral(FLEET_FEEDER),
+                {QStringLiteral("send"), folders[i]->path(), database->uri(), stations[qsizetype(i)].first});
         }
         for (std::size_t i = 0; i < senders.size(); ++i) {
             QVERIFY(senders[i]->waitForFinished(180000));

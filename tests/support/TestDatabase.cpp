@@ -66,9 +66,11 @@ std::unique_ptr<TestDatabase> TestDatabase::create(QString* why)
 std::unique_ptr<TestDatabase> TestDatabase::createOn(const QString& host, int port, QString* why)
 {
     const QString name = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128);
-    const QString error = run(host, port, QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1").arg(name));
+    const QString error =
+        run(host, port, QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1").arg(name));
     if (!error.isEmpty()) {
-        *why = QStringLiteral("Could not make a test database in the PostgreSQL cluster at %1: %2").arg(host, error);
+        *why = QStringLiteral("Could not make a test database in the PostgreSQL cluster at %1: %2")
+                   .arg(host, error);
         return nullptr;
     }
     return std::unique_ptr<TestDatabase>(new TestDatabase(host, port, name));
@@ -82,15 +84,17 @@ TestDatabase::TestDatabase(const QString& host, int port, const QString& name)
 
 TestDatabase::~TestDatabase()
 {
-    run(m_host, m_port, QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+    run(m_host, m_port, QStringLiteral("postgres"),
+        QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
 }
 
 QString TestDatabase::uri(const QString& user, const QString& extra) const
 {
     // Put together, not by arg(): the encoded folder's "%2F" would be taken for a place holder.
-    QString text = QStringLiteral("postgresql://") + (user.isEmpty() ? adminUser() : user) + QStringLiteral("@/") +
-                   m_name + QStringLiteral("?host=") + QString::fromUtf8(QUrl::toPercentEncoding(m_host)) +
-                   QStringLiteral("&port=") + QString::number(m_port);
+    QString text = QStringLiteral("postgresql://") + (user.isEmpty() ? adminUser() : user) +
+                   QStringLiteral("@/") + m_name + QStringLiteral("?host=") +
+                   QString::fromUtf8(QUrl::toPercentEncoding(m_host)) + QStringLiteral("&port=") +
+                   QString::number(m_port);
     if (!extra.isEmpty())
         text += u'&' + extra;
     return text;
@@ -170,6 +174,7 @@ bool TestCluster::run(const QString& command, QString* why)
     const bool ended = script.waitForFinished(120000);
     const bool ok = ended && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
     if (!ok && why)
-        *why = QStringLiteral("scripts/test-cluster.sh %1 failed: %2").arg(command, QString::fromLocal8Bit(script.readAll()));
+        *why = QStringLiteral("scripts/test-cluster.sh %1 failed: %2")
+                   .arg(command, QString::fromLocal8Bit(script.readAll()));
     return ok;
 }
