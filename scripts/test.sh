@@ -28,10 +28,10 @@ SANITIZERS="$REPO_ROOT/sanitizers"
 # The tests whose work crosses threads: folder listing, the tool's presence check and the installers,
 # image checks (the chosen image's reading by the station's guard, the inspection, and an upload's check
 # before its run), runs, the upload record's writes (one at a time on the pool), and the window, which does
-# all of these through the same code.
+# all of these through the same code; and the fleet store, whose sender has a thread of its own.
 THREADED_TESTS=(tst_firmware_folder tst_image_inspection tst_chosen_image_read tst_firmware_upload
     tst_tool_installer tst_core_installer tst_process_run tst_logged_tool_run tst_shell_launcher
-    tst_board_detection tst_upload_record_log tst_main_window)
+    tst_board_detection tst_upload_record_log tst_main_window tst_fleet_store)
 
 # Widget tests draw on Qt's offscreen platform; no display is needed.
 export QT_QPA_PLATFORM=offscreen
