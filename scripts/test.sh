@@ -138,7 +138,15 @@ ensure_packages "${packages[@]}"
 # in a folder of its own, ended and removed however the run ends. Each test makes its own database in it.
 if [[ " $PASSES " =~ \ (normal|asan|tsan)\  ]]; then
     TEST_CLUSTER="$(mktemp -d "${TMPDIR:-/tmp}/vantrel-test-cluster.XXXXXX")"
+    # The clusters tests make of their own (to stop and start them) live under it too, so one that an
+    # interrupted test left running is ended here as well.
+    export VANTREL_TEST_CLUSTER_ROOT="$TEST_CLUSTER/own"
+    mkdir -p -m 0755 "$VANTREL_TEST_CLUSTER_ROOT"
     stop_test_cluster() {
+        local own
+        for own in "$VANTREL_TEST_CLUSTER_ROOT"/*/; do
+            [ -f "$own/data/postmaster.pid" ] && "$REPO_ROOT/scripts/test-cluster.sh" stop "${own%/}" 2>/dev/null || true
+        done
         "$REPO_ROOT/scripts/test-cluster.sh" stop "$TEST_CLUSTER" 2>/dev/null || true
         rm -rf "$TEST_CLUSTER"
     }

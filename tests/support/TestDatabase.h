@@ -63,6 +63,9 @@ private:
     TestCluster() = default;
     bool run(const QString& command, QString* why = nullptr);
 
-    QTemporaryDir m_folder{QStringLiteral("/tmp/vantrel-cluster-XXXXXX")};
+    // Under the run's folder (VANTREL_TEST_CLUSTER_ROOT), where the test command ends whatever an
+    // interrupted test left running; short, as a socket's path must be.
+    QTemporaryDir m_folder{qEnvironmentVariable("VANTREL_TEST_CLUSTER_ROOT", QStringLiteral("/tmp")) +
+                           QStringLiteral("/c-XXXXXX")};
     bool m_running = false;
 };
