@@ -148,6 +148,10 @@ CommandLineRequest readCommandLine(const QStringList& arguments, const QProcessE
         request.station = std::get<HeadlessOptions>(options);
         return request;
     }
+    if (parser.isSet(QStringLiteral("fleet")))
+        return replying(CommandLineReply{tr("--fleet goes with --station or --fleet-report; the window's fleet "
+                                            "store is chosen in Station > Fleet Store...\n"),
+                                         2, true});
     const bool platformGiven = parser.isSet(QStringLiteral("platform"));
     if (!platformGiven && !hasDisplay(environment))
         return replying(
