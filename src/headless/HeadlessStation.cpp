@@ -102,6 +102,14 @@ void HeadlessStation::start()
     if (m_started)
         return;
     m_started = true;
+    if (m_options.fleetStore) {
+        // Its lines and any an earlier run left, even when this run flashes nothing: the record is the
+        // outbox.
+        m_fleetStore = std::make_unique<FleetStore>(*m_options.fleetStore, m_station.recorder().filePath(),
+                                                    m_station.recorder().stationName());
+        connect(&m_station.recorder(), &UploadRecorder::linesWritten, m_fleetStore.get(), &FleetStore::wake);
+        connect(m_fleetStore.get(), &FleetStore::alert, this, &HeadlessStation::problem);
+    }
     // The same checks and words as the window's, before any board is touched.
     const InspectedImage image = ImageInspection::readAndCheck(m_options.imagePath);
     if (!image.report.isAccepted()) {
@@ -148,14 +156,6 @@ void HeadlessStation::start()
     // Told before the upload's own end, so the run's exit status knows of it when the summary is made.
     connect(&m_station.recorder(), &UploadRecorder::failed, this, [this] { m_recordFailed = true; });
     connect(&m_station.recorder(), &UploadRecorder::mended, this, &HeadlessStation::problem);
-
-    if (m_options.fleetStore) {
-        // Its lines and any an earlier run left: the record is the outbox.
-        m_fleetStore = std::make_unique<FleetStore>(*m_options.fleetStore, m_station.recorder().filePath(),
-                                                    m_station.recorder().stationName());
-        connect(&m_station.recorder(), &UploadRecorder::linesWritten, m_fleetStore.get(), &FleetStore::wake);
-        connect(m_fleetStore.get(), &FleetStore::alert, this, &HeadlessStation::problem);
-    }
 
     m_station.setImage(m_options.imagePath);
     // Station mode comes on with the watch, unless --once.
