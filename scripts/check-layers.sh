@@ -6,7 +6,8 @@
 #   boards, firmware,
 #   toolchain, serial,
 #   bootcheck, job,
-#   station, headless    the model: nothing from ui or app, so never the window's state (ui/WindowState.h)
+#   fleet, station,
+#   headless             the model: nothing from ui or app, so never the window's state (ui/WindowState.h)
 #   ui                   widgets and the window's state: only core and station (and ui itself)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../src"
@@ -17,9 +18,9 @@ forbidden() {
 }
 
 violations=$(
-    for folder in core exec; do forbidden "$folder" 'boards|firmware|toolchain|serial|bootcheck|station|job|headless|ui|app'; done
-    for folder in boards firmware toolchain serial bootcheck station job headless; do forbidden "$folder" 'ui|app'; done
-    forbidden ui 'boards|firmware|toolchain|serial|bootcheck|exec|job|app'
+    for folder in core exec; do forbidden "$folder" 'boards|firmware|toolchain|serial|bootcheck|station|job|fleet|headless|ui|app'; done
+    for folder in boards firmware toolchain serial bootcheck station job fleet headless; do forbidden "$folder" 'ui|app'; done
+    forbidden ui 'boards|firmware|toolchain|serial|bootcheck|exec|job|fleet|app'
 )
 if [ -n "$violations" ]; then
     echo "Includes across the layers (see scripts/check-layers.sh for the rules):" >&2

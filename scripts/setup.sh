@@ -10,7 +10,7 @@ CONFIGURE_OPTIONS=()
 # The application and its tests (libqt6svg6: the plugin that draws the SVG window icon; nothing links it;
 # qt6-l10n-tools: lrelease, which compiles the English translation that gives counts their plural;
 # libxlsxwriter-dev, found through pkg-config: the upload record's spreadsheet export; zlib1g-dev: the
-# tests read that export back; libsodium-dev: the Argon2id hash of a job's engineer passphrase).
+# tests read that export back).
 APP_PACKAGES=(g++ cmake make qt6-base-dev libgl-dev fonts-dejavu-core libqt6svg6 qt6-l10n-tools
     pkg-config libxlsxwriter-dev zlib1g-dev
     # The operator view's pass and failure sounds (QSoundEffect).
@@ -18,7 +18,11 @@ APP_PACKAGES=(g++ cmake make qt6-base-dev libgl-dev fonts-dejavu-core libqt6svg6
     # The boot check after an upload reads the board's serial port.
     qt6-serialport-dev
     # A production job's engineer passphrase is kept as an Argon2id hash.
-    libsodium-dev)
+    libsodium-dev
+    # Qt SQL's PostgreSQL driver, through which stations send their records to the fleet store; and the
+    # real server the fleet store's tests run against, a throwaway cluster per test run (see
+    # scripts/test-cluster.sh).
+    libqt6sql6-psql postgresql)
 # The hardware-free bench: simulated Mega 2560, its bootloader, real avrdude, the test firmware's compiler.
 BENCH_PACKAGES=(libsimavr-dev libelf-dev pkg-config simavr arduino-core-avr avrdude gcc-avr avr-libc binutils-avr)
 # The Debian package and its check: CPack's DEB generator uses dpkg-shlibdeps (dpkg-dev) and file;

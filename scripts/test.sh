@@ -29,11 +29,12 @@ SANITIZERS="$REPO_ROOT/sanitizers"
 # image checks (the chosen image's reading by the station's guard, the inspection, and an upload's check
 # before its run), runs, the upload record's writes (one at a time on the pool), serial numbers (reserved
 # by boards at once, patched and settled on workers), the window, which does all of these through the
-# same code, and production jobs (read, hashed and saved on the pool).
+# same code, production jobs (read, hashed and saved on the pool), and the fleet store, whose sender has a
+# thread of its own.
 THREADED_TESTS=(tst_firmware_folder tst_image_inspection tst_chosen_image_read tst_firmware_upload
     tst_tool_installer tst_core_installer tst_process_run tst_logged_tool_run tst_shell_launcher
     tst_board_detection tst_upload_record_log tst_serial_pool tst_upload_job tst_main_window
-    tst_station_job tst_job_window)
+    tst_station_job tst_job_window tst_fleet_store)
 
 # Widget tests draw on Qt's offscreen platform; no display is needed.
 export QT_QPA_PLATFORM=offscreen
@@ -136,6 +137,33 @@ for pass in $PASSES; do
 done
 mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
 ensure_packages "${packages[@]}"
+# The fleet store's tests run against a real PostgreSQL server: one throwaway cluster for the whole run,
+# in a folder of its own, ended and removed however the run ends. Each test makes its own database in it.
+if [[ " $PASSES " =~ \ (normal|asan|tsan)\  ]]; then
+    TEST_CLUSTER="$(mktemp -d "${TMPDIR:-/tmp}/vantrel-test-cluster.XXXXXX")"
+    # The clusters tests make of their own (to stop and start them) live under it too, so one that an
+    # interrupted test left running is ended here as well.
+    export VANTREL_TEST_CLUSTER_ROOT="$TEST_CLUSTER/own"
+    mkdir -p -m 0755 "$VANTREL_TEST_CLUSTER_ROOT"
+    stop_test_cluster() {
+        local own
+        for own in "$VANTREL_TEST_CLUSTER_ROOT"/*/; do
+            [ -f "$own/data/postmaster.pid" ] && "$REPO_ROOT/scripts/test-cluster.sh" stop "${own%/}" 2>/dev/null || true
+        done
+        "$REPO_ROOT/scripts/test-cluster.sh" stop "$TEST_CLUSTER" 2>/dev/null || true
+        rm -rf "$TEST_CLUSTER"
+    }
+    trap stop_test_cluster EXIT
+    trap 'exit 130' INT TERM
+    while IFS= read -r setting; do
+        export "${setting?}"
+    done < <("$REPO_ROOT/scripts/test-cluster.sh" start "$TEST_CLUSTER")
+    [ -n "${VANTREL_TEST_PG_HOST:-}" ] ||
+        echo "The PostgreSQL test cluster did not start: the fleet store's tests will fail." >&2
+    # The tests that need a cluster of their own (one they stop and start) make it with the same script.
+    export VANTREL_TEST_CLUSTER_SCRIPT="$REPO_ROOT/scripts/test-cluster.sh"
+    echo "== PostgreSQL test cluster in $TEST_CLUSTER"
+fi
 REPORT=()
 FAILED=0
 for pass in $PASSES; do

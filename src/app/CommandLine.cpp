@@ -97,6 +97,14 @@ CommandLineRequest readCommandLine(const QStringList& arguments, const QProcessE
     const QCommandLineOption version = parser.addVersionOption();
     const StationCommandLine station;
     station.addTo(parser);
+    const QCommandLineOption fleetReport(
+        QStringLiteral("fleet-report"),
+        tr("Prints the fleet store's report (--fleet): per station, image and day the uploads, passes, "
+           "failures and yield, and the serial numbers that failed; --json for one object per row."));
+    const QCommandLineOption since(QStringLiteral("since"),
+                                   tr("With --fleet-report: only days from this one on (YYYY-MM-DD)."),
+                                   tr("date"));
+    parser.addOptions({fleetReport, since});
     addQtOptions(parser);
     // Only the bench's demo, whose simulated boards have no place in /sys, needs it: no operator is
     // offered it.
@@ -119,6 +127,21 @@ CommandLineRequest readCommandLine(const QStringList& arguments, const QProcessE
                 tr("--sysfs-root needs a folder: %1 is none\n").arg(parser.value(sysRoot)), 2, true});
         request.sysRoot = folder.absoluteFilePath();
     }
+    if (parser.isSet(fleetReport)) {
+        FleetReportRequest report;
+        report.connection = parser.value(QStringLiteral("fleet"));
+        if (report.connection.isEmpty())
+            return replying(CommandLineReply{tr("--fleet-report needs the fleet store: --fleet CONNECTION\n"), 2, true});
+        if (parser.isSet(since)) {
+            report.since = QDate::fromString(parser.value(since), Qt::ISODate);
+            if (!report.since->isValid())
+                return replying(CommandLineReply{
+                    tr("--since takes a day as YYYY-MM-DD: %1 is none\n").arg(parser.value(since)), 2, true});
+        }
+        report.json = parser.isSet(QStringLiteral("json"));
+        request.fleetReport = report;
+        return request;
+    }
     if (station.asksForStation(parser)) {
         const std::variant<HeadlessOptions, QString> options = station.read(parser);
         if (const QString* error = std::get_if<QString>(&options))
@@ -126,6 +149,10 @@ CommandLineRequest readCommandLine(const QStringList& arguments, const QProcessE
         request.station = std::get<HeadlessOptions>(options);
         return request;
     }
+    if (parser.isSet(QStringLiteral("fleet")))
+        return replying(CommandLineReply{tr("--fleet goes with --station or --fleet-report; the window's fleet "
+                                            "store is chosen in Station > Fleet Store...\n"),
+                                         2, true});
     const bool platformGiven = parser.isSet(QStringLiteral("platform"));
     if (!platformGiven && !hasDisplay(environment))
         return replying(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "headless/FleetReportRun.h"
 #include "headless/StationCommandLine.h"
 
 #include <QProcessEnvironment>
@@ -22,6 +23,8 @@ struct CommandLineRequest
 {
     std::optional<CommandLineReply> reply;
     std::optional<HeadlessOptions> station;
+    // --fleet-report: the fleet store's report, printed.
+    std::optional<FleetReportRequest> fleetReport;
     // Where the window or the station reads the slots of boards (--sysfs-root, the bench's tree of
     // simulated boards); empty: the system's own, /sys.
     QString sysRoot;

@@ -2,6 +2,7 @@
 
 #include "app/AboutDialog.h"
 #include "app/BootCheckDialog.h"
+#include "app/FleetReportWindow.h"
 #include "app/SlotMenus.h"
 
 #include <QActionGroup>
@@ -38,6 +39,24 @@ MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
     QAction* record = file->addAction(tr("Open Upload Record"), &session, &WindowSession::openUploadRecord);
     record->setToolTip(tr("Show the folder of uploads.jsonl, the record of every upload"));
     file->addAction(tr("Export Upload Record..."), &session, &WindowSession::exportUploadRecord);
+    QAction* fleetReport = file->addAction(tr("Fleet Report..."), this, [this] {
+        WindowSession& session = m_contentView->session();
+        if (!session.fleetStore())
+            return;
+        if (m_fleetReport)
+            m_fleetReport->close();
+        auto* report = new FleetReportWindow(
+            session.fleetStore()->settings().connection,
+            [&session](const QByteArray& csv) { session.fileActions().exportFleetReport(csv); }, this);
+        report->setAttribute(Qt::WA_DeleteOnClose);
+        m_fleetReport = report;
+        report->show();
+    });
+    fleetReport->setToolTip(tr("Uploads, passes, failures and yield per station, image and day, from the fleet "
+                               "store (Station > Fleet Store...)"));
+    const auto offerReport = [fleetReport, &session] { fleetReport->setEnabled(session.fleetStore() != nullptr); };
+    offerReport();
+    connect(&session.station(), &Station::optionsChanged, fleetReport, offerReport);
     file->addSeparator();
     QAction* quit = file->addAction(tr("Quit"), this, &QWidget::close);
     quit->setShortcut(QKeySequence::Quit);
@@ -142,6 +161,8 @@ void MainWindow::addStationMenu()
     connect(slotNames, &QMenu::aboutToShow, this,
             [slotNames, &session] { SlotMenus::fillStationMenu(*slotNames, session); });
     SlotMenus::fillStationMenu(*slotNames, session);
+    menu->addSeparator();
+    menu->addAction(tr("Fleet Store..."), &session, &WindowSession::configureFleetStore);
     menu->addSeparator();
     QAction* resetCounts = menu->addAction(tr("Reset Counts"), &station, &Station::resetStationCounts);
     resetCounts->setToolTip(tr("Start station mode's tally of done and failed uploads again from nothing"));

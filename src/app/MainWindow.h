@@ -3,6 +3,7 @@
 #include "app/ContentView.h"
 #include "toolchain/ToolVersion.h"
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
 #include <optional>
@@ -62,6 +63,7 @@ private:
     ContentView* m_contentView;
     std::optional<QString> m_arduinoCliVersion;
     QPointer<QMessageBox> m_about;
+    QPointer<QDialog> m_fleetReport;
     QPointer<QMessageBox> m_closeQuestion;
     // Uploads are being ended so that the window can close.
     bool m_ending = false;

@@ -13,6 +13,7 @@ StationOptions read(const StationSettings& settings, StationOptions options)
     options.stationName = settings.stationName();
     options.serialNumbers = settings.serialNumbers();
     options.bootCheck = settings.bootCheck();
+    options.fleetStore = settings.fleetStore();
     return options;
 }
 
@@ -27,6 +28,8 @@ void write(StationSettings& settings, const StationOptions& options)
     settings.setSlotNames(options.slotNames.names());
     settings.setStationMode(options.stationMode);
     settings.setBootCheck(options.bootCheck);
+    if (options.fleetStore != settings.fleetStore())
+        settings.setFleetStore(options.fleetStore);
 }
 
 void keep(Station& station, StationSettings& settings)

@@ -39,6 +39,26 @@ void WindowFileActions::saveTranscript(const QString& transcript)
         });
 }
 
+void WindowFileActions::exportFleetReport(const QByteArray& csv)
+{
+    const QString suggested = QDir::home().filePath(
+        tr("fleet report %1.csv").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm"))));
+    const std::optional<QString> path =
+        m_chooser({tr("Export Fleet Report"), suggested, {{tr("CSV files"), QStringLiteral("csv")}}});
+    if (!path)
+        return;
+    inBackground(
+        this, [path = *path, csv] { return TranscriptFile::write(path, QString::fromUtf8(csv)); },
+        [this, path = *path](const std::optional<QString>& error) {
+            if (!error) {
+                m_console.appendToConsole(tr("Fleet report exported to %1").arg(QDir::toNativeSeparators(path)));
+                return;
+            }
+            m_console.appendToConsole(*error);
+            Q_EMIT failed(*error);
+        });
+}
+
 void WindowFileActions::exportUploadRecord(const QString& recordPath)
 {
     const QString suggested = QDir::home().filePath(

@@ -25,6 +25,8 @@ public:
     // name ends in ".xlsx", else CSV. An export that had to leave unreadable lines out says so, in an alert
     // too.
     void exportUploadRecord(const QString& recordPath);
+    // Writes the fleet report's CSV to a file the operator chooses.
+    void exportFleetReport(const QByteArray& csv);
     // Shows `folder`, creating it if needed.
     void openFolder(const QString& folder);
 

@@ -76,6 +76,8 @@ WindowSession::WindowSession(Dependencies dependencies, QWidget* dialogWindow, Q
            dependencies.saveFileChooser ? std::move(dependencies.saveFileChooser)
                                         : systemSaveFileChooser(dialogWindow)},
           [this](const QString& message) { raiseError(message); })
+    , m_askFleetStore(dependencies.fleetStoreAsker ? std::move(dependencies.fleetStoreAsker)
+                                                   : systemFleetStoreAsker(dialogWindow))
 {
     const auto raise = [this](const QString& message) { raiseError(message); };
     m_settings.setProblemHandler(raise);
@@ -105,6 +107,36 @@ WindowSession::WindowSession(Dependencies dependencies, QWidget* dialogWindow, Q
         if (m_state.operatorView() && m_operatorSounds)
             m_playCue(cue);
     });
+    followFleetStore(m_station.options().fleetStore);
+    connect(&m_station, &Station::optionsChanged, this,
+            [this](const StationOptions& options) { followFleetStore(options.fleetStore); });
+    connect(&m_station.recorder(), &UploadRecorder::linesWritten, this, [this] {
+        if (m_fleetStore)
+            m_fleetStore->wake();
+    });
+}
+
+void WindowSession::configureFleetStore()
+{
+    if (const std::optional<FleetStoreAnswer> answer = m_askFleetStore(m_station.options().fleetStore))
+        m_station.setFleetStore(answer->settings);
+}
+
+void WindowSession::followFleetStore(const std::optional<FleetStoreSettings>& settings)
+{
+    if (m_fleetStore && settings && m_fleetStore->settings() == *settings)
+        return;
+    m_fleetStore.reset();
+    m_state.setFleetStoreLine(QString());
+    if (!settings)
+        return;
+    m_fleetStore = std::make_unique<FleetStore>(*settings, m_station.recorder().filePath(),
+                                                m_station.recorder().stationName());
+    // The sender's state is the line; a problem that retrying will not mend is one alert, not one a try.
+    connect(m_fleetStore.get(), &FleetStore::stateChanged, this,
+            [this](const FleetSendState& state) { m_state.setFleetStoreLine(FleetStore::statusLine(state)); });
+    connect(m_fleetStore.get(), &FleetStore::alert, this, &WindowSession::raiseError);
+    m_state.setFleetStoreLine(tr("Fleet store: connecting to %1").arg(settings->connection));
 }
 
 WindowSession::~WindowSession() = default;

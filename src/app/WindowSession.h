@@ -3,6 +3,7 @@
 #include "app/OperatorSounds.h"
 #include "app/PassphraseAsker.h"
 #include "app/JobDialogs.h"
+#include "app/FleetStoreAsker.h"
 #include "app/SlotNameAsker.h"
 #include "app/SystemFileActions.h"
 #include "app/WindowFileActions.h"
@@ -10,6 +11,7 @@
 #include "core/ConsoleLog.h"
 #include "exec/TimeLimitSettings.h"
 #include "firmware/FirmwareFolder.h"
+#include "fleet/FleetStore.h"
 #include "station/BoardListModel.h"
 #include "station/BoardTileModel.h"
 #include "station/OperatorCounts.h"
@@ -70,6 +72,8 @@ public:
         // passphrase. A job is saved through saveFileChooser.
         JobFileOpener jobFileOpener;
         NewJobAsker newJobAsker;
+        // Empty: a dialog asks where the record is sent on.
+        FleetStoreAsker fleetStoreAsker;
     };
 
     // `dialogWindow`: the window the system's dialogs open over.
@@ -112,6 +116,10 @@ public:
     void openUploadRecord() { m_fileActions.openFolder(m_station.recorder().folder()); }
     // Writes the upload record as CSV to a file the operator chooses.
     void exportUploadRecord() { m_fileActions.exportUploadRecord(m_station.recorder().filePath()); }
+    // Station > Fleet Store...: asks where the record is sent on, and sends it there from now on.
+    void configureFleetStore();
+    // The store the record is sent to; none when it is sent nowhere.
+    const FleetStore* fleetStore() const { return m_fleetStore.get(); }
     // The window's one way of telling an error (see WindowState::raiseError).
     void raiseError(const QString& message) { m_state.raiseError(message); }
 
@@ -163,4 +171,8 @@ private:
     CuePlayer m_playCue;
     bool m_operatorSounds = true;
     WindowJobs m_jobs;
+    FleetStoreAsker m_askFleetStore;
+    std::unique_ptr<FleetStore> m_fleetStore;
+
+    void followFleetStore(const std::optional<FleetStoreSettings>& settings);
 };

@@ -39,6 +39,11 @@ int main(int argc, char** argv)
     }
     // What a tool leaves in a session of its own comes back here and is ended with its run.
     ProcessSession::adoptOrphans();
+    if (request.fleetReport) {
+        QCoreApplication application(argc, argv);
+        ApplicationIdentity::applyNames();
+        return runFleetReport(*request.fleetReport);
+    }
     if (request.station) {
         // No display and no widgets: the station alone.
         QCoreApplication application(argc, argv);

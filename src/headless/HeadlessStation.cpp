@@ -24,6 +24,7 @@ StationOptions stationOptions(const HeadlessOptions& options,
     made.recordFolder = options.recordFolder;
     made.stationName = options.stationName;
     made.bootCheck = options.bootCheck;
+    made.fleetStore = options.fleetStore;
     if (made.recordFolder.isEmpty())
         made.recordFolder = dependencies.defaultRecordFolder;
     if (made.recordFolder.isEmpty())
@@ -110,6 +111,14 @@ void HeadlessStation::start()
     if (!m_options.jobPath.isEmpty() && !takeJob()) {
         finish(Refused);
         return;
+    }
+    if (m_options.fleetStore) {
+        // Its lines and any an earlier run left, even when this run flashes nothing: the record is the
+        // outbox.
+        m_fleetStore = std::make_unique<FleetStore>(*m_options.fleetStore, m_station.recorder().filePath(),
+                                                    m_station.recorder().stationName());
+        connect(&m_station.recorder(), &UploadRecorder::linesWritten, m_fleetStore.get(), &FleetStore::wake);
+        connect(m_fleetStore.get(), &FleetStore::alert, this, &HeadlessStation::problem);
     }
     // The same checks and words as the window's, before any board is touched.
     const InspectedImage image = ImageInspection::readAndCheck(m_options.imagePath);
@@ -487,16 +496,39 @@ void HeadlessStation::finish(int exitCode)
     // The summary is the run's last word: what the last upload's end still tells (that its record line
     // could not be written) comes before it.
     QMetaObject::invokeMethod(
-        this,
-        [this, exitCode, summarised] {
-            if (summarised) {
-                StationEvent summary = event(StationEvent::Kind::Summary);
-                summary.done = m_done;
-                summary.failed = m_failed;
-                summary.cancelled = m_cancelled;
-                tell(summary);
-            }
-            Q_EMIT ended(exitCode);
-        },
-        Qt::QueuedConnection);
+        this, [this, exitCode, summarised] { sendRecordThenEnd(exitCode, summarised); }, Qt::QueuedConnection);
+}
+
+void HeadlessStation::sendRecordThenEnd(int exitCode, bool summarised)
+{
+    // Station mode sent as it went; an interrupted run is not held up.
+    if (!m_fleetStore || !m_options.once) {
+        end(exitCode, summarised);
+        return;
+    }
+    // What the run wrote, and what earlier runs left, goes before the end; a store away does not hold the
+    // run longer than the limit: the lines wait in the record for the next run.
+    connect(m_fleetStore.get(), &FleetStore::drained, this, [this, exitCode, summarised](qint64 waiting) {
+        StationEvent told = event(StationEvent::Kind::FleetStore);
+        told.waiting = waiting;
+        const FleetSendState& state = m_fleetStore->state();
+        told.reason = waiting == 0 ? FleetStore::statusLine(state)
+                                   : tr("%1; they stay in the record and go with the next run.")
+                                         .arg(FleetStore::statusLine(state));
+        tell(told);
+        end(exitCode, summarised);
+    });
+    m_fleetStore->sendWaiting(fleetSendLimit);
+}
+
+void HeadlessStation::end(int exitCode, bool summarised)
+{
+    if (summarised) {
+        StationEvent summary = event(StationEvent::Kind::Summary);
+        summary.done = m_done;
+        summary.failed = m_failed;
+        summary.cancelled = m_cancelled;
+        tell(summary);
+    }
+    Q_EMIT ended(exitCode);
 }

@@ -5,6 +5,7 @@
 #include "exec/TimeLimitSettings.h"
 #include "headless/StationCommandLine.h"
 #include "headless/StationEvent.h"
+#include "fleet/FleetStore.h"
 #include "station/Station.h"
 
 #include <QObject>
@@ -87,6 +88,8 @@ private:
     void jobFinished(const UploadJob* job);
     void endWhenQuiet();
     void finish(int exitCode);
+    void sendRecordThenEnd(int exitCode, bool summarised);
+    void end(int exitCode, bool summarised);
 
     HeadlessOptions m_options;
     QString m_imageName;
@@ -108,4 +111,8 @@ private:
     bool m_uploadsChosen = false;
     std::optional<int> m_ending;
     bool m_ended = false;
+    // With --fleet: the record sent on as it is written.
+    std::unique_ptr<FleetStore> m_fleetStore;
+    // How long --once waits for the store to take what waits before it ends.
+    static constexpr std::chrono::seconds fleetSendLimit{30};
 };

@@ -77,13 +77,19 @@ StationCommandLine::StationCommandLine()
                "record folder. --retries and --record given beside it override the job's; --image cannot be "
                "given with it."),
             tr("file"))
+    , m_fleet(QStringLiteral("fleet"),
+              tr("Sends the upload record to this PostgreSQL fleet store (a postgresql:// address or "
+                 "keyword=value pairs, never with a password: libpq reads it from ~/.pgpass, PGPASSFILE or "
+                 "a service file). Station mode sends as it goes; --once sends what waits before it ends, "
+                 "for at most 30 s."),
+              tr("connection"))
 {}
 
 void StationCommandLine::addTo(QCommandLineParser& parser) const
 {
     parser.addOptions({m_station, m_image, m_job, m_once, m_port, m_retries, m_record, m_stationName, m_json,
                        m_serialAddress, m_serialFormat, m_serialFirst, m_serialLast, m_serialWidth,
-                       m_serialPrefix, m_serialFile, m_checkPattern, m_checkSeconds, m_checkBaud});
+                       m_serialPrefix, m_serialFile, m_checkPattern, m_checkSeconds, m_checkBaud, m_fleet});
 }
 
 std::variant<HeadlessOptions, QString> StationCommandLine::read(const QCommandLineParser& parser) const
@@ -156,6 +162,12 @@ std::variant<HeadlessOptions, QString> StationCommandLine::read(const QCommandLi
             options.givenBesideJob.append(QStringLiteral("--record %1").arg(options.recordFolder));
         if (parser.isSet(m_stationName))
             options.givenBesideJob.append(QStringLiteral("--station-name %1").arg(options.stationName));
+    }
+    if (parser.isSet(QStringLiteral("fleet"))) {
+        FleetStoreSettings settings{parser.value(QStringLiteral("fleet")), QString()};
+        if (const std::optional<QString> refusal = settings.refusal())
+            return tr("--fleet: %1").arg(refusal->section(QStringLiteral(": "), 1));
+        options.fleetStore = settings;
     }
     if (!parser.positionalArguments().isEmpty())
         return tr("Unexpected argument: %1").arg(parser.positionalArguments().first());

@@ -5,6 +5,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include "fleet/FleetStoreSettings.h"
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -38,6 +39,8 @@ struct HeadlessOptions
     // The flags given with a job, as the run's first line echoes them: "--retries 2", "--record /srv/r".
     // --retries and --record override the job's values.
     QStringList givenBesideJob;
+    // --fleet: the fleet store the record is sent to (station mode as it goes; --once before it ends).
+    std::optional<FleetStoreSettings> fleetStore;
 
     bool operator==(const HeadlessOptions&) const = default;
 };
@@ -79,4 +82,5 @@ private:
 
     std::variant<std::optional<SerialNumberScheme>, QString>
     readSerialNumbers(const QCommandLineParser& parser) const;
+    QCommandLineOption m_fleet;
 };

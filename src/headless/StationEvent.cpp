@@ -39,7 +39,8 @@ QString boardName(const StationEvent& event)
 
 bool StationEvent::isFailure() const
 {
-    return kind == Kind::Problem || (kind == Kind::UploadEnded && outcome != UploadOutcome::Done);
+    return kind == Kind::Problem || (kind == Kind::UploadEnded && outcome != UploadOutcome::Done) ||
+           (kind == Kind::FleetStore && waiting > 0);
 }
 
 QString StationEvent::outcomeName(UploadOutcome outcome)
@@ -79,6 +80,8 @@ QString StationEvent::kindName(Kind kind)
         return QStringLiteral("confirmed");
     case Kind::Problem:
         return QStringLiteral("problem");
+    case Kind::FleetStore:
+        return QStringLiteral("fleet");
     case Kind::Summary:
         break;
     }
@@ -131,6 +134,7 @@ QString StationEvent::textLine() const
         return tr("Using the changed image %1: %2 bytes, SHA-256 %3")
             .arg(image, QString::number(sizeBytes), sha256.left(12));
     case Kind::Problem:
+    case Kind::FleetStore:
         return reason;
     case Kind::Summary:
         break;
@@ -182,6 +186,9 @@ QByteArray StationEvent::jsonLine() const
         break;
     case Kind::ImageConfirmed:
         object.insert(QStringLiteral("bytes"), sizeBytes);
+        break;
+    case Kind::FleetStore:
+        object.insert(QStringLiteral("waiting"), waiting);
         break;
     case Kind::Summary:
         object.insert(QStringLiteral("done"), done);

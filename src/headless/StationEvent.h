@@ -26,6 +26,7 @@ struct StationEvent
         ImageConfirmed, // the changed image is used from now on: its size and SHA-256
         Problem,        // the run cannot go on as asked: a refused image, a missing tool or core, no board
         Summary,        // the run ends: how many uploads were done, failed and cancelled
+        FleetStore,     // where the record stands with the fleet store (reason: the line; waiting: how many)
     };
 
     Kind kind = Kind::Problem;
@@ -51,6 +52,8 @@ struct StationEvent
     int done = 0;
     int failed = 0;
     int cancelled = 0;
+    // FleetStore: the record's lines not in the store yet.
+    qint64 waiting = 0;
     // Ready: whether uploads start now (--once) rather than when boards are plugged in.
     bool once = false;
     // JobTaken and Ready: the job the station runs by (its name and its file's SHA-256; empty: none), and

@@ -100,6 +100,14 @@ void Station::setOptions(StationOptions options)
     }
 }
 
+void Station::setFleetStore(const std::optional<FleetStoreSettings>& settings)
+{
+    if (settings == m_options.fleetStore)
+        return;
+    m_options.fleetStore = settings;
+    Q_EMIT optionsChanged(m_options);
+}
+
 void Station::setUploadRetries(int retries)
 {
     retries = std::clamp(retries, 0, StationOptions::maxRetries);

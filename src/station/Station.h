@@ -109,6 +109,8 @@ public:
     // Station > Retry a Failed Upload: how many more times a failed upload is tried (0 to 3). Under a
     // production job they are the job's, and setting them does nothing.
     int uploadRetries() const { return m_options.retries; }
+    // Station > Fleet Store...: where the record is sent on (absent: nowhere); told in optionsChanged().
+    void setFleetStore(const std::optional<FleetStoreSettings>& settings);
     void setUploadRetries(int retries);
     // Station > Boot Check: the check after each upload from now on; none: off.
     const std::optional<BootCheckSettings>& bootCheck() const { return m_options.bootCheck; }

@@ -4,6 +4,7 @@
 #include "exec/TimeLimitSettings.h"
 #include "serial/SerialNumberScheme.h"
 #include "station/JobIdentity.h"
+#include "fleet/FleetStoreSettings.h"
 #include "station/SlotNames.h"
 
 #include <QString>
@@ -32,6 +33,8 @@ struct StationOptions
     std::optional<BootCheckSettings> bootCheck;
     // The production job the station runs by; none: the operator's own choices.
     std::optional<JobIdentity> job;
+    // Where the record is sent on to; absent: it stays on this station.
+    std::optional<FleetStoreSettings> fleetStore;
 
     bool operator==(const StationOptions&) const = default;
 };

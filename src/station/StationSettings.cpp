@@ -308,6 +308,27 @@ QString StationSettings::stationName() const
     return m_settings->value(QLatin1StringView("station/name")).toString().simplified();
 }
 
+std::optional<FleetStoreSettings> StationSettings::fleetStore() const
+{
+    const FleetStoreSettings settings{m_settings->value(QLatin1StringView("fleetStore/connection")).toString(),
+                                      m_settings->value(QLatin1StringView("fleetStore/station")).toString()};
+    // A connection edited by hand into one that cannot be used (a password put in it) is not used.
+    if (settings.connection.isEmpty() || settings.refusal())
+        return std::nullopt;
+    return settings;
+}
+
+void StationSettings::setFleetStore(const std::optional<FleetStoreSettings>& settings)
+{
+    if (!settings) {
+        m_settings->remove(QStringLiteral("fleetStore"));
+    } else {
+        m_settings->setValue(QStringLiteral("fleetStore/connection"), settings->connection);
+        m_settings->setValue(QStringLiteral("fleetStore/station"), settings->station);
+    }
+    saved();
+}
+
 int StationSettings::uploadRetries() const
 {
     return std::clamp(m_settings->value(uploadRetriesKey, 0).toInt(), 0, StationOptions::maxRetries);

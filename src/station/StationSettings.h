@@ -3,6 +3,7 @@
 #include "boards/BoardIdentity.h"
 #include "serial/SerialNumberScheme.h"
 #include "bootcheck/BootCheckSettings.h"
+#include "fleet/FleetStoreSettings.h"
 #include "station/StationTally.h"
 
 #include <QList>
@@ -87,6 +88,10 @@ public:
     static constexpr int maxRecentJobs = 8;
     QStringList recentJobs() const;
     void setRecentJobs(const QStringList& paths);
+    // Station > Fleet Store...: where the record is sent on; nothing when off (never a password: the
+    // connection holds none).
+    std::optional<FleetStoreSettings> fleetStore() const;
+    void setFleetStore(const std::optional<FleetStoreSettings>& settings);
 
     // Writes pending changes to storage now; returns whether that worked (QSettings says no more).
     bool sync();

@@ -69,7 +69,7 @@ QJsonValue bootCheckValue(std::optional<bool> passed)
     return *passed ? QStringLiteral("passed") : QStringLiteral("failed");
 }
 
-using Fields = std::array<std::pair<const char*, QJsonValue>, 27>;
+using Fields = std::array<std::pair<const char*, QJsonValue>, 29>;
 
 Fields fieldsOf(const UploadRecord& record)
 {
@@ -104,6 +104,8 @@ Fields fieldsOf(const UploadRecord& record)
         {"patchedSha256", textOrNull(record.patchedSha256)},
         {"bootCheck", bootCheckValue(record.bootCheckPassed)},
         {"bootCheckLine", textOrNull(record.bootCheckLine)},
+        {"id", textOrNull(record.id)},
+        {"sequence", record.sequence ? QJsonValue(*record.sequence) : QJsonValue(QJsonValue::Null)},
     }};
 }
 
@@ -202,6 +204,9 @@ std::optional<UploadRecord> UploadRecord::fromJsonLine(QByteArrayView line)
     if (const QString check = object.value(u"bootCheck").toString(); check == u"passed" || check == u"failed")
         record.bootCheckPassed = check == u"passed";
     record.bootCheckLine = object.value(u"bootCheckLine").toString();
+    record.id = object.value(u"id").toString();
+    if (object.value(u"sequence").isDouble())
+        record.sequence = object.value(u"sequence").toInteger();
     return record;
 }
 

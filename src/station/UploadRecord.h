@@ -44,6 +44,13 @@ struct UploadRecord
     // line is older than the check).
     std::optional<bool> bootCheckPassed;
     QString bootCheckLine; // the board's line that passed it; empty otherwise
+    // The line's own identity, so a store that collects the records of many stations takes it once
+    // however often it is sent: a UUID, given when the line is first queued; empty on lines written
+    // before records were sent anywhere.
+    QString id;
+    // The line's place in its station's record, from 1: given under the record's lock as the line is
+    // written, one more than the line before it. Absent on older lines (their place in the file stands in).
+    std::optional<qint64> sequence;
 
     // The line as written, ending in "\n".
     QByteArray toJsonLine() const;

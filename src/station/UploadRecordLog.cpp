@@ -98,6 +98,37 @@ LastLine lineBefore(int descriptor, qint64 end)
     return found;
 }
 
+bool hasNumberedLine(QByteArrayView lines)
+{
+    for (const QByteArray& line : lines.toByteArray().split('\n')) {
+        if (const std::optional<UploadRecord> record = UploadRecord::fromJsonLine(line); record && record->sequence)
+            return true;
+    }
+    return false;
+}
+
+// The end of the record from the last line that carries a sequence number (the whole record when none
+// does): read backwards a chunk at a time, so a long record costs one chunk once its lines are numbered.
+std::optional<QByteArray> numberingTail(int descriptor, qint64 end)
+{
+    constexpr qint64 chunk = 1 << 16;
+    QByteArray tail;
+    for (qint64 start = end; start > 0;) {
+        const qint64 from = std::max<qint64>(0, start - chunk);
+        QByteArray part(start - from, Qt::Uninitialized);
+        if (::pread(descriptor, part.data(), size_t(part.size()), from) != part.size())
+            return std::nullopt;
+        tail.prepend(part);
+        start = from;
+        // Whole lines only: the first one may have begun in the chunk before.
+        const qsizetype firstBreak = start > 0 ? tail.indexOf('\n') : -1;
+        const QByteArrayView whole = QByteArrayView(tail).sliced(firstBreak + 1);
+        if (whole.contains("\"sequence\":") && hasNumberedLine(whole))
+            return whole.toByteArray();
+    }
+    return tail;
+}
+
 qint64 writeAll(const UploadRecordLog::Write& write, int descriptor, QByteArrayView bytes, int& error)
 {
     qint64 done = 0;
@@ -143,10 +174,48 @@ std::optional<QString> UploadRecordLog::notRegularFile(const QString& path)
 
 std::optional<QString> UploadRecordLog::append(const UploadRecord& record) const
 {
-    return appendLines({record.toJsonLine()}).error;
+    return appendRecords({record}).error;
 }
 
 UploadRecordLog::Appended UploadRecordLog::appendLines(const QList<QByteArray>& lines) const
+{
+    return appendNumbered(
+        lines.size(), [&lines](qsizetype index, qint64) { return lines.at(index); }, false);
+}
+
+UploadRecordLog::Appended UploadRecordLog::appendRecords(const QList<UploadRecord>& records) const
+{
+    return appendNumbered(
+        records.size(),
+        [&records](qsizetype index, qint64 sequence) {
+            UploadRecord numbered = records.at(index);
+            numbered.sequence = sequence;
+            return numbered.toJsonLine();
+        },
+        true);
+}
+
+qint64 UploadRecordLog::sequenceAfter(QByteArrayView text)
+{
+    // From the end: the last line is numbered but for the first write after lines without numbers.
+    qint64 unnumbered = 0;
+    qsizetype end = text.size();
+    while (end > 0) {
+        const qsizetype start = text.first(end).lastIndexOf('\n') + 1;
+        const QByteArrayView line = text.sliced(start, end - start);
+        end = start - 1;
+        if (line.trimmed().isEmpty())
+            continue;
+        if (const std::optional<UploadRecord> record = UploadRecord::fromJsonLine(line);
+            record && record->sequence)
+            return *record->sequence + unnumbered + 1;
+        ++unnumbered;
+    }
+    return unnumbered + 1;
+}
+
+UploadRecordLog::Appended UploadRecordLog::appendNumbered(qsizetype count, const LineAt& lineAt,
+                                                          bool numbered) const
 {
     Appended appended;
     const QString path = filePath();
@@ -205,8 +274,17 @@ UploadRecordLog::Appended UploadRecordLog::appendLines(const QList<QByteArray>& 
                               .arg(end - fragment.start);
     }
 
-    for (const QByteArray& line : lines) {
-        const QByteArray bytes = closing + line;
+    qint64 sequence = 0;
+    if (numbered) {
+        const std::optional<QByteArray> tail = numberingTail(file.get(), end);
+        if (!tail) {
+            appended.error = tr("Could not read the upload record %1: %2").arg(native(path), qt_error_string(errno));
+            return appended;
+        }
+        sequence = sequenceAfter(*tail);
+    }
+    for (qsizetype index = 0; index < count; ++index) {
+        const QByteArray bytes = closing + lineAt(index, sequence++);
         int error = 0;
         const qint64 wrote = writeAll(m_write, file.get(), bytes, error);
         if (wrote == bytes.size()) {

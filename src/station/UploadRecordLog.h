@@ -40,6 +40,14 @@ public:
     };
     // Appends `lines` (each ending in "\n") in order, as far as they go whole.
     Appended appendLines(const QList<QByteArray>& lines) const;
+    // Appends `records` in order, as far as they go whole, each numbered under the lock: one more than
+    // the record's last line (see sequenceAfter), so writers side by side never give a number twice.
+    Appended appendRecords(const QList<UploadRecord>& records) const;
+
+    // The sequence number of the line after `text`'s last line: that line's "sequence" plus one, where a
+    // line without one (written before lines were numbered, or unreadable) counts as its place among the
+    // lines that hold something, from 1. The same rule numbers old lines when they are sent.
+    static qint64 sequenceAfter(QByteArrayView text);
 
     // Appends `record` as one line. Returns nothing when the line is on disk, else why it is not.
     [[nodiscard]] std::optional<QString> append(const UploadRecord& record) const;
@@ -51,6 +59,9 @@ public:
     static QString fileName() { return QStringLiteral("uploads.jsonl"); }
 
 private:
+    using LineAt = std::function<QByteArray(qsizetype index, qint64 sequence)>;
+    Appended appendNumbered(qsizetype count, const LineAt& lineAt, bool numbered) const;
+
     QString m_folder;
     Write m_write;
 };

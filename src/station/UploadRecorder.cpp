@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QSysInfo>
+#include <QUuid>
 #include <chrono>
 
 namespace {
@@ -44,7 +45,9 @@ void UploadRecorder::append(UploadRecord record, QObject* context, WrittenHandle
     record.toolVersion = m_toolVersion;
     record.stationName = m_stationName;
     record.applicationVersion = QCoreApplication::applicationVersion();
-    m_queue.append({record.toJsonLine(), context, std::move(written)});
+    if (record.id.isEmpty())
+        record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_queue.append({record, context, std::move(written)});
     writeNext();
 }
 
@@ -57,12 +60,12 @@ void UploadRecorder::writeNext()
     m_writing = true;
     const QList<Pending> batch = std::exchange(m_queue, {});
     const qsizetype keptBefore = m_kept.size();
-    QList<QByteArray> lines = m_kept;
+    QList<UploadRecord> records = m_kept;
     for (const Pending& pending : batch)
-        lines.append(pending.line);
+        records.append(pending.record);
     // The log is a value: the worker keeps its own copy, whatever becomes of this object.
     inBackground(
-        this, [log = m_log, lines] { return log.appendLines(lines); },
+        this, [log = m_log, records] { return log.appendRecords(records); },
         [this, batch, keptBefore](const UploadRecordLog::Appended& result) {
             applyWritten(batch, keptBefore, result);
         });
@@ -76,7 +79,9 @@ void UploadRecorder::applyWritten(const QList<Pending>& batch, qsizetype keptBef
     m_kept.remove(0, keptWritten);
     const qsizetype batchWritten = result.written - keptWritten;
     for (qsizetype i = batchWritten; i < batch.size(); ++i)
-        m_kept.append(batch.at(i).line);
+        m_kept.append(batch.at(i).record);
+    if (result.written > 0)
+        Q_EMIT linesWritten();
     if (keptWritten > 0)
         Q_EMIT keptLinesWritten(int(keptWritten));
     if (result.mended)

@@ -14,8 +14,9 @@
 // Writes finished uploads to the upload record off the GUI thread, one write at a time and in the order
 // they came, completed with the version of arduino-cli (read once per launch), this application's version
 // and the station's name. A record never waits for the tool's version: one written before it is known
-// says "unknown". A line the record could not take is kept and written again before the next one, and
-// every little while until it goes. Each answer comes back on the GUI thread.
+// says "unknown". Each line gets its id when it is queued (a retry keeps it) and its sequence number as it
+// is written. A line the record could not take is kept and written again before the next one, and every
+// little while until it goes. Each answer comes back on the GUI thread.
 class UploadRecorder : public QObject
 {
     Q_OBJECT
@@ -62,11 +63,13 @@ Q_SIGNALS:
     void mended(const QString& report);
     // Lines kept since the record could not take them are on disk now.
     void keptLinesWritten(int count);
+    // Lines are on disk (whoever sends the record on may look for them now).
+    void linesWritten();
 
 private:
     struct Pending
     {
-        QByteArray line;
+        UploadRecord record;
         QPointer<QObject> context;
         WrittenHandler written;
     };
@@ -80,7 +83,7 @@ private:
     QString m_toolVersion = unknownVersion();
     QString m_stationName;
     QList<Pending> m_queue;
-    QList<QByteArray> m_kept;
+    QList<UploadRecord> m_kept;
     bool m_writing = false;
     QTimer m_retryKept;
 };

@@ -121,6 +121,11 @@ void WindowState::setRunningUploadCount(int value)
     assign(this, m_runningUploadCount, value, &WindowState::runningUploadCountChanged);
 }
 
+void WindowState::setFleetStoreLine(const QString& value)
+{
+    assign(this, m_fleetStoreLine, value, &WindowState::fleetStoreLineChanged);
+}
+
 void WindowState::setStationMode(bool value)
 {
     assign(this, m_stationMode, value, &WindowState::stationModeChanged);

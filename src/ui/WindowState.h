@@ -74,6 +74,9 @@ public:
     bool operatorView() const { return m_operatorView; }
     // How many serial numbers the pool has left, as the station words it; empty while boards get none.
     const QString& serialNumbersLeft() const { return m_serialNumbersLeft; }
+    // Where the record stands with the fleet store, under the tally; empty when it is sent nowhere.
+    const QString& fleetStoreLine() const { return m_fleetStoreLine; }
+    void setFleetStoreLine(const QString& value);
 
     void setHexDirectory(const std::optional<QString>& value);
     void setHexFiles(const QStringList& value);
@@ -129,6 +132,7 @@ Q_SIGNALS:
     void stationCountsChanged();
     void operatorViewChanged();
     void serialNumbersLeftChanged();
+    void fleetStoreLineChanged();
 
 private:
     std::optional<QString> m_hexDirectory{};
@@ -155,6 +159,7 @@ private:
     int m_stationDoneCount{0};
     int m_stationFailedCount{0};
     QString m_stationImageCounts;
+    QString m_fleetStoreLine;
     QDateTime m_stationCountsSince;
     bool m_operatorView{false};
     QString m_serialNumbersLeft;

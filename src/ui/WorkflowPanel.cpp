@@ -126,6 +126,14 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QAbstractItemModel& boards, QWi
     m_serialNumbersLeft->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_serialNumbersLeft->setAccessibleName(tr("Serial numbers left"));
     uploadColumn->addWidget(m_serialNumbersLeft);
+    // The server's words may be long: wrapped, never cut short.
+    m_fleetStoreLine = new QLabel(this);
+    m_fleetStoreLine->setObjectName(QStringLiteral("fleetStoreLine"));
+    m_fleetStoreLine->setTextFormat(Qt::PlainText);
+    m_fleetStoreLine->setWordWrap(true);
+    m_fleetStoreLine->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_fleetStoreLine->setAccessibleName(tr("Fleet store"));
+    uploadColumn->addWidget(m_fleetStoreLine);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -199,7 +207,7 @@ WorkflowPanel::WorkflowPanel(WindowState& state, QAbstractItemModel& boards, QWi
     showUploadProgress();
     showStationMode();
     for (const auto signal : {&WindowState::stationModeChanged, &WindowState::stationCountsChanged,
-                              &WindowState::serialNumbersLeftChanged})
+                              &WindowState::serialNumbersLeftChanged, &WindowState::fleetStoreLineChanged})
         connect(&m_state, signal, this, &WorkflowPanel::showStationMode);
     connect(&m_state, &WindowState::noBoardFoundChanged, this, &WorkflowPanel::showBoards);
     connect(&m_state, &WindowState::isInstallingChanged, this, &WorkflowPanel::showBusyState);
@@ -234,6 +242,8 @@ void WorkflowPanel::showStationMode()
     m_stationCounts->setVisible(m_state.stationMode());
     m_serialNumbersLeft->setText(m_state.serialNumbersLeft());
     m_serialNumbersLeft->setVisible(!m_state.serialNumbersLeft().isEmpty());
+    m_fleetStoreLine->setText(m_state.fleetStoreLine());
+    m_fleetStoreLine->setVisible(!m_state.fleetStoreLine().isEmpty());
 }
 
 bool WorkflowPanel::canUpload(const WindowState& state, int tickedBoards)

@@ -111,6 +111,7 @@ private:
     QLabel* m_stationImageCounts{};
     QLabel* m_serialNumbersLeft{};
     QLabel* m_singleSerial{};
+    QLabel* m_fleetStoreLine{};
     bool m_cancelShown = false;
     QTimer m_clickPause;
 };

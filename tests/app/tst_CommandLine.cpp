@@ -158,6 +158,19 @@ private Q_SLOTS:
         QTest::newRow("--port without --once")
             << QStringList{"--station", "--image", "a.hex", "--port", "/dev/ttyACM0"} << 2 << true
             << "--port chooses boards for --once; station mode takes every board plugged in\n" + usage;
+        // A password in the connection is refused before anything connects, and never repeated.
+        QTest::newRow("--fleet with a password")
+            << QStringList{"--station", "--image", "a.hex", "--fleet", "postgresql://station:s3cret@db/p"} << 2
+            << true << "--fleet: The fleet store's connection holds a password. A password belongs in PostgreSQL's";
+        QTest::newRow("--fleet for the window")
+            << QStringList{"--fleet", "postgresql://station@db/p"} << 2 << true
+            << "--fleet goes with --station or --fleet-report; the window's fleet store is chosen in Station > "
+               "Fleet Store...\n";
+        QTest::newRow("--fleet-report without --fleet")
+            << QStringList{"--fleet-report"} << 2 << true << "--fleet-report needs the fleet store: --fleet CONNECTION\n";
+        QTest::newRow("--since not a day")
+            << QStringList{"--fleet-report", "--fleet", "host=db", "--since", "yesterday"} << 2 << true
+            << "--since takes a day as YYYY-MM-DD: yesterday is none\n";
     }
 
     void repliesOnlyToItsOwnOptions()

@@ -3,6 +3,7 @@
 #include "ProcessProbe.h"
 #include "SerialMonitor.h"
 #include "StandInJob.h"
+#include "TestDatabase.h"
 #include "boards/FirmwareUpload.h"
 #include "firmware/LocalFileName.h"
 #include "serial/SerialPool.h"
@@ -16,6 +17,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
@@ -47,7 +49,9 @@ class HeadlessStationTest : public QObject
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         process->setProcessEnvironment(environment);
         arguments.prepend(QStringLiteral("--station"));
-        arguments << QStringLiteral("--record") << recordFolder(home);
+        // A record of its own when the case gives one (stations side by side, each with its record).
+        if (!arguments.contains(QStringLiteral("--record")))
+            arguments << QStringLiteral("--record") << recordFolder(home);
         process->start(QStringLiteral(VANTREL_APP_EXECUTABLE), arguments);
         return process;
     }
@@ -680,6 +684,73 @@ private Q_SLOTS:
                           [](const UploadRecord& record) { return record.outcome == UploadOutcome::Done; }),
             1);
         expectGreeting(home, 1, QStringLiteral("heavy"));
+    }
+
+    // Two stations on the bench flash in station mode and send as they go, while a third program feeds
+    // 10,000 records at once into the same fleet store: every line of each is there, in its order.
+    void twoStationsAndAFeederIntoOneFleetStore()
+    {
+        QString why;
+        const auto database = TestDatabase::create(&why);
+        QVERIFY2(database, qPrintable(why));
+        BenchHome home;
+        QVERIFY(home.installCore());
+        const QString image = BenchHome::firmwarePath(QStringLiteral("heavy"));
+        const QStringList names{QStringLiteral("bench-a"), QStringLiteral("bench-b")};
+        QList<std::shared_ptr<QProcess>> stations;
+        QList<std::shared_ptr<EventStream>> streams;
+        for (const QString& name : names) {
+            const QString folder = home.scratchPath() + QStringLiteral("/record-") + name;
+            stations.append(startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--json"),
+                                                QStringLiteral("--record"), folder, QStringLiteral("--station-name"),
+                                                name, QStringLiteral("--fleet"), database->uri()}));
+            streams.append(std::make_shared<EventStream>(EventStream{*stations.last()}));
+        }
+        for (const auto& stream : streams) {
+            stream->waitFor(QStringLiteral("ready"), {}, {}, 1);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QTemporaryDir fed;
+        QProcess writer;
+        writer.start(QStringLiteral(FLEET_FEEDER), {QStringLiteral("write"), fed.path(), QStringLiteral("10000"),
+                                                    QStringLiteral("feeder")});
+        QVERIFY(writer.waitForFinished(waitMs));
+        QProcess feeder;
+        feeder.start(QStringLiteral(FLEET_FEEDER),
+                     {QStringLiteral("send"), fed.path(), database->uri(), QStringLiteral("feeder")});
+        QVERIFY(home.plugInBoards(2));
+        for (const auto& stream : streams) {
+            stream->waitFor(QStringLiteral("ended"), {}, {}, 2);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(feeder.state() == QProcess::NotRunning || feeder.waitForFinished(uploadsMs));
+        QCOMPARE(feeder.readAllStandardOutput(), QByteArray("waiting 0\n"));
+        const auto idsOf = [&database](const QString& station) {
+            QStringList ids;
+            for (const QVariantList& row : database->rows(
+                     QStringLiteral("SELECT id::text FROM uploads WHERE station = '%1' ORDER BY sequence").arg(station)))
+                ids << row.first().toString();
+            return ids;
+        };
+        for (const QString& name : names) {
+            QStringList written;
+            QFile file(home.scratchPath() + QStringLiteral("/record-") + name + QStringLiteral("/uploads.jsonl"));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (const std::optional<UploadRecord> record = UploadRecord::fromJsonLine(line))
+                    written << record->id;
+            }
+            QCOMPARE(written.size(), 2);
+            // Sent as they were written, while the station runs on.
+            QTRY_COMPARE_WITH_TIMEOUT(idsOf(name), written, waitMs);
+        }
+        QCOMPARE(idsOf(QStringLiteral("feeder")).size(), 10000);
+        for (const auto& station : stations)
+            ::kill(pid_t(station->processId()), SIGINT);
+        for (const auto& station : stations)
+            QVERIFY(finish(*station, waitMs));
     }
 
     void aRefusedImageRunsNothing()

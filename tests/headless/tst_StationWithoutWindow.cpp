@@ -4,9 +4,11 @@
 #include "StandInDesk.h"
 #include "StandInImage.h"
 #include "StandInPorts.h"
+#include "TestDatabase.h"
 #include "headless/HeadlessStation.h"
 #include "headless/SignalNotifier.h"
 #include "station/UploadRecord.h"
+#include "station/UploadRecordLog.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -384,6 +386,36 @@ private Q_SLOTS:
                  (QStringList{"This upload could not be added to the upload record. " + reason.arg(folder),
                               "Uploads: 1 done, 0 failed, 0 cancelled"}));
         QVERIFY(run.events.at(run.events.size() - 2).isFailure());
+    }
+
+    // With --fleet, --once sends its own line and those earlier runs left before it ends, and says so.
+    void onceSendsTheRecordToTheFleetStoreBeforeItEnds()
+    {
+        QString why;
+        const auto database = TestDatabase::create(&why);
+        QVERIFY2(database, qPrintable(why));
+        const StandInDesk desk;
+        desk.setUpload(linkTimeout);
+        desk.send(StandInDesk::megaAdded(acm0, "SN0"));
+        UploadRecord earlier;
+        earlier.time = QDateTime::currentDateTime();
+        earlier.outcome = UploadOutcome::Done;
+        earlier.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        UploadRecord second = earlier;
+        second.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QVERIFY(!UploadRecordLog(desk.home().scratchPath() + QStringLiteral("/record")).appendRecords({earlier, second}).error);
+        HeadlessOptions options = optionsFor(desk);
+        options.fleetStore = FleetStoreSettings{database->uri(), QStringLiteral("line-2-a")};
+        Run run(desk, options);
+        run.station.start();
+        QTRY_VERIFY_WITH_TIMEOUT(run.exitCode.has_value(), waitMs);
+        QCOMPARE(run.kinds().mid(run.kinds().size() - 2), (QStringList{QStringLiteral("fleet"), QStringLiteral("summary")}));
+        QCOMPARE(run.eventsOf(StationEvent::Kind::FleetStore).first().textLine(),
+                 QStringLiteral("Fleet store: all 3 records sent"));
+        const QList<QVariantList> rows = database->rows(
+            QStringLiteral("SELECT station, sequence, outcome, port FROM uploads ORDER BY sequence"));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(2), (QVariantList{QStringLiteral("line-2-a"), qint64(3), QStringLiteral("failed"), acm0}));
     }
 
     // What a line tells beyond the upload itself: why it failed, which station wrote it, with which version

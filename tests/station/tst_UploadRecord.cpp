@@ -37,6 +37,8 @@ UploadRecord sampleRecord()
     record.patchedSha256 = QStringLiteral("60303ae22b998861bce3b28f33eec1be758a213c86c93c076dbe9f558c11c752");
     record.bootCheckPassed = true;
     record.bootCheckLine = QStringLiteral("FW-OK serial=\"7\"");
+    record.id = QStringLiteral("5b0c5a4e-8d0f-4f51-9a37-2f1c3b0d9e11");
+    record.sequence = 1204;
     return record;
 }
 
@@ -68,7 +70,8 @@ private Q_SLOTS:
                        "\"flashedSerial\":\"VT-00000042\","
                        "\"patchedSha256\":"
                        "\"60303ae22b998861bce3b28f33eec1be758a213c86c93c076dbe9f558c11c752\","
-                       "\"bootCheck\":\"passed\",\"bootCheckLine\":\"FW-OK serial=\\\"7\\\"\"}\n"));
+                       "\"bootCheck\":\"passed\",\"bootCheckLine\":\"FW-OK serial=\\\"7\\\"\","
+                       "\"id\":\"5b0c5a4e-8d0f-4f51-9a37-2f1c3b0d9e11\",\"sequence\":1204}\n"));
     }
 
     void unknownValuesAreNull()
@@ -91,6 +94,8 @@ private Q_SLOTS:
         record.patchedSha256.clear();
         record.bootCheckPassed.reset();
         record.bootCheckLine.clear();
+        record.id.clear();
+        record.sequence.reset();
         record.outcome = UploadOutcome::Cancelled;
         const QByteArray line = record.toJsonLine();
         QVERIFY(line.endsWith('\n'));
@@ -99,7 +104,7 @@ private Q_SLOTS:
         for (const char* key :
              {"vid", "pid", "serialNumber", "exitCode", "arduinoCliVersion", "slot", "slotName", "reason",
               "station", "appVersion", "imagePath", "job", "jobSha256", "flashedSerial", "patchedSha256",
-              "bootCheck", "bootCheckLine"})
+              "bootCheck", "bootCheckLine", "id", "sequence"})
             QVERIFY2(object.value(QLatin1StringView(key)).isNull(), key);
         QCOMPARE(object.value(u"outcome").toString(), QStringLiteral("cancelled"));
     }

@@ -50,11 +50,11 @@ private Q_SLOTS:
         QCOMPARE(converted.csv,
                  QByteArray("time,image,size,sha256,port,vid,pid,serialNumber,board,outcome,exitCode,"
                             "durationSeconds,arduinoCliVersion,slot,slotName,attempt,attempts,reason,station,"
-                            "appVersion,imagePath,job,jobSha256,flashedSerial,patchedSha256,bootCheck,bootCheckLine\r\n"
+                            "appVersion,imagePath,job,jobSha256,flashedSerial,patchedSha256,bootCheck,bootCheckLine,id,sequence\r\n"
                             "2026-12-18T09:05:07+01:00,") +
                      QStringLiteral("\"Prüfstand, \"\"v2\"\" 温度.hex\"").toUtf8() +
                      ",26,ab12,/dev/ttyACM0,,,,\"Mega\nclone\",failed,1,3.25,1.2.3,1-1.3,Left 1,1,3,"
-                     "the board did not answer,bench-3,0.2.0,/srv/fw/x.hex,\"Line, \"\"A\"\"\",cd34,,,,\r\n");
+                     "the board did not answer,bench-3,0.2.0,/srv/fw/x.hex,\"Line, \"\"A\"\"\",cd34,,,,,,\r\n");
     }
 
     // What a spreadsheet would run as a formula goes in as text: an apostrophe before it.

@@ -29,6 +29,13 @@ UploadRecord recordFor(const QString& image)
     return record;
 }
 
+// The line as the log writes it: numbered one more than the line before.
+QByteArray numberedLine(UploadRecord record, qint64 sequence)
+{
+    record.sequence = sequence;
+    return record.toJsonLine();
+}
+
 QByteArray contents(const QString& path)
 {
     QFile file(path);
@@ -53,7 +60,7 @@ private Q_SLOTS:
         const UploadRecord first = recordFor(QStringLiteral("first.hex"));
         QCOMPARE(log.append(first), std::nullopt);
         const QByteArray afterFirst = contents(log.filePath());
-        QCOMPARE(afterFirst, first.toJsonLine());
+        QCOMPARE(afterFirst, numberedLine(first, 1));
         QCOMPARE(log.append(recordFor(QStringLiteral("second.hex"))), std::nullopt);
         const QByteArray afterSecond = contents(log.filePath());
         QVERIFY(afterSecond.startsWith(afterFirst));
@@ -62,6 +69,29 @@ private Q_SLOTS:
         QVERIFY(lines[2].isEmpty());
         QCOMPARE(UploadRecord::fromJsonLine(lines[0])->imageFileName, QStringLiteral("first.hex"));
         QCOMPARE(UploadRecord::fromJsonLine(lines[1])->imageFileName, QStringLiteral("second.hex"));
+        QCOMPARE(UploadRecord::fromJsonLine(lines[1])->sequence, 2);
+    }
+
+    // The number of the next line: one more than the last numbered line, where lines without a number
+    // (older ones, unreadable ones) count by their place.
+    void sequenceAfter_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<qint64>("next");
+        const QByteArray old = recordFor(QStringLiteral("old.hex")).toJsonLine();
+        QTest::newRow("an empty record") << QByteArray() << qint64(1);
+        QTest::newRow("three old lines") << old + old + "\n" + old << qint64(4);
+        QTest::newRow("numbered last") << old + numberedLine(recordFor(QStringLiteral("a.hex")), 40) << qint64(41);
+        QTest::newRow("numbered, then a cut line")
+            << numberedLine(recordFor(QStringLiteral("a.hex")), 7) + "{\"time\":\"20" << qint64(9);
+        QTest::newRow("numbered, then two old") << numberedLine(recordFor(QStringLiteral("a.hex")), 7) + old + old
+                                                << qint64(10);
+    }
+
+    void sequenceAfter()
+    {
+        QFETCH(QByteArray, text);
+        QTEST(UploadRecordLog::sequenceAfter(text), "next");
     }
 
     void failureGivesAReason_data()
@@ -156,14 +186,15 @@ private Q_SLOTS:
                 ? QStringLiteral("nothing was written (No space left on device); it is left as it was.")
                 : QStringLiteral("only 91 of %1 bytes were written (No space left on device); it is left as "
                                  "it was.")
-                      .arg(recordFor(QStringLiteral("second.hex")).toJsonLine().size());
+                      .arg(numberedLine(recordFor(QStringLiteral("second.hex")), 2).size());
         QCOMPARE(
             *error,
             QStringLiteral("Could not write to the upload record %1: %2").arg(full.filePath(), expected));
         QCOMPARE(contents(full.filePath()), before);
 
         QVERIFY(!UploadRecordLog(data.path()).append(recordFor(QStringLiteral("third.hex"))));
-        QCOMPARE(contents(full.filePath()), before + recordFor(QStringLiteral("third.hex")).toJsonLine());
+        // The line taken back took its number with it.
+        QCOMPARE(contents(full.filePath()), before + numberedLine(recordFor(QStringLiteral("third.hex")), 2));
     }
 
     // A real disk's limit: the writer process may not make the file larger than a set size (RLIMIT_FSIZE),
@@ -311,9 +342,12 @@ private Q_SLOTS:
         QVERIFY(text.endsWith('\n'));
         QHash<QString, int> perWriter;
         const QList<QByteArray> lines = text.first(text.size() - 1).split('\n');
+        qint64 sequence = 0;
         for (const QByteArray& line : lines) {
             const std::optional<UploadRecord> record = UploadRecord::fromJsonLine(line);
             QVERIFY2(record.has_value(), line.left(200).constData());
+            // Numbered under the lock: writers side by side never give a number twice, nor skip one.
+            QCOMPARE(record->sequence, ++sequence);
             const QString writer = record->imageFileName.section(u'-', 0, 0);
             QVERIFY(record->boardName == writer + QString(3000, u'x'));
             ++perWriter[writer];
