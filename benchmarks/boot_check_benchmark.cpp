@@ -3,6 +3,7 @@
 // the line the firmware prints. Prints each upload's time from start to end, the medians, and the check's
 // own part (opening the port, the board's restart, its first line). Figures only: nothing passes or fails.
 // Usage: boot-check-benchmark [uploads of each kind, default 7]
+#include "BenchmarkFigures.h"
 #include "BenchHome.h"
 #include "StationFixture.h"
 
@@ -17,28 +18,12 @@
 
 namespace {
 
+using BenchmarkFigures::median;
+using BenchmarkFigures::waitFor;
+
 QTextStream out(stdout);
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
-}
 
 QString list(const QList<double>& values)
 {

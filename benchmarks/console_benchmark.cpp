@@ -2,6 +2,7 @@
 // against the same tool writing into /dev/null, the GUI thread's longest stall, peak memory against
 // the transcript), and the cost of one entry against the transcript's size. Prints a Markdown
 // table; never fails on a number. Usage: console-benchmark STREAM_GENERATOR [MEGABYTES]
+#include "BenchmarkFigures.h"
 #include "app/LargeAllocations.h"
 #include "app/MainWindow.h"
 #include "boards/LoggedToolRun.h"
@@ -27,6 +28,8 @@
 #include <vector>
 
 namespace {
+
+using BenchmarkFigures::median;
 
 void waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
@@ -83,11 +86,6 @@ QString transcriptOf(qsizetype bytes)
     return text;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // The longest time the GUI thread went without serving a 1 ms timer, on the wall clock and in the
 // thread's own CPU time (work of its own, not time the machine gave to others).

@@ -1,5 +1,6 @@
 // How long the engineer passphrase's Argon2id hash and its check take with libsodium's interactive
 // limits: the figure says whether the window may check a passphrase on the GUI thread.
+#include "BenchmarkFigures.h"
 #include "job/EngineerPassphrase.h"
 
 #include <QElapsedTimer>
@@ -9,11 +10,8 @@
 
 namespace {
 
-double median(std::vector<double> values)
-{
-    std::ranges::sort(values);
-    return values[values.size() / 2];
-}
+using BenchmarkFigures::median;
+
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // the end, open file descriptors, threads and child processes before and after (descriptors and threads
 // once more when the thread pool's idle worker has ended on its own), and uploads per minute.
 // Figures only: nothing here passes or fails. Usage: soak-benchmark [uploads, default 500]
+#include "BenchmarkFigures.h"
 #include "BenchHome.h"
 #include "StationFixture.h"
 
@@ -21,22 +22,10 @@
 
 namespace {
 
+using BenchmarkFigures::waitFor;
+
 QTextStream out(stdout);
 
-// Runs the event loop until `done` holds, or `timeoutMs` has passed; returns whether it held.
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 double residentMegabytes()
 {

@@ -1,6 +1,7 @@
 // Prints how long it takes to flash 1, 2 and 4 simulated boards at once through the window ("Upload to N
 // boards") against the same uploads started at once from a shell, and how far the simulated boards fell
 // behind real time meanwhile. Figures only: nothing here passes or fails on timing.
+#include "BenchmarkFigures.h"
 #include "BenchHome.h"
 #include "app/MainWindow.h"
 #include "station/UploadJobList.h"
@@ -22,14 +23,11 @@
 
 namespace {
 
+using BenchmarkFigures::median;
+using BenchmarkFigures::waitFor;
+
 QTextStream out(stdout);
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
-}
 
 QString seconds(const QList<double>& values)
 {
@@ -108,20 +106,6 @@ double fromShell(BenchHome& home, int count, const QString& image)
     return clock.nsecsElapsed() / 1e9;
 }
 
-// Runs the event loop until `condition` holds, looking every 20 ms. The event loop sleeps in between:
-// processEvents() with a time limit returns at once when nothing is pending, so a loop around it would
-// spin and take a core from the simulators.
-bool waitFor(const std::function<bool()>& condition, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < milliseconds) {
-        QEventLoop pause;
-        QTimer::singleShot(20, &pause, &QEventLoop::quit);
-        pause.exec();
-    }
-    return condition();
-}
 
 QPushButton* buttonOf(MainWindow& window, const QString& text)
 {

@@ -162,13 +162,13 @@ void MainWindow::addStationMenu()
             [slotNames, &session] { SlotMenus::fillStationMenu(*slotNames, session); });
     SlotMenus::fillStationMenu(*slotNames, session);
     menu->addSeparator();
-    menu->addAction(tr("Fleet Store..."), &session, &WindowSession::configureFleetStore);
+    QAction* fleetStore = menu->addAction(tr("Fleet Store..."), &session, &WindowSession::configureFleetStore);
     menu->addSeparator();
     QAction* resetCounts = menu->addAction(tr("Reset Counts"), &station, &Station::resetStationCounts);
     resetCounts->setToolTip(tr("Start station mode's tally of done and failed uploads again from nothing"));
 
     // The operator view runs the job as it is: none of the station's settings can be changed from it.
-    for (QAction* setting : {retries->menuAction(), bootCheck, slotNames->menuAction(), resetCounts}) {
+    for (QAction* setting : {retries->menuAction(), bootCheck, slotNames->menuAction(), fleetStore, resetCounts}) {
         const auto follow = [setting, &state] { setting->setEnabled(!state.operatorView()); };
         follow();
         connect(&state, &WindowState::operatorViewChanged, setting, follow);
@@ -211,8 +211,10 @@ void MainWindow::addJobEntries(QMenu& file)
     jobs.checkRecentJobs();
     QAction* saveAs = file.addAction(tr("Save Job As..."), &jobs, &WindowJobs::saveJobAs);
     QAction* close = file.addAction(tr("Close Job"), &jobs, &WindowJobs::closeJob);
-    const auto showEntries = [&jobs, newJob, open, recent, saveAs, close] {
-        const bool idle = !jobs.isBusy();
+    const WindowState& state = m_contentView->state();
+    // The operator view runs the job as it is: no job is made, opened, saved or closed from it.
+    const auto showEntries = [&jobs, &state, newJob, open, recent, saveAs, close] {
+        const bool idle = !jobs.isBusy() && !state.operatorView();
         for (QAction* entry : {newJob, open, recent->menuAction()})
             entry->setEnabled(idle);
         saveAs->setEnabled(idle && jobs.job().has_value());
@@ -221,6 +223,7 @@ void MainWindow::addJobEntries(QMenu& file)
     showEntries();
     connect(&jobs, &WindowJobs::busyChanged, this, showEntries);
     connect(&jobs, &WindowJobs::jobChanged, this, showEntries);
+    connect(&state, &WindowState::operatorViewChanged, this, showEntries);
     connect(&jobs, &WindowJobs::jobChanged, this, &MainWindow::showJob);
 }
 

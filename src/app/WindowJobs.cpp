@@ -190,17 +190,7 @@ void WindowJobs::newJobFromCurrentSettings()
             }
             return JobFile::write(job, path);
         },
-        [this, path = *path](const JobRead& saved) {
-            setBusy(false);
-            if (const QString* error = std::get_if<QString>(&saved)) {
-                fail(*error);
-                return;
-            }
-            const ProductionJob& job = std::get<ProductionJob>(saved);
-            take(job, path,
-                 tr("Saved the job \"%1\" to %2: it flashes %3 (SHA-256 %4)")
-                     .arg(job.name, path, QFileInfo(job.imagePath).fileName(), job.imageSha256.left(12)));
-        });
+        [this, path = *path](const JobRead& saved) { takeSaved(saved, path); });
 }
 
 void WindowJobs::saveJobAs()
@@ -213,17 +203,20 @@ void WindowJobs::saveJobAs()
     setBusy(true);
     inBackground(
         this, [job = *m_job, path = *path] { return JobFile::write(job, path); },
-        [this, path = *path](const JobRead& saved) {
-            setBusy(false);
-            if (const QString* error = std::get_if<QString>(&saved)) {
-                fail(*error);
-                return;
-            }
-            const ProductionJob& job = std::get<ProductionJob>(saved);
-            take(job, path,
-                 tr("Saved the job \"%1\" to %2: it flashes %3 (SHA-256 %4)")
-                     .arg(job.name, path, QFileInfo(job.imagePath).fileName(), job.imageSha256.left(12)));
-        });
+        [this, path = *path](const JobRead& saved) { takeSaved(saved, path); });
+}
+
+void WindowJobs::takeSaved(const JobRead& saved, const QString& path)
+{
+    setBusy(false);
+    if (const QString* error = std::get_if<QString>(&saved)) {
+        fail(*error);
+        return;
+    }
+    const ProductionJob& job = std::get<ProductionJob>(saved);
+    take(job, path,
+         tr("Saved the job \"%1\" to %2: it flashes %3 (SHA-256 %4)")
+             .arg(job.name, path, QFileInfo(job.imagePath).fileName(), job.imageSha256.left(12)));
 }
 
 void WindowJobs::closeJob()

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <variant>
 
 class ConsoleLog;
 class FirmwareFolder;
@@ -68,6 +69,8 @@ Q_SIGNALS:
 
 private:
     void take(const ProductionJob& job, const QString& path, const QString& told);
+    // A job written by New Job or Save Job As, or why it was not: taken as the one open, or said.
+    void takeSaved(const std::variant<ProductionJob, QString>& saved, const QString& path);
     void chooseImage(const QString& imagePath);
     void fail(const QString& message);
     // Says why nothing is done while uploads run; false when none runs.

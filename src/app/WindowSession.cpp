@@ -5,7 +5,9 @@
 #include "app/RememberedOptions.h"
 #include "app/StationStatus.h"
 #include "app/SystemFolderChooser.h"
+#include "job/EngineerPassphrase.h"
 
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -107,6 +109,7 @@ WindowSession::WindowSession(Dependencies dependencies, QWidget* dialogWindow, Q
         if (m_state.operatorView() && m_operatorSounds)
             m_playCue(cue);
     });
+    connect(&m_jobs, &WindowJobs::jobChanged, this, &WindowSession::showJobInOperatorView);
     followFleetStore(m_station.options().fleetStore);
     connect(&m_station, &Station::optionsChanged, this,
             [this](const StationOptions& options) { followFleetStore(options.fleetStore); });
@@ -155,6 +158,32 @@ void WindowSession::openOperatorJob(const std::optional<OperatorJobSummary>& job
     m_passphraseCheck = std::move(check);
     m_operatorCounts.restart();
     Q_EMIT operatorJobChanged();
+}
+
+void WindowSession::showJobInOperatorView()
+{
+    const std::optional<ProductionJob>& job = m_jobs.job();
+    const bool opened = m_jobs.jobPath() != m_operatorJobPath;
+    m_operatorJobPath = m_jobs.jobPath();
+    if (!job) {
+        openOperatorJob(std::nullopt);
+        return;
+    }
+    PassphraseCheck check;
+    // Only the hash is kept; a check costs tens of milliseconds, paid once per try to leave the view.
+    if (!job->passphraseHash.isEmpty())
+        check = [hash = job->passphraseHash](const QString& given) { return EngineerPassphrase::matches(hash, given); };
+    // The counts are the job's since it was opened: saving it under another name goes on counting.
+    if (opened) {
+        openOperatorJob(OperatorJobSummary{job->name, QFileInfo(job->imagePath).fileName(), job->imageSha256},
+                        std::move(check));
+        if (job->startInOperatorView)
+            enterOperatorView();
+    } else {
+        m_operatorJob = OperatorJobSummary{job->name, QFileInfo(job->imagePath).fileName(), job->imageSha256};
+        m_passphraseCheck = std::move(check);
+        Q_EMIT operatorJobChanged();
+    }
 }
 
 QString WindowSession::wrongPassphraseText()

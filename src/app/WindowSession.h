@@ -175,4 +175,7 @@ private:
     std::unique_ptr<FleetStore> m_fleetStore;
 
     void followFleetStore(const std::optional<FleetStoreSettings>& settings);
+    // The operator view shows the job open and asks for its passphrase, if it has one, to be left.
+    void showJobInOperatorView();
+    QString m_operatorJobPath;
 };

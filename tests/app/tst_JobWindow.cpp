@@ -5,6 +5,7 @@
 #include "app/JobDialogs.h"
 #include "job/EngineerPassphrase.h"
 #include "job/JobFile.h"
+#include "ui/OperatorView.h"
 #include "ui/WindowState.h"
 #include "ui/WorkflowPanel.h"
 
@@ -104,6 +105,55 @@ private Q_SLOTS:
         QCOMPARE(driver.window().contentView().station().options().retries, 0);
         QVERIFY(!driver.window().contentView().station().options().job);
         QVERIFY(retries->actions().at(0)->isChecked() && retries->actions().at(0)->isEnabled());
+    }
+
+    // A job that starts in the operator view shows there as soon as it is opened, with its name and image,
+    // and is left only with the engineer passphrase its file holds the hash of.
+    void aJobStartsInTheOperatorViewAndIsLeftWithItsPassphrase()
+    {
+        const WindowDesk desk({.images = {QStringLiteral("controller.hex")}});
+        const QString image = desk.imageFolder() + QStringLiteral("/controller.hex");
+        const QString job = desk.home().scratchPath() + QStringLiteral("/line.vfjob");
+        const QString passphrase = QStringLiteral("line 2 engineer");
+        writeJobFile(job, jobFields(QStringLiteral("Controller v2 line"), image,
+                                    {{"operator", QJsonObject{{"startInOperatorView", true},
+                                                              {"passphraseHash",
+                                                               EngineerPassphrase::hash(passphrase)}}}}));
+        ContentView::Dependencies dependencies = desk.dependencies();
+        dependencies.jobFileOpener = [&](const QString&) { return std::optional(job); };
+        QList<std::optional<QString>> answers{QStringLiteral("line 2 operator"), passphrase};
+        dependencies.passphraseAsker = [&answers]() -> std::optional<QString> {
+            return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+        };
+        WindowDriver driver(std::move(dependencies));
+        launch(driver);
+        QVERIFY(!driver.state().operatorView());
+
+        openJobFromTheMenu(driver);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state().operatorView(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.visible<OperatorView>(), waitMs);
+        OperatorView* view = driver.window().findChild<OperatorView*>();
+        QVERIFY(view);
+        QCOMPARE(view->jobLabel().text(), QStringLiteral("Controller v2 line"));
+        QCOMPARE(view->imageLabel().text(),
+                 QStringLiteral("controller.hex · SHA-256 %1").arg(sha256OfFile(image).left(12)));
+        // No other job is opened from the view.
+        for (const QString& entry : WindowDriver::entries(*driver.menu(QStringLiteral("File")))) {
+            if (entry.contains(QStringLiteral("Job")))
+                QVERIFY2(entry.startsWith(u'['), qPrintable(entry));
+        }
+
+        WindowSession& session = driver.window().contentView().session();
+        session.leaveOperatorView();
+        QVERIFY(driver.state().operatorView());
+        QMessageBox* alert = driver.alert(QStringLiteral("Error"));
+        QVERIFY(alert);
+        QCOMPARE(alert->informativeText(), QStringLiteral("The passphrase is not right; the operator view stays."));
+        alert->close();
+        session.leaveOperatorView();
+        QVERIFY(!driver.state().operatorView());
+        QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
+        QVERIFY(answers.isEmpty());
     }
 
     void aRefusedJobRaisesTheErrorAlertAndChangesNothing()

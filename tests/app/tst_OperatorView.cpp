@@ -179,7 +179,12 @@ private Q_SLOTS:
         QMenu* station = driver.menu("Station");
         QVERIFY(station);
         const QStringList atTheDesk{"[Use the changed image]", "Retry a Failed Upload", "Boot Check...",
-                                    "Name a Slot", "Reset Counts"};
+                                    "Name a Slot", "Fleet Store...", "Reset Counts"};
+        QMenu* file = driver.menu("File");
+        QVERIFY(file);
+        const QStringList fileAtTheDesk = WindowDriver::entries(*file);
+        QVERIFY2(fileAtTheDesk.contains("New Job from Current Settings...") && fileAtTheDesk.contains("Open Job..."),
+                 qPrintable(fileAtTheDesk.join(u", ")));
         QCOMPARE(WindowDriver::entries(*station), atTheDesk);
 
         setOperatorView(driver, true);
@@ -191,12 +196,18 @@ private Q_SLOTS:
         QVERIFY(!WorkflowPanel::canChooseFirmware(driver.state()));
         QCOMPARE(WindowDriver::entries(*station),
                  (QStringList{"[Use the changed image]", "[Retry a Failed Upload]", "[Boot Check...]",
-                              "[Name a Slot]", "[Reset Counts]"}));
-        // What only reads the record or the transcript stays.
-        QMenu* file = driver.menu("File");
-        QVERIFY(file);
-        for (const QString& entry : WindowDriver::entries(*file))
-            QVERIFY2(!entry.startsWith(u'['), qPrintable(entry));
+                              "[Name a Slot]", "[Fleet Store...]", "[Reset Counts]"}));
+        // No job is made, opened, saved or closed from the view; what only reads the record or the
+        // transcript stays as it was at the desk.
+        const QStringList jobEntries{"New Job from Current Settings...", "Open Job...", "Open Recent Job",
+                                     "Save Job As...", "Close Job"};
+        for (const QString& entry : WindowDriver::entries(*file)) {
+            const QString name = entry.startsWith(u'[') ? entry.mid(1, entry.size() - 2) : entry;
+            if (jobEntries.contains(name))
+                QVERIFY2(entry.startsWith(u'['), qPrintable(entry));
+            else
+                QVERIFY2(fileAtTheDesk.contains(entry), qPrintable(entry));
+        }
         QVERIFY(actionOf(*driver.menu("View"), "Operator View")->isChecked());
 
         // With no passphrase set, leaving asks nothing and gives it all back.
@@ -206,6 +217,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
         QVERIFY(driver.button("Browse...") && driver.button("Browse...")->isEnabled());
         QCOMPARE(WindowDriver::entries(*station), atTheDesk);
+        QCOMPARE(WindowDriver::entries(*file), fileAtTheDesk);
         QVERIFY(!actionOf(*driver.menu("View"), "Operator View")->isChecked());
     }
 
