@@ -286,6 +286,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     if (m_closeQuestion)
         m_closeQuestion->close();
+    m_contentView->session().rememberOperatorView();
     StationSettings& settings = m_contentView->session().settings();
     settings.setWindowGeometry(saveGeometry());
     settings.sync();

@@ -45,8 +45,7 @@ int VantrelFirmwareUploaderApp::run(const QString& sysRoot, const QString& jobPa
                      [&window] { window.endWithoutAsking(); });
     window.show();
     // A refused job is the error alert over the window, as from the File menu.
-    if (!jobPath.isEmpty())
-        window.contentView().session().jobs().openJobFile(jobPath);
+    window.contentView().session().openJobAtLaunch(jobPath);
     const int exitCode = QApplication::exec();
     return signalled.value_or(exitCode);
 }

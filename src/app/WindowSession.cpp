@@ -177,13 +177,30 @@ void WindowSession::showJobInOperatorView()
     if (opened) {
         openOperatorJob(OperatorJobSummary{job->name, QFileInfo(job->imagePath).fileName(), job->imageSha256},
                         std::move(check));
-        if (job->startInOperatorView)
+        if (job->startInOperatorView || m_jobs.jobPath() == m_resumeInOperatorView)
             enterOperatorView();
+        m_resumeInOperatorView.clear();
     } else {
         m_operatorJob = OperatorJobSummary{job->name, QFileInfo(job->imagePath).fileName(), job->imageSha256};
         m_passphraseCheck = std::move(check);
         Q_EMIT operatorJobChanged();
     }
+}
+
+void WindowSession::openJobAtLaunch(const QString& jobPath)
+{
+    if (!jobPath.isEmpty()) {
+        m_jobs.openJobFile(jobPath);
+        return;
+    }
+    m_resumeInOperatorView = m_settings.operatorViewJob();
+    if (!m_resumeInOperatorView.isEmpty())
+        m_jobs.openJobFile(m_resumeInOperatorView);
+}
+
+void WindowSession::rememberOperatorView()
+{
+    m_settings.setOperatorViewJob(m_state.operatorView() && m_jobs.job() ? m_jobs.jobPath() : QString());
 }
 
 QString WindowSession::wrongPassphraseText()

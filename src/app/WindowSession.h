@@ -135,6 +135,11 @@ public:
     // Leaves the operator view, once the engineer's passphrase is given when one is set. A wrong one
     // keeps the view and says so; cancelled, the view stays and nothing is said.
     void leaveOperatorView();
+    // At launch: opens `jobPath` (given on the command line) or, without one, the job the window was last
+    // closed with in the operator view, in that view again: closing the window is no way out of it.
+    void openJobAtLaunch(const QString& jobPath);
+    // The window closes: whether it was in the operator view, and with which job, for the next launch.
+    void rememberOperatorView();
     // View > Sounds: each pass and failure shown on the operator view is marked by a sound.
     bool operatorSounds() const { return m_operatorSounds; }
     void setOperatorSounds(bool on);
@@ -178,4 +183,6 @@ private:
     // The operator view shows the job open and asks for its passphrase, if it has one, to be left.
     void showJobInOperatorView();
     QString m_operatorJobPath;
+    // The job to show in the operator view once it has been opened at launch.
+    QString m_resumeInOperatorView;
 };

@@ -26,6 +26,7 @@ constexpr QLatin1StringView bootCheckBaudKey("bootCheck/baud");
 constexpr QLatin1StringView portKey("port");
 constexpr QLatin1StringView serialNumberKey("serialNumber");
 constexpr QLatin1StringView recentJobsKey("jobs/recent");
+constexpr QLatin1StringView operatorViewJobKey("jobs/operatorViewAtExit");
 
 // Longer than any path, serial number or name this program writes.
 constexpr qsizetype maxTextLength = 4096;
@@ -116,6 +117,7 @@ void StationSettings::checkStoredValues()
     check(bootCheckBaudKey, [](const QVariant& value) {
         return isWholeNumberIn(value, BootCheckSettings::minBaud, BootCheckSettings::maxBaud);
     });
+    check(operatorViewJobKey, isText);
     check(recentJobsKey, [](const QVariant& value) {
         // One path is kept as a text, several as a list.
         const QStringList paths = value.toStringList();
@@ -437,6 +439,20 @@ QStringList StationSettings::recentJobs() const
 void StationSettings::setRecentJobs(const QStringList& paths)
 {
     m_settings->setValue(recentJobsKey, paths.first(std::min<qsizetype>(paths.size(), maxRecentJobs)));
+    saved();
+}
+
+QString StationSettings::operatorViewJob() const
+{
+    return m_settings->value(operatorViewJobKey).toString();
+}
+
+void StationSettings::setOperatorViewJob(const QString& path)
+{
+    if (path.isEmpty())
+        m_settings->remove(operatorViewJobKey);
+    else
+        m_settings->setValue(operatorViewJobKey, path);
     saved();
 }
 

@@ -88,6 +88,10 @@ public:
     static constexpr int maxRecentJobs = 8;
     QStringList recentJobs() const;
     void setRecentJobs(const QStringList& paths);
+    // The job the window was closed with in the operator view, which it opens in that view again at the
+    // next launch; empty when it was closed at the desk.
+    QString operatorViewJob() const;
+    void setOperatorViewJob(const QString& path);
     // Station > Fleet Store...: where the record is sent on; nothing when off (never a password: the
     // connection holds none).
     std::optional<FleetStoreSettings> fleetStore() const;

@@ -156,6 +156,49 @@ private Q_SLOTS:
         QVERIFY(answers.isEmpty());
     }
 
+    // A window closed in the operator view opens in it again, with the same job, at the next launch: closing
+    // it is no way around the passphrase. One closed at the desk opens at the desk.
+    void aWindowClosedInTheOperatorViewOpensInItAgain()
+    {
+        const WindowDesk desk({.images = {QStringLiteral("controller.hex")}, .remembers = true});
+        const QString image = desk.imageFolder() + QStringLiteral("/controller.hex");
+        const QString job = desk.home().scratchPath() + QStringLiteral("/line.vfjob");
+        writeJobFile(job, jobFields(QStringLiteral("Controller v2 line"), image,
+                                    {{"operator", QJsonObject{{"passphraseHash",
+                                                               EngineerPassphrase::hash(QStringLiteral("x"))}}}}));
+        {
+            WindowDriver driver(desk.dependencies());
+            launch(driver);
+            driver.window().contentView().session().openJobAtLaunch(job);
+            QTRY_VERIFY_WITH_TIMEOUT(driver.window().contentView().session().jobs().job().has_value(), waitMs);
+            QVERIFY(!driver.state().operatorView());
+            driver.window().enterOperatorView();
+            QVERIFY(driver.window().close());
+        }
+        {
+            ContentView::Dependencies dependencies = desk.dependencies();
+            dependencies.passphraseAsker = [] { return std::optional<QString>(); };
+            WindowDriver driver(std::move(dependencies));
+            launch(driver);
+            driver.window().contentView().session().openJobAtLaunch(QString());
+            QTRY_VERIFY_WITH_TIMEOUT(driver.state().operatorView(), waitMs);
+            QCOMPARE(driver.window().contentView().session().jobs().jobPath(), job);
+            // Leaving it still asks; cancelled, it stays. Closed at the desk, the next launch is at the desk.
+            driver.window().contentView().session().leaveOperatorView();
+            QVERIFY(driver.state().operatorView());
+            driver.window().contentView().session().openOperatorJob(std::nullopt);
+            driver.window().contentView().session().leaveOperatorView();
+            QVERIFY(!driver.state().operatorView());
+            QVERIFY(driver.window().close());
+        }
+        WindowDriver driver(desk.dependencies());
+        launch(driver);
+        driver.window().contentView().session().openJobAtLaunch(QString());
+        QTest::qWait(200);
+        QVERIFY(!driver.state().operatorView());
+        QVERIFY(!driver.window().contentView().session().jobs().job().has_value());
+    }
+
     void aRefusedJobRaisesTheErrorAlertAndChangesNothing()
     {
         const WindowDesk desk({.images = {QStringLiteral("blink.hex"), QStringLiteral("controller.hex")}});
