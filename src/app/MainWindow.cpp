@@ -56,7 +56,7 @@ MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
                                "store (Station > Fleet Store...)"));
     const auto offerReport = [fleetReport, &session] { fleetReport->setEnabled(session.fleetStore() != nullptr); };
     offerReport();
-    connect(&session.station(), &Station::optionsChanged, fleetReport, offerReport);
+    connect(&session, &WindowSession::fleetStoreChanged, fleetReport, offerReport);
     file->addSeparator();
     QAction* quit = file->addAction(tr("Quit"), this, &QWidget::close);
     quit->setShortcut(QKeySequence::Quit);

@@ -147,6 +147,8 @@ Q_SIGNALS:
     void arduinoCliVersionRead(const std::optional<QString>& version);
     void operatorJobChanged();
     void operatorSoundsChanged();
+    // fleetStore() is another one, or none: Station > Fleet Store..., or a job opened or closed.
+    void fleetStoreChanged();
 
 private:
     WindowState m_state;
@@ -173,6 +175,8 @@ private:
     WindowJobs m_jobs;
     FleetStoreAsker m_askFleetStore;
     std::unique_ptr<FleetStore> m_fleetStore;
+    QString m_fleetRecordPath;
 
-    void followFleetStore(const std::optional<FleetStoreSettings>& settings);
+    // Sends the record as the station's options say now, from the record file it writes now.
+    void followFleetStore();
 };
