@@ -55,7 +55,8 @@ bool isOneLine(const QString& text)
 
 bool isSha256(const QString& text)
 {
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
+    // \z, not $: "$" also matches before a final line break, which is no hex digit.
+    static const QRegularExpression hex(QStringLiteral("\\A[0-9a-fA-F]{64}\\z"));
     return hex.match(text).hasMatch();
 }
 

@@ -179,7 +179,7 @@ private Q_SLOTS:
         QMenu* station = driver.menu("Station");
         QVERIFY(station);
         const QStringList atTheDesk{"[Use the changed image]", "Retry a Failed Upload", "Boot Check...",
-                                    "Name a Slot", "Reset Counts"};
+                                    "Name a Slot", "Fleet Store...", "Reset Counts"};
         QCOMPARE(WindowDriver::entries(*station), atTheDesk);
 
         setOperatorView(driver, true);
@@ -191,12 +191,18 @@ private Q_SLOTS:
         QVERIFY(!WorkflowPanel::canChooseFirmware(driver.state()));
         QCOMPARE(WindowDriver::entries(*station),
                  (QStringList{"[Use the changed image]", "[Retry a Failed Upload]", "[Boot Check...]",
-                              "[Name a Slot]", "[Reset Counts]"}));
-        // What only reads the record or the transcript stays.
+                              "[Name a Slot]", "[Fleet Store...]", "[Reset Counts]"}));
+        // What only reads the record or the transcript stays; the jobs are the engineer's to open or close.
         QMenu* file = driver.menu("File");
         QVERIFY(file);
-        for (const QString& entry : WindowDriver::entries(*file))
-            QVERIFY2(!entry.startsWith(u'['), qPrintable(entry));
+        const QStringList jobEntries{"New Job from Current Settings...", "Open Job...", "Open Recent Job",
+                                     "Save Job As...", "Close Job"};
+        for (const QString& entry : WindowDriver::entries(*file)) {
+            const QString name = entry.startsWith(u'[') ? entry.mid(1, entry.size() - 2) : entry;
+            // The report needs a fleet store, and there is none here.
+            const bool locked = jobEntries.contains(name) || name == u"Fleet Report...";
+            QVERIFY2(entry.startsWith(u'[') == locked, qPrintable(entry));
+        }
         QVERIFY(actionOf(*driver.menu("View"), "Operator View")->isChecked());
 
         // With no passphrase set, leaving asks nothing and gives it all back.

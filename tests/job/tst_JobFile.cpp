@@ -302,6 +302,10 @@ private Q_SLOTS:
         QTest::newRow("SHA-256 too short")
             << QJsonObject{{"image", QJsonObject{{"path", "fw/controller-2.1.hex"}, {"sha256", "abc"}}}}
             << "\"image.sha256\" must be 64 hex digits";
+        QTest::newRow("SHA-256 with a line break after it")
+            << QJsonObject{{"image", QJsonObject{{"path", "fw/controller-2.1.hex"},
+                                                 {"sha256", QString(64, u'a') + u'\n'}}}}
+            << "\"image.sha256\" must be 64 hex digits";
         QTest::newRow("image not there")
             << QJsonObject{{"image", QJsonObject{{"path", "fw/gone.hex"}, {"sha256", QString(64, u'a')}}}}
             << "its image %FOLDER%/fw/gone.hex is not there";
