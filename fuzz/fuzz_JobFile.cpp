@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(job.retries >= 0 && job.retries <= StationOptions::maxRetries);
     if (job.serialNumbers) {
         FUZZ_CHECK(!job.serialNumbers->refusal());
-        FUZZ_CHECK(job.serialNumbers->numberFile.isEmpty() || QDir::isAbsolutePath(job.serialNumbers->numberFile));
+        FUZZ_CHECK(job.serialNumbers->numberFile.isEmpty() ||
+                   QDir::isAbsolutePath(job.serialNumbers->numberFile));
     }
     FUZZ_CHECK(!job.bootCheck || job.bootCheck->problem().isEmpty());
     FUZZ_CHECK(!job.fleetStore || !job.fleetStore->refusal());

@@ -249,7 +249,7 @@ QString sectionRefusal(const QString& section, QString sentence)
 }
 
 // A section another feature reads (`Settings::fromJobSection`): absent or {} is off.
-template<typename Settings>
+template <typename Settings>
 bool readSection(JobReader& reader, const QJsonObject& object, const QString& section,
                  std::optional<Settings>& into)
 {
@@ -295,12 +295,11 @@ std::variant<ProductionJob, QString> parse(const QByteArray& bytes, const QStrin
     JobReader reader(path);
     ProductionJob job;
     job.fileSha256 = sha256Of(bytes);
-    const QStringList known{QStringLiteral("format"),        QStringLiteral("name"),
-                            QStringLiteral("image"),         QStringLiteral("retries"),
-                            QStringLiteral("timeLimits"),    QStringLiteral("slots"),
-                            QStringLiteral("record"),        QStringLiteral("operator"),
-                            QStringLiteral("serialNumbers"), QStringLiteral("bootCheck"),
-                            QStringLiteral("fleetStore")};
+    const QStringList known{
+        QStringLiteral("format"),    QStringLiteral("name"),       QStringLiteral("image"),
+        QStringLiteral("retries"),   QStringLiteral("timeLimits"), QStringLiteral("slots"),
+        QStringLiteral("record"),    QStringLiteral("operator"),   QStringLiteral("serialNumbers"),
+        QStringLiteral("bootCheck"), QStringLiteral("fleetStore")};
     const auto read = [&]() {
         if (!reader.onlyKnown(object, known, QString()))
             return false;

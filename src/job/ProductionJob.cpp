@@ -1,7 +1,6 @@
 #include "job/ProductionJob.h"
 
 #include <QDir>
-
 #include <algorithm>
 #include <chrono>
 

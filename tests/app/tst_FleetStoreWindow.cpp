@@ -147,7 +147,8 @@ private Q_SLOTS:
         const QString jobRecord = desk.home().scratchPath() + QStringLiteral("/job-record");
         const FleetStoreSettings jobsStore{database->uri(), QStringLiteral("job-line")};
         const BootCheckSettings jobsCheck{QStringLiteral("^serial={serial}$"), 5};
-        writeJobFile(job, jobFields(QStringLiteral("Fleet line"), desk.imageFolder() + QStringLiteral("/blink.hex"),
+        writeJobFile(job, jobFields(QStringLiteral("Fleet line"),
+                                    desk.imageFolder() + QStringLiteral("/blink.hex"),
                                     {{"record", QJsonObject{{"folder", jobRecord}}},
                                      {"fleetStore", jobsStore.toJobSection()},
                                      {"bootCheck", jobsCheck.toJobSection()}}));

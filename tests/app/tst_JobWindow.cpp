@@ -91,10 +91,12 @@ private Q_SLOTS:
         QVERIFY2(stationEntries.contains(QStringLiteral("[Boot Check...]")) &&
                      stationEntries.contains(QStringLiteral("[Fleet Store...]")),
                  qPrintable(stationEntries.join(u", ")));
-        QCOMPARE(driver.window().contentView().station().setBootCheck(BootCheckSettings{QStringLiteral("^ok$")}),
-                 QStringLiteral("The production job \"Controller v2 line\" sets the boot check: close the job to "
-                                "change it."));
-        driver.window().contentView().station().setFleetStore(FleetStoreSettings{QStringLiteral("host=db"), {}});
+        QCOMPARE(
+            driver.window().contentView().station().setBootCheck(BootCheckSettings{QStringLiteral("^ok$")}),
+            QStringLiteral("The production job \"Controller v2 line\" sets the boot check: close the job to "
+                           "change it."));
+        driver.window().contentView().station().setFleetStore(
+            FleetStoreSettings{QStringLiteral("host=db"), {}});
         QCOMPARE(driver.window().contentView().station().options().bootCheck, std::nullopt);
         QCOMPARE(driver.window().contentView().station().options().fleetStore, std::nullopt);
         // What the station reports under the job is not taken for what the operator set.
@@ -115,7 +117,8 @@ private Q_SLOTS:
         QCOMPARE(driver.window().contentView().station().options().retries, 0);
         QVERIFY(!driver.window().contentView().station().options().job);
         QVERIFY(retries->actions().at(0)->isChecked() && retries->actions().at(0)->isEnabled());
-        QVERIFY(WindowDriver::entries(*driver.menu(QStringLiteral("Station"))).contains(QStringLiteral("Boot Check...")));
+        QVERIFY(WindowDriver::entries(*driver.menu(QStringLiteral("Station")))
+                    .contains(QStringLiteral("Boot Check...")));
     }
 
     void aRefusedJobRaisesTheErrorAlertAndChangesNothing()

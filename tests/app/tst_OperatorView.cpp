@@ -178,8 +178,9 @@ private Q_SLOTS:
             return;
         QMenu* station = driver.menu("Station");
         QVERIFY(station);
-        const QStringList atTheDesk{"[Use the changed image]", "Retry a Failed Upload", "Boot Check...",
-                                    "Name a Slot", "Fleet Store...", "Reset Counts"};
+        const QStringList atTheDesk{"[Use the changed image]", "Retry a Failed Upload",
+                                    "Boot Check...",           "Name a Slot",
+                                    "Fleet Store...",          "Reset Counts"};
         QCOMPARE(WindowDriver::entries(*station), atTheDesk);
 
         setOperatorView(driver, true);

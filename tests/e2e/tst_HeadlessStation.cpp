@@ -79,13 +79,13 @@ class HeadlessStationTest : public QObject
     static QString serialJob(const BenchHome& home)
     {
         const QString job = home.scratchPath() + QStringLiteral("/serial-line.vfjob");
-        writeJobFile(job, jobFields(QStringLiteral("Serial line"), BenchHome::firmwarePath(QStringLiteral("alpha")),
-                                    {{"serialNumbers", QJsonObject{{"address", "0x3D000"},
-                                                                   {"format", "uint32le"},
-                                                                   {"first", 305419896},
-                                                                   {"last", 305419899}}},
-                                     {"bootCheck", QJsonObject{{"pattern", "^serial={serial}$"},
-                                                               {"seconds", 10}}}}));
+        writeJobFile(
+            job, jobFields(QStringLiteral("Serial line"), BenchHome::firmwarePath(QStringLiteral("alpha")),
+                           {{"serialNumbers", QJsonObject{{"address", "0x3D000"},
+                                                          {"format", "uint32le"},
+                                                          {"first", 305419896},
+                                                          {"last", 305419899}}},
+                            {"bootCheck", QJsonObject{{"pattern", "^serial={serial}$"}, {"seconds", 10}}}}));
         return job;
     }
 
@@ -93,7 +93,8 @@ class HeadlessStationTest : public QObject
     static QList<QJsonObject> recordLines(const BenchHome& home)
     {
         QList<QJsonObject> found;
-        for (const QByteArray& line : fileBytes(recordFolder(home) + QStringLiteral("/uploads.jsonl")).split('\n')) {
+        for (const QByteArray& line :
+             fileBytes(recordFolder(home) + QStringLiteral("/uploads.jsonl")).split('\n')) {
             if (!line.isEmpty())
                 found.append(QJsonDocument::fromJson(line).object());
         }
@@ -877,16 +878,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("echoed");
         QTest::addColumn<QString>("serial");
         QTest::addColumn<QString>("checkLine");
-        QTest::newRow("boot check")
-            << QStringList{"--check-pattern", "^bench firmware alpha$", "--check-seconds", "5"}
-            << "--check-pattern ^bench firmware alpha$, --check-seconds 5" << "305419896"
-            << "bench firmware alpha";
+        QTest::newRow("boot check") << QStringList{"--check-pattern", "^bench firmware alpha$",
+                                                   "--check-seconds", "5"}
+                                    << "--check-pattern ^bench firmware alpha$, --check-seconds 5"
+                                    << "305419896"
+                                    << "bench firmware alpha";
         QTest::newRow("serial numbers")
             << QStringList{"--serial-address", "0x3D000", "--serial-format", "ascii", "--serial-width", "8",
                            "--serial-prefix",  "VT-",     "--serial-first",  "7",     "--serial-last",  "7"}
             << "--serial-address 0x3D000, --serial-format ascii, --serial-first 7, --serial-last 7, "
                "--serial-width 8, --serial-prefix VT-"
-            << "VT-00000007" << "serial=VT-00000007";
+            << "VT-00000007"
+            << "serial=VT-00000007";
     }
 
     void aSectionGivenBesideTheJobReplacesTheJobs()
@@ -908,9 +911,10 @@ private Q_SLOTS:
                  qPrintable(output + errors));
         const QString first = output.section(u'\n', 0, 0);
         QVERIFY2(first.startsWith(QStringLiteral("Job \"Serial line\"")), qPrintable(output));
-        QVERIFY2(first.endsWith(
-                     QStringLiteral("; given beside the job: --record %1, %2").arg(recordFolder(home), echoed)),
-                 qPrintable(first));
+        QVERIFY2(
+            first.endsWith(
+                QStringLiteral("; given beside the job: --record %1, %2").arg(recordFolder(home), echoed)),
+            qPrintable(first));
 
         const QList<QJsonObject> lines = recordLines(home);
         QCOMPARE(lines.size(), 1);

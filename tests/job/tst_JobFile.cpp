@@ -99,10 +99,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("read");
-        QTest::newRow("beside the job") << "numbers.txt" << "%FOLDER%/numbers.txt";
-        QTest::newRow("below the job") << "pool/./numbers.txt" << "%FOLDER%/pool/numbers.txt";
-        QTest::newRow("above the job") << "../numbers.txt" << "%PARENT%/numbers.txt";
-        QTest::newRow("elsewhere") << "/srv/pool/numbers.txt" << "/srv/pool/numbers.txt";
+        QTest::newRow("beside the job") << "numbers.txt"
+                                        << "%FOLDER%/numbers.txt";
+        QTest::newRow("below the job") << "pool/./numbers.txt"
+                                       << "%FOLDER%/pool/numbers.txt";
+        QTest::newRow("above the job") << "../numbers.txt"
+                                       << "%PARENT%/numbers.txt";
+        QTest::newRow("elsewhere") << "/srv/pool/numbers.txt"
+                                   << "/srv/pool/numbers.txt";
     }
 
     void numberFileIsTheJobFoldersOrWhereItIsNamed()
@@ -112,10 +116,11 @@ private Q_SLOTS:
         read.replace(QStringLiteral("%FOLDER%"), m_folder.path())
             .replace(QStringLiteral("%PARENT%"), QFileInfo(m_folder.path()).absolutePath());
         const QString file = path(QStringLiteral("numbers.vfjob"));
-        writeJobFile(file, jobFields(QStringLiteral("N"), imagePath(),
-                                     {{"serialNumbers", QJsonObject{{"address", 0x3D000},
-                                                                    {"format", "uint32le"},
-                                                                    {"file", written}}}}));
+        writeJobFile(
+            file,
+            jobFields(QStringLiteral("N"), imagePath(),
+                      {{"serialNumbers",
+                        QJsonObject{{"address", 0x3D000}, {"format", "uint32le"}, {"file", written}}}}));
         const ProductionJob job = refusedOr(JobFile::read(file));
         QVERIFY(job.serialNumbers);
         QCOMPARE(job.serialNumbers->numberFile, read);
@@ -173,13 +178,11 @@ private Q_SLOTS:
     {
         const QString file = path(QStringLiteral("sections.vfjob"));
         const QJsonObject image{{"path", "fw/controller-2.1.hex"}, {"sha256", sha256OfFile(imagePath())}};
-        writeJobFile(
-            file,
-            jobFields(QStringLiteral("S"), imagePath(),
-                      {{"image", image},
-                       {"serialNumbers", QJsonObject()},
-                       {"bootCheck", QJsonObject()},
-                       {"fleetStore", QJsonObject()}}));
+        writeJobFile(file, jobFields(QStringLiteral("S"), imagePath(),
+                                     {{"image", image},
+                                      {"serialNumbers", QJsonObject()},
+                                      {"bootCheck", QJsonObject()},
+                                      {"fleetStore", QJsonObject()}}));
         // Written relative to the job's folder: the image is found there, not in the working folder.
         const ProductionJob read = refusedOr(JobFile::read(file));
         QCOMPARE(read.imagePath, imagePath());
