@@ -296,6 +296,12 @@ private Q_SLOTS:
         QTest::newRow("fleet store without a connection")
             << QJsonObject{{"fleetStore", QJsonObject{{"station", "line-2-a"}}}}
             << "\"fleetStore.connection\" is missing or not a text";
+        // Refused without the secret in the sentence: it goes to the console and the alert.
+        QTest::newRow("fleet store with a password")
+            << QJsonObject{{"fleetStore", QJsonObject{{"connection", "host=db password=hunter2"}}}}
+            << "\"fleetStore.connection\": The fleet store's connection holds a password. A password belongs "
+               "in PostgreSQL's password file (~/.pgpass, or the file PGPASSFILE names) or in a service file, "
+               "never in the connection: take it out of the connection and put it there";
         QTest::newRow("fleet station of two lines")
             << QJsonObject{{"fleetStore", QJsonObject{{"connection", "host=db"}, {"station", "a\nb"}}}}
             << "\"fleetStore.station\" holds a control character";
