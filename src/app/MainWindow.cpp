@@ -56,7 +56,7 @@ MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
                                "store (Station > Fleet Store...)"));
     const auto offerReport = [fleetReport, &session] { fleetReport->setEnabled(session.fleetStore() != nullptr); };
     offerReport();
-    connect(&session.station(), &Station::optionsChanged, fleetReport, offerReport);
+    connect(&session, &WindowSession::fleetStoreChanged, fleetReport, offerReport);
     file->addSeparator();
     QAction* quit = file->addAction(tr("Quit"), this, &QWidget::close);
     quit->setShortcut(QKeySequence::Quit);
@@ -167,11 +167,20 @@ void MainWindow::addStationMenu()
     QAction* resetCounts = menu->addAction(tr("Reset Counts"), &station, &Station::resetStationCounts);
     resetCounts->setToolTip(tr("Start station mode's tally of done and failed uploads again from nothing"));
 
-    // The operator view runs the job as it is: none of the station's settings can be changed from it.
-    for (QAction* setting : {retries->menuAction(), bootCheck, slotNames->menuAction(), fleetStore, resetCounts}) {
-        const auto follow = [setting, &state] { setting->setEnabled(!state.operatorView()); };
+    // The operator view runs the job as it is: none of the station's settings can be changed from it. A
+    // job's boot check and fleet store are the job's, as its retries are.
+    for (QAction* setting :
+         {retries->menuAction(), bootCheck, slotNames->menuAction(), resetCounts, fleetStore}) {
+        const bool jobsOwn = setting == bootCheck || setting == fleetStore;
+        const auto follow = [setting, jobsOwn, &state, &station] {
+            const bool byJob = jobsOwn && station.options().job;
+            setting->setEnabled(!byJob && !state.operatorView());
+            if (jobsOwn)
+                setting->setToolTip(byJob ? tr("Set by the open production job") : QString());
+        };
         follow();
         connect(&state, &WindowState::operatorViewChanged, setting, follow);
+        connect(&session.jobs(), &WindowJobs::jobChanged, setting, follow);
     }
 }
 
@@ -196,8 +205,8 @@ void MainWindow::addJobEntries(QMenu& file)
     QAction* newJob =
         file.addAction(tr("New Job from Current Settings..."), &jobs, &WindowJobs::newJobFromCurrentSettings);
     newJob->setToolTip(
-        tr("Save the chosen image (by its SHA-256) and the station's retries, time limits and slot "
-           "names as a production job"));
+        tr("Save the chosen image (by its SHA-256) and the station's retries, time limits, slot names, "
+           "serial numbers, boot check and fleet store as a production job"));
     QAction* open = file.addAction(tr("Open Job..."), &jobs, &WindowJobs::openJob);
     open->setShortcut(QKeySequence::Open);
     QMenu* recent = file.addMenu(tr("Open Recent Job"));
@@ -221,9 +230,9 @@ void MainWindow::addJobEntries(QMenu& file)
         close->setEnabled(idle && jobs.job().has_value());
     };
     showEntries();
+    connect(&state, &WindowState::operatorViewChanged, this, showEntries);
     connect(&jobs, &WindowJobs::busyChanged, this, showEntries);
     connect(&jobs, &WindowJobs::jobChanged, this, showEntries);
-    connect(&state, &WindowState::operatorViewChanged, this, showEntries);
     connect(&jobs, &WindowJobs::jobChanged, this, &MainWindow::showJob);
 }
 

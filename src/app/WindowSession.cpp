@@ -110,9 +110,10 @@ WindowSession::WindowSession(Dependencies dependencies, QWidget* dialogWindow, Q
             m_playCue(cue);
     });
     connect(&m_jobs, &WindowJobs::jobChanged, this, &WindowSession::showJobInOperatorView);
-    followFleetStore(m_station.options().fleetStore);
-    connect(&m_station, &Station::optionsChanged, this,
-            [this](const StationOptions& options) { followFleetStore(options.fleetStore); });
+    followFleetStore();
+    connect(&m_station, &Station::optionsChanged, this, &WindowSession::followFleetStore);
+    // A job's options are taken whole (Station::setOptions), not told in optionsChanged.
+    connect(&m_jobs, &WindowJobs::jobChanged, this, &WindowSession::followFleetStore);
     connect(&m_station.recorder(), &UploadRecorder::linesWritten, this, [this] {
         if (m_fleetStore)
             m_fleetStore->wake();
@@ -125,21 +126,30 @@ void WindowSession::configureFleetStore()
         m_station.setFleetStore(answer->settings);
 }
 
-void WindowSession::followFleetStore(const std::optional<FleetStoreSettings>& settings)
+void WindowSession::followFleetStore()
 {
-    if (m_fleetStore && settings && m_fleetStore->settings() == *settings)
+    const std::optional<FleetStoreSettings>& settings = m_station.options().fleetStore;
+    const QString recordPath = m_station.recorder().filePath();
+    // A job's own record folder is another record to send, even to the same store.
+    if (m_fleetStore && settings && m_fleetStore->settings() == *settings && m_fleetRecordPath == recordPath)
         return;
+    const bool had = m_fleetStore != nullptr;
     m_fleetStore.reset();
+    m_fleetRecordPath.clear();
     m_state.setFleetStoreLine(QString());
-    if (!settings)
+    if (!settings) {
+        if (had)
+            Q_EMIT fleetStoreChanged();
         return;
-    m_fleetStore = std::make_unique<FleetStore>(*settings, m_station.recorder().filePath(),
-                                                m_station.recorder().stationName());
+    }
+    m_fleetRecordPath = recordPath;
+    m_fleetStore = std::make_unique<FleetStore>(*settings, recordPath, m_station.recorder().stationName());
     // The sender's state is the line; a problem that retrying will not mend is one alert, not one a try.
     connect(m_fleetStore.get(), &FleetStore::stateChanged, this,
             [this](const FleetSendState& state) { m_state.setFleetStoreLine(FleetStore::statusLine(state)); });
     connect(m_fleetStore.get(), &FleetStore::alert, this, &WindowSession::raiseError);
     m_state.setFleetStoreLine(tr("Fleet store: connecting to %1").arg(settings->connection));
+    Q_EMIT fleetStoreChanged();
 }
 
 WindowSession::~WindowSession() = default;

@@ -152,6 +152,8 @@ Q_SIGNALS:
     void arduinoCliVersionRead(const std::optional<QString>& version);
     void operatorJobChanged();
     void operatorSoundsChanged();
+    // fleetStore() is another one, or none: Station > Fleet Store..., or a job opened or closed.
+    void fleetStoreChanged();
 
 private:
     WindowState m_state;
@@ -178,8 +180,10 @@ private:
     WindowJobs m_jobs;
     FleetStoreAsker m_askFleetStore;
     std::unique_ptr<FleetStore> m_fleetStore;
+    QString m_fleetRecordPath;
 
-    void followFleetStore(const std::optional<FleetStoreSettings>& settings);
+    // Sends the record as the station's options say now, from the record file it writes now.
+    void followFleetStore();
     // The operator view shows the job open and asks for its passphrase, if it has one, to be left.
     void showJobInOperatorView();
     QString m_operatorJobPath;

@@ -112,10 +112,11 @@ void HeadlessStation::start()
         finish(Refused);
         return;
     }
-    if (m_options.fleetStore) {
+    // The command line's or the job's.
+    if (const std::optional<FleetStoreSettings> fleetStore = m_station.options().fleetStore) {
         // Its lines and any an earlier run left, even when this run flashes nothing: the record is the
         // outbox.
-        m_fleetStore = std::make_unique<FleetStore>(*m_options.fleetStore, m_station.recorder().filePath(),
+        m_fleetStore = std::make_unique<FleetStore>(*fleetStore, m_station.recorder().filePath(),
                                                     m_station.recorder().stationName());
         connect(&m_station.recorder(), &UploadRecorder::linesWritten, m_fleetStore.get(), &FleetStore::wake);
         connect(m_fleetStore.get(), &FleetStore::alert, this, &HeadlessStation::problem);
@@ -196,6 +197,13 @@ bool HeadlessStation::takeJob()
         options.retries = m_options.retries;
     if (!m_options.recordFolder.isEmpty())
         options.recordFolder = m_options.recordFolder;
+    // A section given beside the job stands for the job's as a whole: half of each would be neither's.
+    if (m_options.serialNumbers)
+        options.serialNumbers = m_options.serialNumbers;
+    if (m_options.bootCheck)
+        options.bootCheck = m_options.bootCheck;
+    if (m_options.fleetStore)
+        options.fleetStore = m_options.fleetStore;
     m_station.setOptions(options);
     m_job = options.job;
     m_options.imagePath = job.imagePath;

@@ -72,11 +72,13 @@ StationCommandLine::StationCommandLine()
                   tr("The baud rate the boot check reads the board at (default %1).")
                       .arg(BootCheckSettings::defaultBaud),
                   tr("rate"))
-    , m_job(QStringLiteral("job"),
-            tr("Runs by this production job file (.vfjob): its image, retries, time limits, slot names and "
-               "record folder. --retries and --record given beside it override the job's; --image cannot be "
-               "given with it."),
-            tr("file"))
+    , m_job(
+          QStringLiteral("job"),
+          tr("Runs by this production job file (.vfjob): its image, retries, time limits, slot names, "
+             "record folder, serial numbers, boot check and fleet store. --retries and --record given beside "
+             "it override the job's, and --serial-*, --check-* and --fleet the job's section as a whole; "
+             "--image cannot be given with it."),
+          tr("file"))
     , m_fleet(QStringLiteral("fleet"),
               tr("Sends the upload record to this PostgreSQL fleet store (a postgresql:// address or "
                  "keyword=value pairs, never with a password: libpq reads it from ~/.pgpass, PGPASSFILE or "
@@ -168,6 +170,19 @@ std::variant<HeadlessOptions, QString> StationCommandLine::read(const QCommandLi
         if (const std::optional<QString> refusal = settings.refusal())
             return tr("--fleet: %1").arg(refusal->section(QStringLiteral(": "), 1));
         options.fleetStore = settings;
+    }
+    if (!options.jobPath.isEmpty()) {
+        // Each of these replaces the job's section as a whole: echoed as given, so the run's first line says
+        // which of the job's sections this run does not go by. A connection never holds a password.
+        for (const QCommandLineOption* option :
+             {&m_serialAddress, &m_serialFormat, &m_serialFirst, &m_serialLast, &m_serialWidth,
+              &m_serialPrefix, &m_serialFile, &m_checkPattern, &m_checkSeconds, &m_checkBaud, &m_fleet}) {
+            if (!parser.isSet(*option))
+                continue;
+            const QString value =
+                option == &m_serialFile ? options.serialNumbers->numberFile : parser.value(*option);
+            options.givenBesideJob.append(QStringLiteral("--%1 %2").arg(option->names().constFirst(), value));
+        }
     }
     if (!parser.positionalArguments().isEmpty())
         return tr("Unexpected argument: %1").arg(parser.positionalArguments().first());

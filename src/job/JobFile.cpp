@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <variant>
 
 namespace {
 
@@ -54,7 +55,8 @@ bool isOneLine(const QString& text)
 
 bool isSha256(const QString& text)
 {
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
+    // \z, not $: "$" also matches before a final line break, which is no hex digit.
+    static const QRegularExpression hex(QStringLiteral("\\A[0-9a-fA-F]{64}\\z"));
     return hex.match(text).hasMatch();
 }
 
@@ -232,6 +234,49 @@ bool readOperator(JobReader& reader, const QJsonValue& value, ProductionJob& job
     return true;
 }
 
+// A section's own refusal in the job file's words: its fields quoted as the file's other fields are, and
+// a sentence that names none of them said of the section.
+QString sectionRefusal(const QString& section, QString sentence)
+{
+    while (sentence.endsWith(u'.'))
+        sentence.chop(1);
+    const QRegularExpression field(QStringLiteral("\\b(%1\\.[A-Za-z]+)\\b").arg(section));
+    if (sentence.contains(field))
+        return sentence.replace(field, QStringLiteral("\"\\1\""));
+    if (!sentence.isEmpty())
+        sentence[0] = sentence[0].toLower();
+    return tr("in \"%1\", %2").arg(section, sentence);
+}
+
+// A section another feature reads (`Settings::fromJobSection`): absent or {} is off.
+template <typename Settings>
+bool readSection(JobReader& reader, const QJsonObject& object, const QString& section,
+                 std::optional<Settings>& into)
+{
+    if (!object.contains(section))
+        return true;
+    const std::optional<QJsonObject> settings = reader.object(object.value(section), section);
+    if (!settings)
+        return false;
+    if (settings->isEmpty())
+        return true;
+    std::variant<Settings, QString> read = Settings::fromJobSection(*settings);
+    if (const QString* refusal = std::get_if<QString>(&read))
+        return reader.refuse(sectionRefusal(section, *refusal));
+    into = std::get<Settings>(std::move(read));
+    return true;
+}
+
+// `path` as the job file at `folder` names it: relative when it lies in the folder or below it, so the
+// folder can move as a whole.
+QString namedFrom(const QDir& folder, const QString& path)
+{
+    const QString relative = folder.relativeFilePath(path);
+    const bool inFolder = !relative.startsWith(QLatin1StringView("../")) &&
+                          relative != QLatin1StringView("..") && !QDir::isAbsolutePath(relative);
+    return inFolder ? relative : path;
+}
+
 } // namespace
 
 namespace JobFile {
@@ -250,12 +295,11 @@ std::variant<ProductionJob, QString> parse(const QByteArray& bytes, const QStrin
     JobReader reader(path);
     ProductionJob job;
     job.fileSha256 = sha256Of(bytes);
-    const QStringList sections{QStringLiteral("serialNumbers"), QStringLiteral("bootCheck"),
-                               QStringLiteral("fleetStore")};
-    QStringList known{QStringLiteral("format"),  QStringLiteral("name"),       QStringLiteral("image"),
-                      QStringLiteral("retries"), QStringLiteral("timeLimits"), QStringLiteral("slots"),
-                      QStringLiteral("record"),  QStringLiteral("operator")};
-    known.append(sections);
+    const QStringList known{
+        QStringLiteral("format"),    QStringLiteral("name"),       QStringLiteral("image"),
+        QStringLiteral("retries"),   QStringLiteral("timeLimits"), QStringLiteral("slots"),
+        QStringLiteral("record"),    QStringLiteral("operator"),   QStringLiteral("serialNumbers"),
+        QStringLiteral("bootCheck"), QStringLiteral("fleetStore")};
     const auto read = [&]() {
         if (!reader.onlyKnown(object, known, QString()))
             return false;
@@ -292,18 +336,20 @@ std::variant<ProductionJob, QString> parse(const QByteArray& bytes, const QStrin
             return false;
         if (object.contains(u"operator") && !readOperator(reader, object.value(u"operator"), job))
             return false;
-        // Read by the features that bring them; until then a job that asks for one is not run without it.
-        for (const QString& section : sections) {
-            if (!object.contains(section))
-                continue;
-            const std::optional<QJsonObject> settings = reader.object(object.value(section), section);
-            if (!settings)
+        if (!readSection(reader, object, QStringLiteral("serialNumbers"), job.serialNumbers))
+            return false;
+        if (job.serialNumbers && !job.serialNumbers->numberFile.isEmpty()) {
+            const std::optional<QString> file =
+                reader.path(object.value(u"serialNumbers").toObject().value(u"file"),
+                            QStringLiteral("serialNumbers.file"), tr("\"%1\" must be a file's path"));
+            if (!file)
                 return false;
-            if (!settings->isEmpty())
-                return reader.refuse(
-                    tr("\"%1\" is not supported by this version yet: leave it out or empty ({})")
-                        .arg(section));
+            job.serialNumbers->numberFile = *file;
         }
+        if (!readSection(reader, object, QStringLiteral("bootCheck"), job.bootCheck))
+            return false;
+        if (!readSection(reader, object, QStringLiteral("fleetStore"), job.fleetStore))
+            return false;
         return true;
     };
     if (!read())
@@ -344,13 +390,10 @@ std::variant<ProductionJob, QString> read(const QString& path)
 QByteArray toJson(const ProductionJob& job, const QString& path)
 {
     const QDir folder = QFileInfo(path).absoluteDir();
-    const QString relative = folder.relativeFilePath(job.imagePath);
-    const bool inFolder = !relative.startsWith(QLatin1StringView("../")) &&
-                          relative != QLatin1StringView("..") && !QDir::isAbsolutePath(relative);
     QJsonObject object{
         {QStringLiteral("format"), ProductionJob::format},
         {QStringLiteral("name"), job.name},
-        {QStringLiteral("image"), QJsonObject{{QStringLiteral("path"), inFolder ? relative : job.imagePath},
+        {QStringLiteral("image"), QJsonObject{{QStringLiteral("path"), namedFrom(folder, job.imagePath)},
                                               {QStringLiteral("sha256"), job.imageSha256}}},
         {QStringLiteral("retries"), job.retries},
     };
@@ -375,6 +418,16 @@ QByteArray toJson(const ProductionJob& job, const QString& path)
             view.insert(QStringLiteral("passphraseHash"), job.passphraseHash);
         object.insert(QStringLiteral("operator"), view);
     }
+    if (job.serialNumbers) {
+        QJsonObject numbers = job.serialNumbers->toJobSection();
+        if (!job.serialNumbers->numberFile.isEmpty())
+            numbers.insert(QStringLiteral("file"), namedFrom(folder, job.serialNumbers->numberFile));
+        object.insert(QStringLiteral("serialNumbers"), numbers);
+    }
+    if (job.bootCheck)
+        object.insert(QStringLiteral("bootCheck"), job.bootCheck->toJobSection());
+    if (job.fleetStore)
+        object.insert(QStringLiteral("fleetStore"), job.fleetStore->toJobSection());
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 

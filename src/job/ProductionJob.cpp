@@ -1,5 +1,6 @@
 #include "job/ProductionJob.h"
 
+#include <QDir>
 #include <algorithm>
 #include <chrono>
 
@@ -19,6 +20,10 @@ StationOptions ProductionJob::stationOptions(StationOptions station) const
         station.slotNames = SlotNames(slotNames);
     if (!recordFolder.isEmpty())
         station.recordFolder = recordFolder;
+    // A job without one of them runs without it: the station's own would change what the job's boards get.
+    station.serialNumbers = serialNumbers;
+    station.bootCheck = bootCheck;
+    station.fleetStore = fleetStore;
     station.job = identity();
     return station;
 }
@@ -49,6 +54,13 @@ ProductionJob ProductionJob::fromStation(const QString& name, const QString& ima
         wholeSeconds(station.timeLimits.upload.silence, TimeLimitSettings::longestUploadSilence);
     job.totalSeconds = wholeSeconds(station.timeLimits.upload.total, TimeLimitSettings::longestUploadTotal);
     job.slotNames = station.slotNames.names();
+    job.serialNumbers = station.serialNumbers;
+    // The station reads a relative number file from its record folder, which the job does not carry.
+    if (job.serialNumbers && !job.serialNumbers->numberFile.isEmpty() && !station.recordFolder.isEmpty())
+        job.serialNumbers->numberFile =
+            QDir::cleanPath(QDir(station.recordFolder).absoluteFilePath(job.serialNumbers->numberFile));
+    job.bootCheck = station.bootCheck;
+    job.fleetStore = station.fleetStore;
     // The record folder stays each station's own: the window's is its user's data folder, no path for
     // another station to write to.
     return job;

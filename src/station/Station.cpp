@@ -102,7 +102,8 @@ void Station::setOptions(StationOptions options)
 
 void Station::setFleetStore(const std::optional<FleetStoreSettings>& settings)
 {
-    if (settings == m_options.fleetStore)
+    // A job's record goes where its engineer sends it: its lines carry the job's name.
+    if (settings == m_options.fleetStore || m_options.job)
         return;
     m_options.fleetStore = settings;
     Q_EMIT optionsChanged(m_options);
@@ -124,6 +125,10 @@ QString Station::setBootCheck(const std::optional<BootCheckSettings>& check)
         if (QString refusal = check->problem(); !refusal.isEmpty())
             return refusal;
     }
+    // A board passed under a job passed the job's check, as its record line says.
+    if (m_options.job && check != m_options.bootCheck)
+        return tr("The production job \"%1\" sets the boot check: close the job to change it.")
+            .arg(m_options.job->name);
     if (check == m_options.bootCheck)
         return QString();
     m_options.bootCheck = check;

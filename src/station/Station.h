@@ -110,12 +110,13 @@ public:
     // production job they are the job's, and setting them does nothing.
     int uploadRetries() const { return m_options.retries; }
     // Station > Fleet Store...: where the record is sent on (absent: nowhere); told in optionsChanged().
+    // Under a production job it is the job's, and setting it does nothing.
     void setFleetStore(const std::optional<FleetStoreSettings>& settings);
     void setUploadRetries(int retries);
     // Station > Boot Check: the check after each upload from now on; none: off.
     const std::optional<BootCheckSettings>& bootCheck() const { return m_options.bootCheck; }
-    // Takes the check unless it cannot be used: then nothing changes and the refusal (naming the pattern)
-    // is returned; empty when taken.
+    // Takes the check unless it cannot be used or a production job sets it: then nothing changes and the
+    // refusal (naming the pattern, or the job) is returned; empty when taken.
     QString setBootCheck(const std::optional<BootCheckSettings>& check);
     // Uploads the image to the ticked boards: one board as the single upload, several as rows.
     void uploadToTickedBoards();

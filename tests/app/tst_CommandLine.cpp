@@ -300,6 +300,39 @@ private Q_SLOTS:
         QCOMPARE(window.jobPath, QStringLiteral("/srv/line.vfjob"));
     }
 
+    // A section given beside a job replaces the job's; the first line echoes it as the run takes it (a
+    // number file as the full path the run reads).
+    void sectionsBesideAJobAreEchoedAsTheyAreTaken()
+    {
+        const CommandLineRequest request = readCommandLine(
+            {"vantrel-firmware-uploader", "--station", "--job", "/srv/line.vfjob", "--serial-address",
+             "0x3D000", "--serial-format", "uint32le", "--serial-file", "numbers.txt", "--check-pattern",
+             "^ok {serial}$", "--check-baud", "57600", "--fleet", "host=db.line.local dbname=production"},
+            QProcessEnvironment());
+        QVERIFY2(!request.reply, qPrintable(request.reply ? request.reply->text : QString()));
+        QVERIFY(request.station);
+        const QString numbers = QDir::current().absoluteFilePath("numbers.txt");
+        QCOMPARE(request.station->givenBesideJob,
+                 (QStringList{"--serial-address 0x3D000", "--serial-format uint32le",
+                              "--serial-file " + numbers, "--check-pattern ^ok {serial}$",
+                              "--check-baud 57600", "--fleet host=db.line.local dbname=production"}));
+        QVERIFY(request.station->serialNumbers);
+        QCOMPARE(request.station->serialNumbers->numberFile, numbers);
+        QCOMPARE(request.station->bootCheck,
+                 std::optional(BootCheckSettings{QStringLiteral("^ok {serial}$"),
+                                                 BootCheckSettings::defaultSeconds, 57600}));
+        QCOMPARE(
+            request.station->fleetStore,
+            std::optional(FleetStoreSettings{QStringLiteral("host=db.line.local dbname=production"), {}}));
+
+        // Without a job there is nothing to echo them beside.
+        const CommandLineRequest withImage = readCommandLine(
+            {"vantrel-firmware-uploader", "--station", "--image", "/tmp/a.hex", "--check-pattern", "^ok$"},
+            QProcessEnvironment());
+        QVERIFY(withImage.station);
+        QCOMPARE(withImage.station->givenBesideJob, QStringList());
+    }
+
     // The tree slots are read from, for the window and the station alike; a folder that is not there is
     // refused rather than leaving every slot unknown; the help never offers it.
     void aSysfsRootIsReadForTheWindowAndTheStation_data()

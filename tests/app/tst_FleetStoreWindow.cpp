@@ -1,3 +1,4 @@
+#include "StandInJob.h"
 #include "TestDatabase.h"
 #include "WindowDesk.h"
 #include "WindowDriver.h"
@@ -132,6 +133,60 @@ private Q_SLOTS:
         again.show();
         QTRY_COMPARE_WITH_TIMEOUT(fleetLine(again), QStringLiteral("Fleet store: all 2 records sent"),
                                   waitMs);
+    }
+
+    // A job's fleet store is the window's while the job is open: its record (in the job's folder) is sent
+    // there, the report is offered, and closing the job ends it without the operator's choice changing.
+    void aJobsFleetStoreIsFollowedWhileItIsOpen()
+    {
+        QString why;
+        const auto database = TestDatabase::create(&why);
+        QVERIFY2(database, qPrintable(why));
+        const WindowDesk desk({.firstListingSettling = 300ms, .remembers = true});
+        const QString job = desk.home().scratchPath() + QStringLiteral("/jobs/line.vfjob");
+        const QString jobRecord = desk.home().scratchPath() + QStringLiteral("/job-record");
+        const FleetStoreSettings jobsStore{database->uri(), QStringLiteral("job-line")};
+        const BootCheckSettings jobsCheck{QStringLiteral("^serial={serial}$"), 5};
+        writeJobFile(job, jobFields(QStringLiteral("Fleet line"),
+                                    desk.imageFolder() + QStringLiteral("/blink.hex"),
+                                    {{"record", QJsonObject{{"folder", jobRecord}}},
+                                     {"fleetStore", jobsStore.toJobSection()},
+                                     {"bootCheck", jobsCheck.toJobSection()}}));
+        auto dependencies = desk.dependencies();
+        dependencies.jobFileOpener = [job](const QString&) { return std::optional(job); };
+        {
+            WindowDriver driver(dependencies);
+            driver.show();
+            QTRY_VERIFY_WITH_TIMEOUT(driver.visible<WorkflowPanel>(), waitMs);
+            QMenu* file = driver.menu(QStringLiteral("File"));
+            QVERIFY(file);
+            QVERIFY(WindowDriver::entries(*file).contains(QStringLiteral("[Fleet Report...]")));
+            WindowDriver::trigger(*file, QStringLiteral("Open Job..."));
+            QTRY_COMPARE_WITH_TIMEOUT(fleetLine(driver),
+                                      QStringLiteral("Fleet store: connected, nothing to send yet"), waitMs);
+            const WindowSession& session = driver.window().contentView().session();
+            QVERIFY(session.fleetStore());
+            QCOMPARE(session.fleetStore()->settings(), jobsStore);
+            QCOMPARE(driver.window().contentView().station().options().bootCheck, std::optional(jobsCheck));
+            QVERIFY(WindowDriver::entries(*file).contains(QStringLiteral("Fleet Report...")));
+
+            QVERIFY(!UploadRecordLog(jobRecord).appendRecords({recordAt(0), recordAt(1)}).error);
+            QTRY_COMPARE_WITH_TIMEOUT(fleetLine(driver), QStringLiteral("Fleet store: all 2 records sent"),
+                                      waitMs);
+
+            WindowDriver::trigger(*file, QStringLiteral("Close Job"));
+            QCOMPARE(session.fleetStore(), nullptr);
+            QCOMPARE(fleetLine(driver), QString());
+            QCOMPARE(driver.window().contentView().station().options().bootCheck, std::nullopt);
+            QVERIFY(WindowDriver::entries(*file).contains(QStringLiteral("[Fleet Report...]")));
+        }
+        QCOMPARE(database->rows(QStringLiteral("SELECT count(*) FROM uploads WHERE station = 'job-line'"))
+                     .first()
+                     .first(),
+                 QVariant(qint64(2)));
+        // The job's store was the job's: the operator's own choice is still none.
+        QCOMPARE(StationSettings(desk.settingsFile()).fleetStore(), std::nullopt);
+        QCOMPARE(StationSettings(desk.settingsFile()).bootCheck(), std::nullopt);
     }
 
     void aRefusingStoreIsOneAlert()

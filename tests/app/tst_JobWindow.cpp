@@ -87,6 +87,19 @@ private Q_SLOTS:
         QVERIFY(retries->actions().at(2)->isChecked());
         driver.window().contentView().station().setUploadRetries(0);
         QCOMPARE(driver.window().contentView().station().options().retries, 2);
+        // So are its boot check and fleet store, none here: what its record lines say they had.
+        const QStringList stationEntries = WindowDriver::entries(*driver.menu(QStringLiteral("Station")));
+        QVERIFY2(stationEntries.contains(QStringLiteral("[Boot Check...]")) &&
+                     stationEntries.contains(QStringLiteral("[Fleet Store...]")),
+                 qPrintable(stationEntries.join(u", ")));
+        QCOMPARE(
+            driver.window().contentView().station().setBootCheck(BootCheckSettings{QStringLiteral("^ok$")}),
+            QStringLiteral("The production job \"Controller v2 line\" sets the boot check: close the job to "
+                           "change it."));
+        driver.window().contentView().station().setFleetStore(
+            FleetStoreSettings{QStringLiteral("host=db"), {}});
+        QCOMPARE(driver.window().contentView().station().options().bootCheck, std::nullopt);
+        QCOMPARE(driver.window().contentView().station().options().fleetStore, std::nullopt);
         // What the station reports under the job is not taken for what the operator set.
         driver.window().contentView().station().nameSlot(QStringLiteral("1-1.4"), QStringLiteral("Right"));
         const StationSettings& remembered = driver.window().contentView().session().settings();
@@ -105,6 +118,8 @@ private Q_SLOTS:
         QCOMPARE(driver.window().contentView().station().options().retries, 0);
         QVERIFY(!driver.window().contentView().station().options().job);
         QVERIFY(retries->actions().at(0)->isChecked() && retries->actions().at(0)->isEnabled());
+        QVERIFY(WindowDriver::entries(*driver.menu(QStringLiteral("Station")))
+                    .contains(QStringLiteral("Boot Check...")));
     }
 
     // A job that starts in the operator view shows there as soon as it is opened, with its name and image,
@@ -312,6 +327,8 @@ private Q_SLOTS:
         QTest::mouseClick(driver.button(QStringLiteral("Browse...")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(driver.state().selectedHexFile().has_value(), waitMs);
         driver.window().contentView().station().setUploadRetries(1);
+        const BootCheckSettings check{QStringLiteral("^ready {serial}$"), 7};
+        QCOMPARE(driver.window().contentView().station().setBootCheck(check), QString());
 
         WindowDriver::trigger(*driver.menu(QStringLiteral("File")),
                               QStringLiteral("New Job from Current Settings..."));
@@ -324,6 +341,8 @@ private Q_SLOTS:
         QCOMPARE(job.imagePath, desk.imageFolder() + QStringLiteral("/blink.hex"));
         QCOMPARE(job.imageSha256, sha256OfFile(job.imagePath));
         QCOMPARE(job.retries, 1);
+        QCOMPARE(job.bootCheck, std::optional(check));
+        QCOMPARE(job.fleetStore, std::nullopt);
         // Only the passphrase's hash is kept, and it is the passphrase's.
         QVERIFY(!fileBytes(saved).contains("s3cret"));
         QVERIFY(EngineerPassphrase::matches(job.passphraseHash, QStringLiteral("s3cret engineer")));

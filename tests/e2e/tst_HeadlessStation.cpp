@@ -74,6 +74,33 @@ class HeadlessStationTest : public QObject
         return found;
     }
 
+    // A job for the bench's alpha firmware whose boards get uint32le numbers at 0x3D000 (where the
+    // firmware reads its number from and prints it) and pass only by printing theirs.
+    static QString serialJob(const BenchHome& home)
+    {
+        const QString job = home.scratchPath() + QStringLiteral("/serial-line.vfjob");
+        writeJobFile(
+            job, jobFields(QStringLiteral("Serial line"), BenchHome::firmwarePath(QStringLiteral("alpha")),
+                           {{"serialNumbers", QJsonObject{{"address", "0x3D000"},
+                                                          {"format", "uint32le"},
+                                                          {"first", 305419896},
+                                                          {"last", 305419899}}},
+                            {"bootCheck", QJsonObject{{"pattern", "^serial={serial}$"}, {"seconds", 10}}}}));
+        return job;
+    }
+
+    // The record's lines as written, field by field.
+    static QList<QJsonObject> recordLines(const BenchHome& home)
+    {
+        QList<QJsonObject> found;
+        for (const QByteArray& line :
+             fileBytes(recordFolder(home) + QStringLiteral("/uploads.jsonl")).split('\n')) {
+            if (!line.isEmpty())
+                found.append(QJsonDocument::fromJson(line).object());
+        }
+        return found;
+    }
+
     static bool finish(QProcess& process, int timeoutMs)
     {
         if (process.waitForFinished(timeoutMs))
@@ -812,6 +839,90 @@ private Q_SLOTS:
         QCOMPARE(written.first().attempts, 2);
         QVERIFY(!QFileInfo::exists(home.scratchPath() + QStringLiteral("/job-record")));
         expectGreeting(home, 1, QStringLiteral("bravo"));
+    }
+
+    // The job's own numbers and check: the board gets the pool's first number, the firmware running on it
+    // says it, and the record line names the job beside the number and the check that passed on it.
+    void aJobsSerialNumbersAndBootCheckGoWithIt()
+    {
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoard(1));
+        const QString job = serialJob(home);
+        const auto station = startStation(home, {QStringLiteral("--job"), job, QStringLiteral("--once")});
+        QVERIFY(finish(*station, uploadsMs));
+        const QString output = QString::fromLocal8Bit(station->readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(station->readAllStandardError());
+        QVERIFY2(station->exitStatus() == QProcess::NormalExit && station->exitCode() == 0,
+                 qPrintable(output + errors));
+        QVERIFY2(output.contains(home.boardPort(1) + QStringLiteral(": Checking\n")), qPrintable(output));
+
+        const QList<QJsonObject> lines = recordLines(home);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().value("outcome").toString(), QStringLiteral("done"));
+        QCOMPARE(lines.first().value("job").toString(), QStringLiteral("Serial line"));
+        QCOMPARE(lines.first().value("jobSha256").toString(), sha256OfFile(job));
+        QCOMPARE(lines.first().value("flashedSerial").toString(), QStringLiteral("305419896"));
+        QCOMPARE(lines.first().value("bootCheck").toString(), QStringLiteral("passed"));
+        QCOMPARE(lines.first().value("bootCheckLine").toString(), QStringLiteral("serial=305419896"));
+        const QByteArray flash = fileBytes(home.scratchPath() + QStringLiteral("/mega2560-flash-1.bin"));
+        QCOMPARE(flash.mid(0x3D000, 4), QByteArray::fromHex("78563412"));
+        QVERIFY2(leftBehind(home).isEmpty(), qPrintable(leftBehind(home).join(u'\n')));
+    }
+
+    // A section given beside the job replaces the job's as a whole, and the run's first line says so; the
+    // job's other sections still hold.
+    void aSectionGivenBesideTheJobReplacesTheJobs_data()
+    {
+        QTest::addColumn<QStringList>("beside");
+        QTest::addColumn<QString>("echoed");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("checkLine");
+        QTest::newRow("boot check") << QStringList{"--check-pattern", "^bench firmware alpha$",
+                                                   "--check-seconds", "5"}
+                                    << "--check-pattern ^bench firmware alpha$, --check-seconds 5"
+                                    << "305419896"
+                                    << "bench firmware alpha";
+        QTest::newRow("serial numbers")
+            << QStringList{"--serial-address", "0x3D000", "--serial-format", "ascii", "--serial-width", "8",
+                           "--serial-prefix",  "VT-",     "--serial-first",  "7",     "--serial-last",  "7"}
+            << "--serial-address 0x3D000, --serial-format ascii, --serial-first 7, --serial-last 7, "
+               "--serial-width 8, --serial-prefix VT-"
+            << "VT-00000007"
+            << "serial=VT-00000007";
+    }
+
+    void aSectionGivenBesideTheJobReplacesTheJobs()
+    {
+        QFETCH(QStringList, beside);
+        QFETCH(QString, echoed);
+        QFETCH(QString, serial);
+        QFETCH(QString, checkLine);
+        BenchHome home;
+        QVERIFY(home.installCore());
+        QVERIFY(home.plugInBoard(1));
+        const QString job = serialJob(home);
+        const auto station =
+            startStation(home, QStringList{QStringLiteral("--job"), job, QStringLiteral("--once")} + beside);
+        QVERIFY(finish(*station, uploadsMs));
+        const QString output = QString::fromLocal8Bit(station->readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(station->readAllStandardError());
+        QVERIFY2(station->exitStatus() == QProcess::NormalExit && station->exitCode() == 0,
+                 qPrintable(output + errors));
+        const QString first = output.section(u'\n', 0, 0);
+        QVERIFY2(first.startsWith(QStringLiteral("Job \"Serial line\"")), qPrintable(output));
+        QVERIFY2(
+            first.endsWith(
+                QStringLiteral("; given beside the job: --record %1, %2").arg(recordFolder(home), echoed)),
+            qPrintable(first));
+
+        const QList<QJsonObject> lines = recordLines(home);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().value("outcome").toString(), QStringLiteral("done"));
+        QCOMPARE(lines.first().value("job").toString(), QStringLiteral("Serial line"));
+        QCOMPARE(lines.first().value("flashedSerial").toString(), serial);
+        QCOMPARE(lines.first().value("bootCheck").toString(), QStringLiteral("passed"));
+        QCOMPARE(lines.first().value("bootCheckLine").toString(), checkLine);
     }
 
     void aRefusedJobRunsNothing()

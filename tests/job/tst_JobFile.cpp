@@ -4,6 +4,8 @@
 #include "job/JobFile.h"
 #include "job/RecentJobs.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +44,17 @@ private Q_SLOTS:
         job.recordFolder = QStringLiteral("/srv/station/record");
         job.startInOperatorView = true;
         job.passphraseHash = QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA");
+        SerialNumberScheme numbers;
+        numbers.address = 0x3D000;
+        numbers.format = SerialNumberScheme::Format::Ascii;
+        numbers.width = 6;
+        numbers.prefix = QStringLiteral("VT-");
+        numbers.numberFile = path(QStringLiteral("numbers/line-2.txt"));
+        numbers.placeholder = QByteArray(9, '\xFF');
+        job.serialNumbers = numbers;
+        job.bootCheck = BootCheckSettings{QStringLiteral("^serial={serial}$"), 20, 57600};
+        job.fleetStore = FleetStoreSettings{QStringLiteral("postgresql://station@db.line.local/production"),
+                                            QStringLiteral("line-2-a")};
         const QString file = path(QStringLiteral("line.vfjob"));
 
         const ProductionJob saved = refusedOr(JobFile::write(job, file));
@@ -59,11 +72,67 @@ private Q_SLOTS:
         QCOMPARE(options.recordFolder, QStringLiteral("/srv/station/record"));
         QCOMPARE(options.stationName, QStringLiteral("bench-3"));
         QCOMPARE(options.job, (JobIdentity{job.name, saved.fileSha256, imagePath(), job.imageSha256}));
+        QCOMPARE(options.serialNumbers, job.serialNumbers);
+        QCOMPARE(options.bootCheck, job.bootCheck);
+        QCOMPARE(options.fleetStore, job.fleetStore);
 
-        // An image beside the job is named relative to it, so the folder can be moved as a whole.
+        // An image or a number file beside the job is named relative to it, so the folder can be moved as
+        // a whole.
         const QJsonObject written = QJsonDocument::fromJson(fileBytes(file)).object();
         QCOMPARE(written.value("image").toObject().value("path").toString(),
                  QStringLiteral("fw/controller-2.1.hex"));
+        QCOMPARE(written.value("serialNumbers").toObject(),
+                 (QJsonObject{{"address", "0x3D000"},
+                              {"format", "ascii"},
+                              {"width", 6},
+                              {"prefix", "VT-"},
+                              {"file", "numbers/line-2.txt"},
+                              {"placeholder", "FFFFFFFFFFFFFFFFFF"}}));
+        QCOMPARE(written.value("bootCheck").toObject(),
+                 (QJsonObject{{"pattern", "^serial={serial}$"}, {"seconds", 20}, {"baud", 57600}}));
+        QCOMPARE(written.value("fleetStore").toObject(),
+                 (QJsonObject{{"connection", "postgresql://station@db.line.local/production"},
+                              {"station", "line-2-a"}}));
+    }
+
+    void numberFileIsTheJobFoldersOrWhereItIsNamed_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("beside the job") << "numbers.txt"
+                                        << "%FOLDER%/numbers.txt";
+        QTest::newRow("below the job") << "pool/./numbers.txt"
+                                       << "%FOLDER%/pool/numbers.txt";
+        QTest::newRow("above the job") << "../numbers.txt"
+                                       << "%PARENT%/numbers.txt";
+        QTest::newRow("elsewhere") << "/srv/pool/numbers.txt"
+                                   << "/srv/pool/numbers.txt";
+    }
+
+    void numberFileIsTheJobFoldersOrWhereItIsNamed()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, read);
+        read.replace(QStringLiteral("%FOLDER%"), m_folder.path())
+            .replace(QStringLiteral("%PARENT%"), QFileInfo(m_folder.path()).absolutePath());
+        const QString file = path(QStringLiteral("numbers.vfjob"));
+        writeJobFile(
+            file,
+            jobFields(QStringLiteral("N"), imagePath(),
+                      {{"serialNumbers",
+                        QJsonObject{{"address", 0x3D000}, {"format", "uint32le"}, {"file", written}}}}));
+        const ProductionJob job = refusedOr(JobFile::read(file));
+        QVERIFY(job.serialNumbers);
+        QCOMPARE(job.serialNumbers->numberFile, read);
+
+        // Saved again where it was, it names the file as an engineer would: relative only from below.
+        const QString again = QJsonDocument::fromJson(JobFile::toJson(job, file))
+                                  .object()
+                                  .value("serialNumbers")
+                                  .toObject()
+                                  .value("file")
+                                  .toString();
+        QCOMPARE(again, read.startsWith(m_folder.path() + u'/') ? QDir::cleanPath(written) : read);
     }
 
     void jobMadeFromTheStationGivesTheStationItsOptionsBack()
@@ -72,6 +141,13 @@ private Q_SLOTS:
         station.retries = 1;
         station.slotNames.nameSlot(QStringLiteral("1-1.4"), QStringLiteral("Right"));
         station.recordFolder = path(QStringLiteral("record"));
+        station.bootCheck = BootCheckSettings{QStringLiteral("^ready$")};
+        station.fleetStore = FleetStoreSettings{QStringLiteral("host=db.line.local dbname=production"), {}};
+        SerialNumberScheme numbers;
+        numbers.address = 0x3D000;
+        numbers.first = 1000;
+        numbers.last = 1999;
+        station.serialNumbers = numbers;
         const ProductionJob job = ProductionJob::fromStation(QStringLiteral(" Line A "), imagePath(),
                                                              sha256OfFile(imagePath()), station);
         const QString file = path(QStringLiteral("a.vfjob"));
@@ -102,15 +178,28 @@ private Q_SLOTS:
     {
         const QString file = path(QStringLiteral("sections.vfjob"));
         const QJsonObject image{{"path", "fw/controller-2.1.hex"}, {"sha256", sha256OfFile(imagePath())}};
-        writeJobFile(
-            file,
-            jobFields(QStringLiteral("S"), imagePath(),
-                      {{"image", image}, {"serialNumbers", QJsonObject()}, {"bootCheck", QJsonObject()}}));
+        writeJobFile(file, jobFields(QStringLiteral("S"), imagePath(),
+                                     {{"image", image},
+                                      {"serialNumbers", QJsonObject()},
+                                      {"bootCheck", QJsonObject()},
+                                      {"fleetStore", QJsonObject()}}));
         // Written relative to the job's folder: the image is found there, not in the working folder.
         const ProductionJob read = refusedOr(JobFile::read(file));
         QCOMPARE(read.imagePath, imagePath());
         QCOMPARE(read.retries, 0);
         QCOMPARE(read.silenceSeconds, std::nullopt);
+
+        // An empty section is off, whatever the station had on before the job.
+        StationOptions station;
+        station.bootCheck = BootCheckSettings{QStringLiteral("^ready$")};
+        station.fleetStore = FleetStoreSettings{QStringLiteral("host=db"), {}};
+        const StationOptions options = read.stationOptions(station);
+        QCOMPARE(options.serialNumbers, std::nullopt);
+        QCOMPARE(options.bootCheck, std::nullopt);
+        QCOMPARE(options.fleetStore, std::nullopt);
+        const QJsonObject written = QJsonDocument::fromJson(JobFile::toJson(read, file)).object();
+        for (const char* section : {"serialNumbers", "bootCheck", "fleetStore"})
+            QVERIFY2(!written.contains(QLatin1StringView(section)), section);
     }
 
     void refusedJobsSayWhy_data()
@@ -167,20 +256,64 @@ private Q_SLOTS:
             << QJsonObject{{"operator", QJsonObject{{"passphraseHash", "secret"}}}}
             << "\"operator.passphraseHash\" is not a passphrase hash this program makes (it saves one when a "
                "job is saved with a passphrase)";
-        for (const char* section : {"serialNumbers", "bootCheck", "fleetStore"}) {
-            QTest::addRow("%s set", section)
-                << QJsonObject{{section, QJsonObject{{"seconds", 5}}}}
-                << QStringLiteral("\"%1\" is not supported by this version yet: leave it out or empty ({})")
-                       .arg(section);
+        for (const auto& [section, fieldsAre] :
+             {std::pair{"serialNumbers", "of this section"},
+              std::pair{"bootCheck", "of the boot check (it has pattern, seconds and baud)"},
+              std::pair{"fleetStore", "of fleetStore (it has connection and station)"}}) {
+            QTest::addRow("%s with an unknown field", section)
+                << QJsonObject{{section, QJsonObject{{"colour", 5}}}}
+                << QStringLiteral("\"%1.colour\" is not a field %2").arg(section, fieldsAre);
             QTest::addRow("%s not an object", section)
                 << QJsonObject{{section, QJsonArray()}}
                 << QStringLiteral("\"%1\" must be an object").arg(section);
         }
+        const QJsonObject numbers{{"address", "0x3D000"}, {"format", "uint32le"}, {"first", 1}, {"last", 9}};
+        const auto with = [](QJsonObject section, const char* key, const QJsonValue& value) {
+            section.insert(QLatin1StringView(key), value);
+            return section;
+        };
+        QTest::newRow("serial address not a number")
+            << QJsonObject{{"serialNumbers", with(numbers, "address", "north")}}
+            << "\"serialNumbers.address\" must be a number or a 0x text";
+        QTest::newRow("serial address in the bootloader")
+            << QJsonObject{{"serialNumbers", with(numbers, "address", "0x3E000")}}
+            << "in \"serialNumbers\", the serial number's address 0x3E000 reaches into the bootloader (from "
+               "0x3E000)";
+        QTest::newRow("serial range upside down")
+            << QJsonObject{{"serialNumbers", with(numbers, "first", 10)}}
+            << "\"serialNumbers.first\" (10) is greater than \"serialNumbers.last\" (9)";
+        QTest::newRow("serial number file of two lines")
+            << QJsonObject{{"serialNumbers", QJsonObject{{"address", "0x3D000"},
+                                                         {"format", "uint32le"},
+                                                         {"file", "a\nb.txt"}}}}
+            << "\"serialNumbers.file\" must be a file's path";
+        QTest::newRow("boot check without a pattern")
+            << QJsonObject{{"bootCheck", QJsonObject{{"seconds", 5}}}}
+            << "\"bootCheck.pattern\" is missing: the boot check needs the text the board prints";
+        QTest::newRow("boot check waiting too long")
+            << QJsonObject{{"bootCheck", QJsonObject{{"pattern", "^ok$"}, {"seconds", 601}}}}
+            << "\"bootCheck.seconds\": The boot check waits 1 to 600 s, not 601 s";
+        QTest::newRow("fleet store without a connection")
+            << QJsonObject{{"fleetStore", QJsonObject{{"station", "line-2-a"}}}}
+            << "\"fleetStore.connection\" is missing or not a text";
+        // Refused without the secret in the sentence: it goes to the console and the alert.
+        QTest::newRow("fleet store with a password")
+            << QJsonObject{{"fleetStore", QJsonObject{{"connection", "host=db password=hunter2"}}}}
+            << "\"fleetStore.connection\": The fleet store's connection holds a password. A password belongs "
+               "in PostgreSQL's password file (~/.pgpass, or the file PGPASSFILE names) or in a service file, "
+               "never in the connection: take it out of the connection and put it there";
+        QTest::newRow("fleet station of two lines")
+            << QJsonObject{{"fleetStore", QJsonObject{{"connection", "host=db"}, {"station", "a\nb"}}}}
+            << "\"fleetStore.station\" holds a control character";
         QTest::newRow("image without SHA-256")
             << QJsonObject{{"image", QJsonObject{{"path", "fw/controller-2.1.hex"}}}}
             << "\"image.sha256\" is missing: the job names its image by its SHA-256";
         QTest::newRow("SHA-256 too short")
             << QJsonObject{{"image", QJsonObject{{"path", "fw/controller-2.1.hex"}, {"sha256", "abc"}}}}
+            << "\"image.sha256\" must be 64 hex digits";
+        QTest::newRow("SHA-256 with a line break after it")
+            << QJsonObject{{"image", QJsonObject{{"path", "fw/controller-2.1.hex"},
+                                                 {"sha256", QString(64, u'a') + u'\n'}}}}
             << "\"image.sha256\" must be 64 hex digits";
         QTest::newRow("image not there")
             << QJsonObject{{"image", QJsonObject{{"path", "fw/gone.hex"}, {"sha256", QString(64, u'a')}}}}
@@ -200,7 +333,7 @@ private Q_SLOTS:
         writeJobFile(file, jobFields(QStringLiteral("Controller v2 line"), imagePath(), more));
 
         const std::variant<ProductionJob, QString> read = JobFile::read(file);
-        QVERIFY(std::holds_alternative<QString>(read));
+        QVERIFY2(std::holds_alternative<QString>(read), qPrintable(why));
         why.replace(QStringLiteral("%FOLDER%"), m_folder.path())
             .replace(QStringLiteral("%SHA%"), sha256OfFile(imagePath()));
         QCOMPARE(std::get<QString>(read),
