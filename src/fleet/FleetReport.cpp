@@ -94,8 +94,14 @@ std::variant<QList<FleetReportRow>, QString> query(const FleetConnection& connec
         return tr("Could not reach the fleet store %1: %2")
             .arg(connection.describe(), database.lastError().text().simplified());
     QSqlQuery query(database);
+    // A store no station has sent to yet has no tables: it holds no uploads, which is no error.
+    if (!query.exec(QStringLiteral("SELECT to_regclass('uploads') IS NOT NULL")) || !query.next())
+        return tr("The fleet store %1 could not give its report: %2")
+            .arg(connection.describe(), query.lastError().text().simplified());
+    if (!query.value(0).toBool())
+        return QList<FleetReportRow>();
     // The day as the station's record wrote it (its local date), so a night shift stays one day per station.
-    query.prepare(
+    const bool prepared = query.prepare(
         QStringLiteral("SELECT station, coalesce(image, ''), left(line->>'time', 10) AS day, count(*), "
                        "count(*) FILTER (WHERE outcome = 'done'), count(*) FILTER (WHERE %1), "
                        "coalesce(string_agg(DISTINCT coalesce(flashed_serial, serial_number), '\n' "
@@ -107,7 +113,7 @@ std::variant<QList<FleetReportRow>, QString> query(const FleetConnection& connec
         since ? QVariant(since->toString(Qt::ISODate)) : QVariant(QMetaType::fromType<QString>());
     query.addBindValue(from);
     query.addBindValue(from);
-    if (!query.exec())
+    if (!prepared || !query.exec())
         return tr("The fleet store %1 could not give its report: %2")
             .arg(connection.describe(), query.lastError().text().simplified());
     QList<FleetReportRow> rows;

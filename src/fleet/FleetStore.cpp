@@ -110,8 +110,9 @@ QString FleetStore::statusLine(const FleetSendState& state, const QLocale& local
         return tr("Fleet store: %1 records waiting, sending").arg(count);
     }
     const QString since = locale.toString(state.since.time(), QStringLiteral("HH:mm"));
-    const QString waiting = state.waiting == 1 ? tr("Fleet store: 1 record waiting")
-                                               : tr("Fleet store: %1 records waiting").arg(count);
+    const QString waiting = state.waiting == 0   ? tr("Fleet store: nothing waiting")
+                            : state.waiting == 1 ? tr("Fleet store: 1 record waiting")
+                                                 : tr("Fleet store: %1 records waiting").arg(count);
     switch (state.problem) {
     case FleetSendState::Problem::Unreachable:
         return tr("%1, server unreachable since %2: %3").arg(waiting, since, state.reason);

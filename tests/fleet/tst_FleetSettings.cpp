@@ -171,6 +171,9 @@ private Q_SLOTS:
         QTest::newRow("refused, one waiting")
             << int(FleetSendState::Problem::Refused) << qint64(0) << qint64(1)
             << "Fleet store: 1 record waiting, refused by the server since 14:03: connection refused";
+        QTest::newRow("unreachable, nothing waiting")
+            << int(FleetSendState::Problem::Unreachable) << qint64(5) << qint64(0)
+            << "Fleet store: nothing waiting, server unreachable since 14:03: connection refused";
     }
 
     void statusLines()

@@ -294,6 +294,21 @@ private Q_SLOTS:
             database->rows(QStringLiteral("SELECT to_regclass('uploads') IS NULL")).first().first().toBool());
     }
 
+    // A store no station has sent to yet reports no uploads: no tables is no error.
+    void reportOfAnEmptyStoreHasNoRows()
+    {
+        QString why;
+        const auto database = TestDatabase::create(&why);
+        QVERIFY2(database, qPrintable(why));
+        const auto connection = std::get<FleetConnection>(FleetConnection::parse(database->uri()));
+        const auto report = FleetReport::query(connection, std::nullopt);
+        if (const QString* error = std::get_if<QString>(&report))
+            QFAIL(qPrintable(*error));
+        QVERIFY(std::get<QList<FleetReportRow>>(report).isEmpty());
+        QVERIFY(
+            database->rows(QStringLiteral("SELECT to_regclass('uploads') IS NULL")).first().first().toBool());
+    }
+
     // The report's figures against a plain count over the same records, made here from the lines.
     void reportMatchesAnIndependentCount()
     {
