@@ -134,7 +134,8 @@ void WindowSession::followFleetStore()
     if (m_fleetStore && settings && m_fleetStore->settings() == *settings && m_fleetRecordPath == recordPath)
         return;
     const bool had = m_fleetStore != nullptr;
-    m_fleetStore.reset();
+    if (m_fleetStore)
+        retireFleetStore(std::move(m_fleetStore));
     m_fleetRecordPath.clear();
     m_state.setFleetStoreLine(QString());
     if (!settings) {
@@ -150,6 +151,25 @@ void WindowSession::followFleetStore()
     connect(m_fleetStore.get(), &FleetStore::alert, this, &WindowSession::raiseError);
     m_state.setFleetStoreLine(tr("Fleet store: connecting to %1").arg(settings->connection));
     Q_EMIT fleetStoreChanged();
+}
+
+void WindowSession::retireFleetStore(std::unique_ptr<FleetStore> store)
+{
+    // A connection attempt under way ends only within its connect_timeout: the store ends on its own
+    // thread's time, never holding the window, and says nothing more to it meanwhile.
+    FleetStore* const retired = store.get();
+    disconnect(retired, nullptr, this, nullptr);
+    connect(retired, &FleetStore::stopped, this, [this, retired] {
+        // Let go once its signal has returned.
+        QMetaObject::invokeMethod(
+            this,
+            [this, retired] {
+                std::erase_if(m_retiredFleetStores, [retired](const auto& held) { return held.get() == retired; });
+            },
+            Qt::QueuedConnection);
+    });
+    m_retiredFleetStores.push_back(std::move(store));
+    retired->stop();
 }
 
 WindowSession::~WindowSession() = default;

@@ -28,6 +28,7 @@
 #include <QObject>
 #include <chrono>
 #include <memory>
+#include <vector>
 #include <optional>
 
 class QWidget;
@@ -179,11 +180,15 @@ private:
     bool m_operatorSounds = true;
     WindowJobs m_jobs;
     FleetStoreAsker m_askFleetStore;
+    // Stores replaced while their sender still ends (see retireFleetStore()).
+    std::vector<std::unique_ptr<FleetStore>> m_retiredFleetStores;
     std::unique_ptr<FleetStore> m_fleetStore;
     QString m_fleetRecordPath;
 
     // Sends the record as the station's options say now, from the record file it writes now.
     void followFleetStore();
+    // A store no longer sent to ends in the background, kept until its sender's thread has ended.
+    void retireFleetStore(std::unique_ptr<FleetStore> store);
     // The operator view shows the job open and asks for its passphrase, if it has one, to be left.
     void showJobInOperatorView();
     QString m_operatorJobPath;

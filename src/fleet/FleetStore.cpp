@@ -33,6 +33,23 @@ FleetStore::FleetStore(const FleetStoreSettings& settings, const QString& record
     m_thread.start();
 }
 
+bool FleetStore::isStopped() const
+{
+    return !m_sender || m_thread.isFinished();
+}
+
+void FleetStore::stop()
+{
+    if (isStopped()) {
+        QMetaObject::invokeMethod(this, &FleetStore::stopped, Qt::QueuedConnection);
+        return;
+    }
+    disconnect(m_sender, &FleetSender::stateChanged, this, &FleetStore::apply);
+    connect(&m_thread, &QThread::finished, this, &FleetStore::stopped, Qt::UniqueConnection);
+    m_thread.requestInterruption();
+    QMetaObject::invokeMethod(m_sender, &FleetSender::shutDown, Qt::QueuedConnection);
+}
+
 FleetStore::~FleetStore()
 {
     if (!m_sender)

@@ -37,6 +37,11 @@ public:
 
     // New lines are in the record.
     void wake();
+    // Asks the sender to end and returns at once; stopped() follows when its thread has ended (a
+    // connection attempt under way ends first, within its connect_timeout). Destroying a stopped store
+    // then waits for nothing; one destroyed before that waits for its thread.
+    void stop();
+    bool isStopped() const;
     // Sends what waits, then says how many still wait (drained), at the latest after `limit`.
     void sendWaiting(std::chrono::milliseconds limit);
 
@@ -50,6 +55,8 @@ Q_SIGNALS:
     void stateChanged(const FleetSendState& state);
     void alert(const QString& text);
     void drained(qint64 waiting);
+    // After stop(): the sender's thread has ended.
+    void stopped();
 
 private:
     void apply(const FleetSendState& state);

@@ -9,11 +9,16 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+#include <arpa/inet.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // The station's record sent to a real PostgreSQL server: every line once, in order, whatever fails when.
 class FleetStoreTest : public QObject
@@ -292,6 +297,43 @@ private Q_SLOTS:
         QCOMPARE(store.state().problem, FleetSendState::Problem::Schema);
         QVERIFY(
             database->rows(QStringLiteral("SELECT to_regclass('uploads') IS NULL")).first().first().toBool());
+    }
+
+    // A store being replaced while its connection attempt hangs (a server's host that takes the
+    // connection and never answers) ends in the background: stop() does not wait for the attempt, and
+    // stopped() follows once it has given up.
+    void stoppingDoesNotWaitForAHangingConnection()
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        QVERIFY(::listen(listener, 4) == 0);
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+        QTemporaryDir folder;
+        QVERIFY(!UploadRecordLog(folder.path()).appendRecords({recordNumbered(0)}).error);
+        const FleetStoreSettings settings{
+            QStringLiteral("host=127.0.0.1 port=%1 dbname=line user=station connect_timeout=5")
+                .arg(ntohs(address.sin_port)),
+            QStringLiteral("east")};
+        auto store = std::make_unique<FleetStore>(settings, folder.filePath(UploadRecordLog::fileName()),
+                                                  QString());
+        // The sender is in its attempt once the connection is there; it is held open and never answered.
+        int held = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((held = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK)) >= 0 ||
+                                     (::usleep(20000), false),
+                                 sendMs);
+        const auto closeHeld = qScopeGuard([held] { ::close(held); });
+        QSignalSpy stopped(store.get(), &FleetStore::stopped);
+        store->stop();
+        QVERIFY(!store->isStopped());
+        QCOMPARE(stopped.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, sendMs);
+        QVERIFY(store->isStopped());
     }
 
     // A store no station has sent to yet reports no uploads: no tables is no error.
