@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QStringList>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
@@ -37,6 +40,15 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs)
         pause.exec();
     }
     return true;
+}
+
+// "0.54, 0.55, 0.54": each value with two decimals, for a table's cell.
+inline QString listed(const QList<double>& values)
+{
+    QStringList texts;
+    for (const double value : values)
+        texts << QString::number(value, 'f', 2);
+    return texts.join(QStringLiteral(", "));
 }
 
 } // namespace BenchmarkFigures

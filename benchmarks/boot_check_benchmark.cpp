@@ -18,20 +18,11 @@
 
 namespace {
 
+using BenchmarkFigures::listed;
 using BenchmarkFigures::median;
 using BenchmarkFigures::waitFor;
 
 QTextStream out(stdout);
-
-
-
-QString list(const QList<double>& values)
-{
-    QStringList texts;
-    for (const double value : values)
-        texts << QString::number(value, 'f', 2);
-    return texts.join(QStringLiteral(", "));
-}
 
 struct Upload
 {
@@ -104,11 +95,11 @@ int main(int argc, char** argv)
     out << "Boot check on the bench: bench-alpha.hex (456 bytes) onto one simulated Mega 2560, "
         << repetitions << " uploads of each kind, alternating\n";
     out << "| upload | median (s) | each (s) |\n|---|---|---|\n";
-    out << "| without the check | " << QString::number(median(without), 'f', 2) << " | " << list(without)
+    out << "| without the check | " << QString::number(median(without), 'f', 2) << " | " << listed(without)
         << " |\n";
-    out << "| with the check | " << QString::number(median(with), 'f', 2) << " | " << list(with) << " |\n";
+    out << "| with the check | " << QString::number(median(with), 'f', 2) << " | " << listed(with) << " |\n";
     out << "| the check alone (Checking to done) | " << QString::number(median(checkOnly), 'f', 2) << " | "
-        << list(checkOnly) << " |\n";
+        << listed(checkOnly) << " |\n";
     out << "Added per board (median with - median without): "
         << QString::number(median(with) - median(without), 'f', 2) << " s\n";
     return 0;

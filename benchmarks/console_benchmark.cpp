@@ -86,7 +86,6 @@ QString transcriptOf(qsizetype bytes)
     return text;
 }
 
-
 // The longest time the GUI thread went without serving a 1 ms timer, on the wall clock and in the
 // thread's own CPU time (work of its own, not time the machine gave to others).
 class StallProbe

@@ -1,6 +1,7 @@
 // How long the image checks take on the largest image a Mega 2560 takes (253,952 data bytes as Intel
 // HEX, about 700 KB), and the progress parser on an hour of avrdude's chatter. Both run as the output
 // or the file arrives; the figures say whether they need a worker thread.
+#include "IntelHexImage.h"
 #include "boards/UploadProgressParser.h"
 #include "firmware/HexImageCheck.h"
 #include "firmware/ImageInspection.h"
@@ -15,35 +16,15 @@
 
 namespace {
 
-QByteArray record(quint8 type, quint16 address, const QByteArray& data)
-{
-    QByteArray bytes;
-    bytes.append(char(data.size()))
-        .append(char(address >> 8))
-        .append(char(address & 0xff))
-        .append(char(type));
-    bytes.append(data);
-    quint8 sum = 0;
-    for (const char byte : bytes)
-        sum += quint8(byte);
-    bytes.append(char(quint8(-sum)));
-    return ':' + bytes.toHex().toUpper() + '\n';
-}
-
 // Data from 0 up to the bootloader, 16 bytes a record, as avr-objcopy writes it.
 QByteArray largestImage()
 {
-    QByteArray image;
-    for (quint32 address = 0; address < HexImageCheck::bootloaderStart; address += 16) {
-        if (address % 0x10000 == 0 && address > 0)
-            image += record(0x02, 0,
-                            QByteArray::fromHex(QByteArray::number(address >> 4, 16).rightJustified(4, '0')));
+    return IntelHexImage::upTo(HexImageCheck::bootloaderStart, [](quint32 address) {
         QByteArray data(16, '\0');
         for (int i = 0; i < 16; ++i)
             data[i] = char((address + quint32(i)) * 7);
-        image += record(0x00, quint16(address & 0xffff), data);
-    }
-    return image + ":00000001FF\n";
+        return data;
+    });
 }
 
 double bestOf(int runs, const std::function<void()>& work)

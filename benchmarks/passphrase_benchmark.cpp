@@ -12,7 +12,6 @@ namespace {
 
 using BenchmarkFigures::median;
 
-
 } // namespace
 
 int main()

@@ -2,6 +2,7 @@
 // file written, flushed, renamed and its folder flushed, under the pool's lock, on a worker. The figures
 // say how long a board waits for its number before the tool starts, how the state file grows with void
 // numbers, and how long making the board's copy of the largest image takes.
+#include "IntelHexImage.h"
 #include "firmware/HexImageCheck.h"
 #include "serial/SerialPatch.h"
 #include "serial/SerialPool.h"
@@ -29,32 +30,10 @@ Figures figuresOf(QList<double> times)
     return {times.at(times.size() / 2), times.at(qsizetype(double(times.size()) * 0.95)), times.last()};
 }
 
-QByteArray record(quint8 type, quint16 address, const QByteArray& data)
-{
-    QByteArray bytes;
-    bytes.append(char(data.size()))
-        .append(char(address >> 8))
-        .append(char(address & 0xff))
-        .append(char(type));
-    bytes.append(data);
-    quint8 sum = 0;
-    for (const char byte : bytes)
-        sum += quint8(byte);
-    bytes.append(char(quint8(-sum)));
-    return ':' + bytes.toHex().toUpper() + '\n';
-}
-
 // Data from 0 up to 0x3D000, 16 bytes a record: the largest image that leaves the number its place.
 QByteArray largeImage()
 {
-    QByteArray image;
-    for (quint32 address = 0; address < 0x3D000; address += 16) {
-        if (address % 0x10000 == 0 && address > 0)
-            image += record(0x02, 0,
-                            QByteArray::fromHex(QByteArray::number(address >> 4, 16).rightJustified(4, '0')));
-        image += record(0x00, quint16(address & 0xFFFF), QByteArray(16, char(address / 16)));
-    }
-    return image + record(0x01, 0, {});
+    return IntelHexImage::upTo(0x3D000, [](quint32 address) { return QByteArray(16, char(address / 16)); });
 }
 
 void measureFolder(const QString& label, const QString& parent)

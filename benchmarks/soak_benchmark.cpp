@@ -26,7 +26,6 @@ using BenchmarkFigures::waitFor;
 
 QTextStream out(stdout);
 
-
 double residentMegabytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));

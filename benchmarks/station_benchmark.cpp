@@ -23,19 +23,11 @@
 
 namespace {
 
+using BenchmarkFigures::listed;
 using BenchmarkFigures::median;
 using BenchmarkFigures::waitFor;
 
 QTextStream out(stdout);
-
-
-QString seconds(const QList<double>& values)
-{
-    QStringList texts;
-    for (const double value : values)
-        texts << QString::number(value, 'f', 2);
-    return texts.join(QStringLiteral(", "));
-}
 
 // How far one simulator fell behind real time over its run, from the line it writes when it stops.
 struct Lag
@@ -200,8 +192,8 @@ int main(int argc, char** argv)
         }
         shellMedians[count] = median(shell);
         windowMedians[count] = median(windowed);
-        out << "| " << count << " | " << seconds(shell) << " (median "
-            << QString::number(median(shell), 'f', 2) << ") | " << seconds(windowed) << " (median "
+        out << "| " << count << " | " << listed(shell) << " (median "
+            << QString::number(median(shell), 'f', 2) << ") | " << listed(windowed) << " (median "
             << QString::number(median(windowed), 'f', 2) << ") | "
             << QString::number(median(windowed) / median(shell), 'f', 2) << " | "
             << QString::number(median(windowCpu), 'f', 2) << " | " << QString::number(lag.worstMs, 'f', 0)
