@@ -142,27 +142,50 @@ class OperatorViewTest : public QObject
         return texts;
     }
 
-    // The label shows its text whole, in letters at least 28 px high: no word wider than the label, and
-    // every wrapped line within its height.
-    static void expectWhole(const QLabel& label, const QString& what)
+    // What keeps the label from showing its text whole, in letters at least 28 px high (no word wider than
+    // the label, every wrapped line within its height), or nothing when it does.
+    static QString notWhole(const QLabel& label, const QString& what)
     {
         const QFontMetrics metrics(label.font());
-        QVERIFY2(label.font().pixelSize() >= BoardTile::minimumTextPixels,
-                 qPrintable(QStringLiteral("%1: %2 px").arg(what).arg(label.font().pixelSize())));
-        QVERIFY2(label.isVisible() && label.height() >= BoardTile::minimumTextPixels, qPrintable(what));
+        if (label.font().pixelSize() < BoardTile::minimumTextPixels)
+            return QStringLiteral("%1: %2 px").arg(what).arg(label.font().pixelSize());
+        if (!label.isVisible() || label.height() < BoardTile::minimumTextPixels)
+            return QStringLiteral("%1: hidden or %2 px tall").arg(what).arg(label.height());
         const int width = label.contentsRect().width();
         for (const QString& word : label.text().split(u' ', Qt::SkipEmptyParts))
-            QVERIFY2(metrics.horizontalAdvance(word) <= width,
-                     qPrintable(QStringLiteral("%1: \"%2\" is wider than %3 px").arg(what, word).arg(width)));
-        if (label.wordWrap())
-            QVERIFY2(label.height() >= label.heightForWidth(label.width()),
-                     qPrintable(QStringLiteral("%1: %2 px tall for %3")
-                                    .arg(what)
-                                    .arg(label.height())
-                                    .arg(label.heightForWidth(label.width()))));
-        else
-            QVERIFY2(metrics.horizontalAdvance(label.text()) <= width && label.height() >= metrics.height(),
-                     qPrintable(what));
+            if (metrics.horizontalAdvance(word) > width)
+                return QStringLiteral("%1: \"%2\" is wider than %3 px").arg(what, word).arg(width);
+        if (label.wordWrap()) {
+            if (label.height() < label.heightForWidth(label.width()))
+                return QStringLiteral("%1: %2 px tall for %3")
+                    .arg(what)
+                    .arg(label.height())
+                    .arg(label.heightForWidth(label.width()));
+        } else if (metrics.horizontalAdvance(label.text()) > width || label.height() < metrics.height()) {
+            return QStringLiteral("%1: %2 by %3 px for text %4 by %5 px")
+                .arg(what)
+                .arg(width)
+                .arg(label.height())
+                .arg(metrics.horizontalAdvance(label.text()))
+                .arg(metrics.height());
+        }
+        return {};
+    }
+
+    // Every label of the view that is not whole, once its layout has settled.
+    static QStringList notWhole(const OperatorView& view)
+    {
+        QStringList problems;
+        for (const BoardTile* tile : view.tiles()) {
+            const QString name = tile->titleLabel().text();
+            problems.append(notWhole(tile->titleLabel(), name + "'s slot"));
+            problems.append(notWhole(tile->wordLabel(), name + "'s word"));
+            problems.append(notWhole(tile->detailLabel(), name + "'s reason"));
+        }
+        for (const QLabel* header : {&view.imageLabel(), &view.countsLabel()})
+            problems.append(notWhole(*header, "the header"));
+        problems.removeAll(QString());
+        return problems;
     }
 
 private Q_SLOTS:
@@ -342,14 +365,14 @@ private Q_SLOTS:
             expected.append(plugged + " | FAIL: " + reasonOn(plugged));
         QCOMPARE(tileTexts(*view), expected);
 
+        // A tile's word takes its size from the tile's width, which asks its column for one more layout:
+        // what an operator reads is the layout once it has settled.
+        QTRY_VERIFY2_WITH_TIMEOUT(notWhole(*view).isEmpty(), qPrintable(notWhole(*view).join(u"; ")), waitMs);
         const QRect shown = driver.window().rect();
         for (const BoardTile* tile : view->tiles()) {
             const QString name = tile->titleLabel().text();
             QVERIFY2(shown.contains(QRect(tile->mapTo(&driver.window(), QPoint(0, 0)), tile->size())),
                      qPrintable(name + " lies outside the window"));
-            expectWhole(tile->titleLabel(), name + "'s slot");
-            expectWhole(tile->wordLabel(), name + "'s word");
-            expectWhole(tile->detailLabel(), name + "'s reason");
             // Any word a tile may say fits it without going below the smallest size.
             QFont smallest = tile->wordLabel().font();
             smallest.setPixelSize(BoardTile::minimumTextPixels);
@@ -357,8 +380,6 @@ private Q_SLOTS:
                 QVERIFY(QFontMetrics(smallest).horizontalAdvance(QString::fromLatin1(word)) <=
                         tile->wordLabel().contentsRect().width());
         }
-        for (QLabel* header : {&view->imageLabel(), &view->countsLabel()})
-            expectWhole(*header, "the header");
         QCOMPARE(view->countsLabel().text(), QStringLiteral("Passed 0 · Failed %1 · Yield 0 %").arg(boards));
         driver.saveScreenshot(QStringLiteral("operator-view-%1-boards").arg(boards));
     }
