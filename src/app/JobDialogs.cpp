@@ -35,7 +35,7 @@ NewJobAsker systemNewJobAsker(QWidget* parent)
     return [parent](const QString& suggestedName) -> std::optional<NewJobAnswer> {
         QDialog dialog(parent);
         dialog.setWindowTitle(tr("New Job"));
-        // Wide enough for a line's name and the explanation in three lines.
+        // Wide enough for a line's name and the explanation in four lines.
         dialog.setMinimumWidth(460);
         auto* name = new QLineEdit(suggestedName, &dialog);
         auto* passphrase = new QLineEdit(&dialog);
@@ -43,8 +43,9 @@ NewJobAsker systemNewJobAsker(QWidget* parent)
         auto* again = new QLineEdit(&dialog);
         again->setEchoMode(QLineEdit::Password);
         auto* explanation = new QLabel(
-            tr("The job takes the chosen image and the station's retries, time limits and slot names. "
-               "The engineer passphrase is optional; only a hash of it is saved."),
+            tr("The job takes the chosen image and the station's retries, time limits, slot names, serial "
+               "numbers, boot check and fleet store. The engineer passphrase is optional; only a hash of it "
+               "is saved."),
             &dialog);
         explanation->setTextFormat(Qt::PlainText);
         explanation->setWordWrap(true);
