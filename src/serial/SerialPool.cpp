@@ -217,6 +217,62 @@ struct Sequence
     }
 };
 
+// Whether two pools hold a number in common.
+bool overlap(const Sequence& one, const Sequence& other)
+{
+    if (one.size == 0 || other.size == 0)
+        return false;
+    if (!one.fromFile && !other.fromFile)
+        return std::max(one.first, other.first) <= std::min(one.at(one.size - 1), other.at(other.size - 1));
+    const Sequence& listed = one.fromFile ? one : other;
+    const Sequence& rest = one.fromFile ? other : one;
+    if (!rest.fromFile)
+        return std::ranges::any_of(listed.listed, [&rest](quint64 number) {
+            return number >= rest.first && number <= rest.at(rest.size - 1);
+        });
+    const QSet<quint64> numbers(rest.listed.cbegin(), rest.listed.cend());
+    return std::ranges::any_of(listed.listed,
+                               [&numbers](quint64 number) { return numbers.contains(number); });
+}
+
+// What a board's number reads as besides its digits: schemes that differ only in where the number goes,
+// its width or its format still name a board alike when their numbers meet.
+QString familyOf(const SerialNumberScheme& scheme)
+{
+    return scheme.format == SerialNumberScheme::Format::Ascii ? scheme.prefix : QString();
+}
+
+// Another scheme's pool in `folder` that has handed out numbers `sequence` holds too: its pool text and
+// its state file's name. A pool that has handed out nothing stands aside (a mistyped range never blocks
+// the right one), and so does one whose files cannot be read, which hands out nothing either.
+std::optional<std::pair<QString, QString>> overlappingPool(const SerialNumberScheme& scheme,
+                                                           const Sequence& sequence, const QString& folder)
+{
+    const QDir dir(folder);
+    const QString own = scheme.poolFileName();
+    for (const QString& name : dir.entryList({u"serials-*.json"_qs}, QDir::Files)) {
+        if (name == own)
+            continue;
+        QFile file(dir.filePath(name));
+        if (file.size() > stateSizeLimit || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject state = QJsonDocument::fromJson(file.readAll()).object();
+        if (state.value(u"next").toDouble() <= 0)
+            continue;
+        const auto other = SerialNumberScheme::fromJobSection(state.value(u"scheme").toObject());
+        const SerialNumberScheme* otherScheme = std::get_if<SerialNumberScheme>(&other);
+        if (!otherScheme || familyOf(*otherScheme) != familyOf(scheme))
+            continue;
+        const QString numberFile =
+            otherScheme->numberFile.isEmpty() ? QString() : dir.filePath(otherScheme->numberFile);
+        const auto otherSequence = Sequence::of(*otherScheme, numberFile);
+        const Sequence* numbers = std::get_if<Sequence>(&otherSequence);
+        if (numbers && overlap(sequence, *numbers))
+            return std::pair{otherScheme->poolText(), name};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 SerialPool::SerialPool(SerialNumberScheme scheme, QString recordFolder)
@@ -235,17 +291,19 @@ QString SerialPool::numberFilePath() const
     return m_scheme.numberFile.isEmpty() ? QString() : QDir(m_recordFolder).filePath(m_scheme.numberFile);
 }
 
-template <typename Change> std::optional<QString> SerialPool::underLock(Change change)
+template <typename Change> std::optional<QString> SerialPool::underLock(Change change, Others others)
 {
     if (!QDir().mkpath(m_recordFolder))
         return tr("Cannot make the folder %1.").arg(m_recordFolder);
     const QString path = stateFilePath();
+    // One lock for every pool of the folder: a pool looks at the others before it hands a number out.
+    const QString lockPath = QDir(m_recordFolder).filePath(u"serials.lock"_qs);
     QElapsedTimer waited;
     waited.start();
-    FileLock lock = FileLock::take(path + QStringLiteral(".lock"));
+    FileLock lock = FileLock::take(lockPath);
     while (lock.state() == FileLock::State::Busy && waited.elapsed() < m_lockWait.count()) {
         QThread::msleep(5);
-        lock = FileLock::take(path + QStringLiteral(".lock"));
+        lock = FileLock::take(lockPath);
     }
     if (lock.state() == FileLock::State::Busy)
         return tr("The serial number pool %1 stayed locked by another station.").arg(path);
@@ -259,6 +317,14 @@ template <typename Change> std::optional<QString> SerialPool::underLock(Change c
     const std::variant<Sequence, QString> sequence = Sequence::of(m_scheme, numberFilePath());
     if (const QString* error = std::get_if<QString>(&sequence))
         return *error;
+    if (others == Others::Checked) {
+        if (const auto other = overlappingPool(m_scheme, std::get<Sequence>(sequence), m_recordFolder))
+            return tr("The serial numbers %1 overlap those of another pool in %2 that has handed numbers out "
+                      "(%3, kept in %4): one number could go to two boards. Choose numbers that do not "
+                      "overlap.")
+                .arg(m_scheme.poolText(), QDir::toNativeSeparators(m_recordFolder), other->first,
+                     other->second);
+    }
     const bool changed = change(state, std::get<Sequence>(sequence));
     if (changed || abandoned)
         return writeDurably(path, state.toJson(m_scheme));
@@ -268,25 +334,27 @@ template <typename Change> std::optional<QString> SerialPool::underLock(Change c
 SerialPool::Reserved SerialPool::reserve()
 {
     Reserved reserved;
-    const std::optional<QString> error = underLock([&](State& state, const Sequence& sequence) {
-        std::optional<quint64> number;
-        if (!state.released.isEmpty()) {
-            const auto lowest = std::ranges::min_element(state.released);
-            number = *lowest;
-            state.released.erase(lowest);
-        } else if (state.next < sequence.size) {
-            number = sequence.at(state.next);
-            ++state.next;
-        }
-        if (!number) {
-            reserved.poolEmpty = true;
-            reserved.error = m_scheme.emptyPoolSentence();
-            return false;
-        }
-        state.reserved.append({*number, m_owner});
-        reserved.number = number;
-        return true;
-    });
+    const std::optional<QString> error = underLock(
+        [&](State& state, const Sequence& sequence) {
+            std::optional<quint64> number;
+            if (!state.released.isEmpty()) {
+                const auto lowest = std::ranges::min_element(state.released);
+                number = *lowest;
+                state.released.erase(lowest);
+            } else if (state.next < sequence.size) {
+                number = sequence.at(state.next);
+                ++state.next;
+            }
+            if (!number) {
+                reserved.poolEmpty = true;
+                reserved.error = m_scheme.emptyPoolSentence();
+                return false;
+            }
+            state.reserved.append({*number, m_owner});
+            reserved.number = number;
+            return true;
+        },
+        Others::Checked);
     if (error) {
         reserved.number.reset();
         reserved.poolEmpty = false;
@@ -339,13 +407,15 @@ std::optional<QString> SerialPool::voidNumber(quint64 number)
 SerialPool::Counts SerialPool::counts()
 {
     Counts counts;
-    const std::optional<QString> error = underLock([&](State& state, const Sequence& sequence) {
-        counts.left = std::max<qint64>(0, sequence.size - state.next) + state.released.size();
-        counts.reserved = state.reserved.size();
-        counts.used = state.used;
-        counts.voided = state.voided.size();
-        return false;
-    });
+    const std::optional<QString> error = underLock(
+        [&](State& state, const Sequence& sequence) {
+            counts.left = std::max<qint64>(0, sequence.size - state.next) + state.released.size();
+            counts.reserved = state.reserved.size();
+            counts.used = state.used;
+            counts.voided = state.voided.size();
+            return false;
+        },
+        Others::Checked);
     if (error)
         counts = Counts{0, 0, 0, 0, *error};
     return counts;

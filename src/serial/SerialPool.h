@@ -64,8 +64,16 @@ private:
         Release,
         Void,
     };
+    // Whether a call first makes sure no other pool of the folder has handed out numbers this one holds:
+    // so before a number is handed out, and when the numbers left are counted.
+    enum class Others
+    {
+        Checked,
+        Ignored,
+    };
     std::optional<QString> settle(quint64 number, Settle how);
-    template <typename Change> std::optional<QString> underLock(Change change);
+    template <typename Change>
+    std::optional<QString> underLock(Change change, Others others = Others::Ignored);
 
     SerialNumberScheme m_scheme;
     QString m_recordFolder;

@@ -18,7 +18,32 @@ SerialNumberScheme range(quint64 first, quint64 last)
     return scheme;
 }
 
+SerialNumberScheme ascii(const QString& prefix, int width, quint64 first, quint64 last)
+{
+    SerialNumberScheme scheme = range(first, last);
+    scheme.format = SerialNumberScheme::Format::Ascii;
+    scheme.prefix = prefix;
+    scheme.width = width;
+    return scheme;
+}
+
+SerialNumberScheme at(quint32 address, SerialNumberScheme scheme)
+{
+    scheme.address = address;
+    return scheme;
+}
+
+// The numbers of serials.txt, a file in the record folder.
+SerialNumberScheme listed()
+{
+    SerialNumberScheme scheme = range(0, 0);
+    scheme.numberFile = u"serials.txt"_qs;
+    return scheme;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(SerialNumberScheme)
 
 class TestSerialPool : public QObject
 {
@@ -171,6 +196,75 @@ private Q_SLOTS:
         QCOMPARE(pool.release(6), std::nullopt);
         QCOMPARE(pool.counts().left, 1);
         QCOMPARE(pool.reserve().number, std::optional<quint64>(6));
+    }
+
+    // A second scheme in the same record folder (a range typed anew, a number file) whose numbers meet
+    // those another scheme's pool has handed out would give one number to two boards.
+    void numbersOfAnotherPoolAreNeverHandedOutAgain_data()
+    {
+        QTest::addColumn<SerialNumberScheme>("earlier");
+        QTest::addColumn<bool>("earlierHandedOut");
+        QTest::addColumn<SerialNumberScheme>("later");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a range widened") << range(1000, 1999) << true << range(1000, 2999) << true;
+        QTest::newRow("a range inside") << range(1000, 1999) << true << range(1500, 1600) << true;
+        QTest::newRow("ranges sharing one end") << range(1000, 1999) << true << range(1999, 2999) << true;
+        QTest::newRow("the next range") << range(1000, 1999) << true << range(2000, 2999) << false;
+        QTest::newRow("a range before") << range(1000, 1999) << true << range(1, 999) << false;
+        QTest::newRow("an earlier pool that handed out nothing")
+            << range(1000, 1999) << false << range(1000, 2999) << false;
+        QTest::newRow("the number elsewhere in the flash")
+            << range(1000, 1999) << true << at(0x3C000, range(1000, 1999)) << true;
+        QTest::newRow("the same digits as text")
+            << range(1000, 1999) << true << ascii({}, 8, 1500, 2500) << true;
+        QTest::newRow("another width")
+            << ascii(u"VT-"_qs, 8, 1, 99) << true << ascii(u"VT-"_qs, 6, 50, 60) << true;
+        QTest::newRow("another prefix")
+            << ascii(u"VT-"_qs, 8, 1, 99) << true << ascii(u"VX-"_qs, 8, 1, 99) << false;
+        QTest::newRow("a file with a number of the range") << range(1000, 1999) << true << listed() << true;
+        QTest::newRow("a range with a number of the file") << listed() << true << range(700, 700) << true;
+        QTest::newRow("a range beside the file's numbers") << listed() << true << range(4, 8) << false;
+    }
+    void numbersOfAnotherPoolAreNeverHandedOutAgain()
+    {
+        QFETCH(SerialNumberScheme, earlier);
+        QFETCH(bool, earlierHandedOut);
+        QFETCH(SerialNumberScheme, later);
+        QFETCH(bool, refused);
+        QTemporaryDir folder;
+        QFile numbers(folder.filePath(u"serials.txt"_qs));
+        QVERIFY(numbers.open(QIODevice::WriteOnly));
+        numbers.write("700\n3\n9\n1500\n");
+        numbers.close();
+        SerialPool first(earlier, folder.path());
+        QCOMPARE(first.counts().error, QString());
+        if (earlierHandedOut) {
+            const SerialPool::Reserved taken = first.reserve();
+            QVERIFY2(taken.number, qPrintable(taken.error));
+            QCOMPARE(first.use(*taken.number), std::nullopt);
+        }
+        SerialPool second(later, folder.path());
+        const SerialPool::Reserved taken = second.reserve();
+        if (!refused) {
+            QVERIFY2(taken.number, qPrintable(taken.error));
+            // The one earlier pool that had handed out nothing meets these numbers: now it stands aside.
+            if (!earlierHandedOut)
+                QCOMPARE(first.reserve().number, std::nullopt);
+            return;
+        }
+        QCOMPARE(taken.number, std::nullopt);
+        QVERIFY(!taken.poolEmpty);
+        const QString sentence =
+            u"The serial numbers %1 overlap those of another pool in %2 that has handed numbers out (%3, "
+            u"kept in "
+            u"%4): one number could go to two boards. Choose numbers that do not overlap."_qs.arg(
+                later.poolText(), folder.path(), earlier.poolText(), earlier.poolFileName());
+        QCOMPARE(taken.error, sentence);
+        QCOMPARE(second.counts().error, sentence);
+        // Nothing of the refused pool is kept, and the pool that came first goes on.
+        QVERIFY(!QFile::exists(second.stateFilePath()));
+        const SerialPool::Reserved next = first.reserve();
+        QVERIFY2(next.number, qPrintable(next.error));
     }
 
     void numbersFromAFile_data()
