@@ -180,7 +180,9 @@ class OperatorViewTest : public QObject
             const QString name = tile->titleLabel().text();
             problems.append(notWhole(tile->titleLabel(), name + "'s slot"));
             problems.append(notWhole(tile->wordLabel(), name + "'s word"));
-            problems.append(notWhole(tile->detailLabel(), name + "'s reason"));
+            // A pass, a wait or a run has nothing under its word.
+            if (!tile->detailLabel().text().isEmpty())
+                problems.append(notWhole(tile->detailLabel(), name + "'s reason"));
         }
         for (const QLabel* header : {&view.imageLabel(), &view.countsLabel()})
             problems.append(notWhole(*header, "the header"));
@@ -416,6 +418,7 @@ private Q_SLOTS:
         QVERIFY(view->imageLabel().text().startsWith("blink.hex · SHA-256 "));
         QCOMPARE(seams.played.count(OperatorCue::Pass), 1);
         QCOMPARE(seams.played.count(OperatorCue::Fail), 1);
+        QTRY_VERIFY2_WITH_TIMEOUT(notWhole(*view).isEmpty(), qPrintable(notWhole(*view).join(u"; ")), waitMs);
         driver.saveScreenshot(QStringLiteral("operator-view"));
         session.cancelAll();
         QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isUploading(), waitMs);

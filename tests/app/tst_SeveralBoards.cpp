@@ -261,9 +261,9 @@ private Q_SLOTS:
         QPushButton* upload = driver.button("Upload to 2 boards");
         QVERIFY(upload);
         QTRY_VERIFY_WITH_TIMEOUT(!cancelAll->isVisible(), waitMs);
-        QApplication::processEvents();
+        // Where the row's buttons stand once its layout has settled.
+        QTRY_VERIFY_WITH_TIMEOUT(upload->rect().contains(upload->mapFromGlobal(where)), waitMs);
         const QPoint at = upload->mapFromGlobal(where);
-        QVERIFY(upload->rect().contains(at));
         // A second click on Cancel All lands on the button, which takes none for a moment.
         QTest::mouseClick(upload, Qt::LeftButton, {}, at);
         QVERIFY(!driver.state().isUploading());
