@@ -3,6 +3,7 @@
 #include "app/AboutDialog.h"
 #include "app/BootCheckDialog.h"
 #include "app/FleetReportWindow.h"
+#include "app/SerialNumbersDialog.h"
 #include "app/SlotMenus.h"
 
 #include <QActionGroup>
@@ -52,9 +53,12 @@ MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
         m_fleetReport = report;
         report->show();
     });
-    fleetReport->setToolTip(tr("Uploads, passes, failures and yield per station, image and day, from the fleet "
-                               "store (Station > Fleet Store...)"));
-    const auto offerReport = [fleetReport, &session] { fleetReport->setEnabled(session.fleetStore() != nullptr); };
+    fleetReport->setToolTip(
+        tr("Uploads, passes, failures and yield per station, image and day, from the fleet "
+           "store (Station > Fleet Store...)"));
+    const auto offerReport = [fleetReport, &session] {
+        fleetReport->setEnabled(session.fleetStore() != nullptr);
+    };
     offerReport();
     connect(&session, &WindowSession::fleetStoreChanged, fleetReport, offerReport);
     file->addSeparator();
@@ -156,22 +160,24 @@ void MainWindow::addStationMenu()
     showRetries();
     connect(&session.jobs(), &WindowJobs::jobChanged, this, showRetries);
     QAction* bootCheck = menu->addAction(tr("Boot Check..."), this, &MainWindow::showBootCheck);
+    QAction* serialNumbers = menu->addAction(tr("Serial Numbers..."), this, &MainWindow::showSerialNumbers);
     // The boards plugged in come and go: the list is made when the menu opens.
     QMenu* slotNames = menu->addMenu(tr("Name a Slot"));
     connect(slotNames, &QMenu::aboutToShow, this,
             [slotNames, &session] { SlotMenus::fillStationMenu(*slotNames, session); });
     SlotMenus::fillStationMenu(*slotNames, session);
     menu->addSeparator();
-    QAction* fleetStore = menu->addAction(tr("Fleet Store..."), &session, &WindowSession::configureFleetStore);
+    QAction* fleetStore =
+        menu->addAction(tr("Fleet Store..."), &session, &WindowSession::configureFleetStore);
     menu->addSeparator();
     QAction* resetCounts = menu->addAction(tr("Reset Counts"), &station, &Station::resetStationCounts);
     resetCounts->setToolTip(tr("Start station mode's tally of done and failed uploads again from nothing"));
 
     // The operator view runs the job as it is: none of the station's settings can be changed from it. A
-    // job's boot check and fleet store are the job's, as its retries are.
-    for (QAction* setting :
-         {retries->menuAction(), bootCheck, slotNames->menuAction(), resetCounts, fleetStore}) {
-        const bool jobsOwn = setting == bootCheck || setting == fleetStore;
+    // job's boot check, serial numbers and fleet store are the job's, as its retries are.
+    for (QAction* setting : {retries->menuAction(), bootCheck, serialNumbers, slotNames->menuAction(),
+                             resetCounts, fleetStore}) {
+        const bool jobsOwn = setting == bootCheck || setting == serialNumbers || setting == fleetStore;
         const auto follow = [setting, jobsOwn, &state, &station] {
             const bool byJob = jobsOwn && station.options().job;
             setting->setEnabled(!byJob && !state.operatorView());
@@ -195,6 +201,22 @@ void MainWindow::showBootCheck()
         // The dialog refused what the station would refuse: nothing is left to say here.
         session.station().setBootCheck(dialog->chosen());
     });
+    dialog->open();
+}
+
+void MainWindow::showSerialNumbers()
+{
+    WindowSession& session = m_contentView->session();
+    Station& station = session.station();
+    // Window-modal and never waited for: the uploads and the console go on while it is open. The station
+    // takes the choice as OK is pressed, so that what it refuses is shown in the dialog that made it.
+    auto* dialog = new SerialNumbersDialog(
+        station.serialNumbers(), session.settings().serialNumberFields(),
+        [&station](const std::optional<SerialNumberScheme>& scheme) {
+            return station.setSerialNumbers(scheme);
+        },
+        this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
 
