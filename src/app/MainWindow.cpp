@@ -53,12 +53,9 @@ MainWindow::MainWindow(ContentView::Dependencies dependencies, QWidget* parent)
         m_fleetReport = report;
         report->show();
     });
-    fleetReport->setToolTip(
-        tr("Uploads, passes, failures and yield per station, image and day, from the fleet "
-           "store (Station > Fleet Store...)"));
-    const auto offerReport = [fleetReport, &session] {
-        fleetReport->setEnabled(session.fleetStore() != nullptr);
-    };
+    fleetReport->setToolTip(tr("Uploads, passes, failures and yield per station, image and day, from the fleet "
+                               "store (Station > Fleet Store...)"));
+    const auto offerReport = [fleetReport, &session] { fleetReport->setEnabled(session.fleetStore() != nullptr); };
     offerReport();
     connect(&session, &WindowSession::fleetStoreChanged, fleetReport, offerReport);
     file->addSeparator();
@@ -167,8 +164,7 @@ void MainWindow::addStationMenu()
             [slotNames, &session] { SlotMenus::fillStationMenu(*slotNames, session); });
     SlotMenus::fillStationMenu(*slotNames, session);
     menu->addSeparator();
-    QAction* fleetStore =
-        menu->addAction(tr("Fleet Store..."), &session, &WindowSession::configureFleetStore);
+    QAction* fleetStore = menu->addAction(tr("Fleet Store..."), &session, &WindowSession::configureFleetStore);
     menu->addSeparator();
     QAction* resetCounts = menu->addAction(tr("Reset Counts"), &station, &Station::resetStationCounts);
     resetCounts->setToolTip(tr("Start station mode's tally of done and failed uploads again from nothing"));

@@ -227,8 +227,7 @@ private:
     void imageFileChanged();
     void imageFileVanished();
     void imageFirstRead(const ImageGuard::Fingerprint& found);
-    // Why `report`'s image is not uploaded: its check's refusal, or that it is not the job's; empty when it
-    // is.
+    // Why `report`'s image is not uploaded: its check's refusal, or that it is not the job's; empty when it is.
     QString refusalOf(const HexImageReport& report) const;
     // Station mode cannot flash with a refused image: says so and leaves it off.
     bool refusesStationMode(const QString& before);

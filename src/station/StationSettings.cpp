@@ -340,9 +340,8 @@ QString StationSettings::stationName() const
 
 std::optional<FleetStoreSettings> StationSettings::fleetStore() const
 {
-    const FleetStoreSettings settings{
-        m_settings->value(QLatin1StringView("fleetStore/connection")).toString(),
-        m_settings->value(QLatin1StringView("fleetStore/station")).toString()};
+    const FleetStoreSettings settings{m_settings->value(QLatin1StringView("fleetStore/connection")).toString(),
+                                      m_settings->value(QLatin1StringView("fleetStore/station")).toString()};
     // A connection edited by hand into one that cannot be used (a password put in it) is not used.
     if (settings.connection.isEmpty() || settings.refusal())
         return std::nullopt;
