@@ -58,6 +58,7 @@ SerialNumbersDialog::SerialNumbersDialog(const std::optional<SerialNumberScheme>
     m_placeholder->setPlaceholderText(tr("optional, e.g. FF FF FF FF"));
     m_placeholder->setToolTip(tr("The bytes the image holds where the number goes: an upload whose image "
                                  "holds others there is refused"));
+    m_refusal->setObjectName(QStringLiteral("refusal"));
     m_refusal->setTextFormat(Qt::PlainText);
     m_refusal->setWordWrap(true);
     m_refusal->hide();
