@@ -37,13 +37,12 @@ SerialNumbersDialog::SerialNumbersDialog(const std::optional<SerialNumberScheme>
     , m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
     setWindowTitle(tr("Serial Numbers"));
-    m_address->setPlaceholderText(QStringLiteral("0x3D000"));
     m_address->setToolTip(tr("The flash address of the number's first byte, as 0x3D000 or in decimal"));
     m_format->addItem(tr("32-bit number (uint32le)"), int(SerialNumberScheme::Format::Uint32Le));
     m_format->addItem(tr("Text (ascii)"), int(SerialNumberScheme::Format::Ascii));
     m_width->setRange(1, int(SerialNumberScheme::widestAscii));
     m_width->setSuffix(tr(" digits"));
-    m_prefix->setPlaceholderText(tr("VT-"));
+    m_prefix->setToolTip(tr("Printable ASCII written before the digits, such as VT-"));
     // At most 15 digits: every such number is kept exactly.
     const auto* digits =
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,15}")), this);
@@ -55,9 +54,8 @@ SerialNumbersDialog::SerialNumbersDialog(const std::optional<SerialNumberScheme>
     m_numberFile->setAccessibleName(tr("Number file"));
     m_numberFile->setToolTip(tr("One number a line, handed out in order; a relative path is the record "
                                 "folder's"));
-    m_placeholder->setPlaceholderText(tr("optional, e.g. FF FF FF FF"));
-    m_placeholder->setToolTip(tr("The bytes the image holds where the number goes: an upload whose image "
-                                 "holds others there is refused"));
+    m_placeholder->setToolTip(tr("The bytes the image holds where the number goes, such as FF FF FF FF: an "
+                                 "upload whose image holds others there is refused"));
     m_refusal->setObjectName(QStringLiteral("refusal"));
     m_refusal->setTextFormat(Qt::PlainText);
     m_refusal->setWordWrap(true);
@@ -88,7 +86,8 @@ SerialNumbersDialog::SerialNumbersDialog(const std::optional<SerialNumberScheme>
     pool->setColumnStretch(3, 1);
 
     auto* placeholderForm = new QFormLayout;
-    placeholderForm->addRow(tr("P&laceholder:"), m_placeholder);
+    // Grey hint text inside a field reads too faintly: what is optional says so in its label.
+    placeholderForm->addRow(tr("P&laceholder (optional):"), m_placeholder);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(explanation);

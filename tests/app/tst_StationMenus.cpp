@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 
@@ -354,6 +355,42 @@ private Q_SLOTS:
             retype(last, "1234567890123456");
             QCOMPARE(last->text(), QStringLiteral("123456789012345"));
             retype(last, "99999999");
+            // At its default size every text a person reads there is whole.
+            for (const QWidget* text : dialog->findChildren<QWidget*>()) {
+                if (text->isVisible() &&
+                    (qobject_cast<const QLabel*>(text) || qobject_cast<const QAbstractButton*>(text)))
+                    QVERIFY2(text->width() >= text->minimumSizeHint().width(),
+                             qPrintable(text->objectName() + text->property("text").toString()));
+            }
+            dialog->grab().save(QStringLiteral(VANTREL_SCREENSHOT_DIR "/serial-numbers-dialog.png"));
+            // Tab goes through the fields as they are laid out, top to bottom, left to right.
+            QList<QWidget*> chain{on};
+            for (QWidget* next = on->nextInFocusChain(); next != on; next = next->nextInFocusChain())
+                chain.append(next);
+            const auto button = [dialog](const QString& text) -> QWidget* {
+                for (QAbstractButton* candidate : dialog->findChildren<QAbstractButton*>()) {
+                    if (candidate->text() == text)
+                        return candidate;
+                }
+                return nullptr;
+            };
+            const QList<QWidget*> laidOut{on,
+                                          address,
+                                          format,
+                                          width,
+                                          prefix,
+                                          button("Numbers from"),
+                                          first,
+                                          last,
+                                          button("Numbers from a file"),
+                                          lineEdit(*dialog, "Number file"),
+                                          button("Browse..."),
+                                          lineEdit(*dialog, "P&laceholder (optional):"),
+                                          okButton(*dialog)};
+            QVERIFY(!laidOut.contains(nullptr));
+            for (qsizetype index = 1; index < laidOut.size(); ++index)
+                QVERIFY2(chain.indexOf(laidOut[index - 1]) < chain.indexOf(laidOut[index]),
+                         qPrintable(QString::number(index)));
             retype(address, "0x3E000");
             QTest::mouseClick(okButton(*dialog), Qt::LeftButton);
             QVERIFY(dialog->isVisible());
