@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <functional>
 #include <optional>
+#include <variant>
 
 class QCheckBox;
 class QComboBox;
