@@ -118,6 +118,9 @@ SerialNumbersDialog::SerialNumbersDialog(const std::optional<SerialNumberScheme>
     connect(m_format, &QComboBox::currentIndexChanged, this, &SerialNumbersDialog::showEnabled);
     connect(m_fromRange, &QRadioButton::toggled, this, &SerialNumbersDialog::showEnabled);
     connect(m_browse, &QPushButton::clicked, this, &SerialNumbersDialog::browseForNumberFile);
+    // A refusal speaks of the fields as they were: once one is edited it no longer stands.
+    for (QLineEdit* edit : {m_address, m_prefix, m_first, m_last, m_numberFile, m_placeholder})
+        connect(edit, &QLineEdit::textEdited, m_refusal, &QLabel::hide);
     showEnabled();
 }
 

@@ -400,6 +400,8 @@ private Q_SLOTS:
             QVERIFY(!station.serialNumbers());
 
             retype(address, "249856");
+            // Once a field is edited the refusal no longer stands, and goes.
+            QCOMPARE(shownRefusal(*dialog), QString());
             QTest::mouseClick(okButton(*dialog), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(!driver.window().findChild<SerialNumbersDialog*>(), waitMs);
             QCOMPARE(station.serialNumbers(), std::optional(expected));
