@@ -207,7 +207,7 @@ void MainWindow::showSerialNumbers()
     // Window-modal and never waited for: the uploads and the console go on while it is open. The station
     // takes the choice as OK is pressed, so that what it refuses is shown in the dialog that made it.
     auto* dialog = new SerialNumbersDialog(
-        station.serialNumbers(), session.settings().serialNumberFields(),
+        station.serialNumbers(), session.settings().serialNumberFields(), station.options().recordFolder,
         [&station](const std::optional<SerialNumberScheme>& scheme) {
             return station.setSerialNumbers(scheme);
         },

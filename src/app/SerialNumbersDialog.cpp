@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -15,9 +16,10 @@
 #include <QVBoxLayout>
 
 SerialNumbersDialog::SerialNumbersDialog(const std::optional<SerialNumberScheme>& current,
-                                         const std::optional<SerialNumberScheme>& fields, Take take,
-                                         QWidget* parent)
+                                         const std::optional<SerialNumberScheme>& fields,
+                                         QString recordFolder, Take take, QWidget* parent)
     : QDialog(parent)
+    , m_recordFolder(std::move(recordFolder))
     , m_take(std::move(take))
     , m_on(new QCheckBox(tr("Write a serial number into each board"), this))
     , m_address(new QLineEdit(this))
@@ -210,9 +212,14 @@ void SerialNumbersDialog::showEnabled()
 void SerialNumbersDialog::browseForNumberFile()
 {
     // Window-modal and never waited for, as this dialog is.
-    auto* chooser = new QFileDialog(this, tr("Numbers from a file"), m_numberFile->text());
+    const QString shown = m_numberFile->text().trimmed();
+    auto* chooser = new QFileDialog(this, tr("Numbers from a file"),
+                                    shown.isEmpty() ? m_recordFolder : QDir(m_recordFolder).filePath(shown));
     chooser->setAttribute(Qt::WA_DeleteOnClose);
     chooser->setFileMode(QFileDialog::ExistingFile);
-    connect(chooser, &QFileDialog::fileSelected, m_numberFile, &QLineEdit::setText);
+    connect(chooser, &QFileDialog::fileSelected, m_numberFile, [this](const QString& path) {
+        m_numberFile->setText(SerialSchemeFields::numberFileFor(path, m_recordFolder));
+        m_refusal->hide();
+    });
     chooser->open();
 }

@@ -30,9 +30,9 @@ public:
     using Take = std::function<QString(const std::optional<SerialNumberScheme>& scheme)>;
 
     // `current`: the scheme boards get their numbers from (none: off); `fields`: what the fields show
-    // while it is off (none: a suggestion).
+    // while it is off (none: a suggestion); `recordFolder`: where a relative number file is.
     SerialNumbersDialog(const std::optional<SerialNumberScheme>& current,
-                        const std::optional<SerialNumberScheme>& fields, Take take,
+                        const std::optional<SerialNumberScheme>& fields, QString recordFolder, Take take,
                         QWidget* parent = nullptr);
 
     // The fields as they read now, whether or not they spell a usable scheme.
@@ -49,6 +49,7 @@ private:
     void showRefusal(const QString& refusal);
     void browseForNumberFile();
 
+    QString m_recordFolder;
     Take m_take;
     QCheckBox* m_on;
     QLineEdit* m_address;

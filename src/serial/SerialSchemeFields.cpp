@@ -1,6 +1,7 @@
 #include "serial/SerialSchemeFields.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QRegularExpression>
 
 namespace {
@@ -49,6 +50,15 @@ SerialSchemeFields SerialSchemeFields::suggested()
     fields.first = QStringLiteral("1");
     fields.last = QStringLiteral("9999");
     return fields;
+}
+
+QString SerialSchemeFields::numberFileFor(const QString& chosenPath, const QString& recordFolder)
+{
+    const QString chosen = QDir::cleanPath(QDir(recordFolder).absoluteFilePath(chosenPath));
+    if (recordFolder.isEmpty())
+        return chosen;
+    const QString relative = QDir(recordFolder).relativeFilePath(chosen);
+    return relative.startsWith(QStringLiteral("..")) || QDir::isAbsolutePath(relative) ? chosen : relative;
 }
 
 std::variant<SerialNumberScheme, QString> SerialSchemeFields::scheme() const

@@ -26,6 +26,10 @@ struct SerialSchemeFields
     static SerialSchemeFields of(const SerialNumberScheme& scheme);
     // Fields to start from when no scheme was ever set: the last flash page below the bootloader.
     static SerialSchemeFields suggested();
+    // The number file as the field keeps `chosenPath`: inside the record folder relative to it, as a
+    // scheme set by hand names it, so that choosing the same file again keeps the same pool; elsewhere
+    // in full.
+    static QString numberFileFor(const QString& chosenPath, const QString& recordFolder);
     // The scheme they spell, or the sentence saying which field cannot be used and why.
     std::variant<SerialNumberScheme, QString> scheme() const;
 

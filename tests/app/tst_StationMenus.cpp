@@ -13,6 +13,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -443,6 +446,34 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QVERIFY(!dialog->findChild<QCheckBox*>()->isChecked());
         QCOMPARE(dialog->fieldsShown(), SerialSchemeFields::of(expected));
+
+        // A number file chosen with Browse... in the record folder is named as the folder's.
+        const QString recordFolder = relaunched.window().contentView().station().options().recordFolder;
+        QVERIFY(QDir().mkpath(recordFolder));
+        QFile numbers(recordFolder + QStringLiteral("/serials.txt"));
+        QVERIFY(numbers.open(QIODevice::WriteOnly));
+        numbers.write("1\n2\n");
+        numbers.close();
+        tick(dialog->findChild<QCheckBox*>());
+        for (QRadioButton* pool : dialog->findChildren<QRadioButton*>()) {
+            if (pool->text() == u"Numbers from a file")
+                pool->click();
+        }
+        QLineEdit* numberFile = lineEdit(*dialog, "Number file");
+        QVERIFY(numberFile->isEnabled() && !lineEdit(*dialog, "First number")->isEnabled());
+        for (QPushButton* browse : dialog->findChildren<QPushButton*>()) {
+            if (browse->text() == u"Browse...")
+                QTest::mouseClick(browse, Qt::LeftButton);
+        }
+        QFileDialog* chooser = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((chooser = dialog->findChild<QFileDialog*>()) && chooser->isVisible(),
+                                 waitMs);
+        QVERIFY(dialog->isVisible());
+        chooser->selectFile(numbers.fileName());
+        // As its Open button does.
+        static_cast<QDialog*>(chooser)->accept();
+        QCOMPARE(numberFile->text(), QStringLiteral("serials.txt"));
+        dialog->reject();
     }
 };
 

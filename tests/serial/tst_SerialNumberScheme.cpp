@@ -206,6 +206,27 @@ private Q_SLOTS:
         QCOMPARE(std::get<SerialNumberScheme>(shownAgain), scheme);
     }
 
+    // A number file chosen in the record folder is kept relative to it, as a scheme set by hand names it,
+    // so that the same file chosen again is the same pool; one elsewhere is kept in full.
+    void aChosenNumberFileIsTheRecordFoldersWhenInIt_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("in the folder") << "/srv/record/serials.txt"
+                                       << "serials.txt";
+        QTest::newRow("below it") << "/srv/record/line 2/serials.txt" << "line 2/serials.txt";
+        QTest::newRow("elsewhere") << "/srv/other/serials.txt" << "/srv/other/serials.txt";
+        QTest::newRow("a folder that only begins alike")
+            << "/srv/record2/serials.txt" << "/srv/record2/serials.txt";
+        QTest::newRow("out of it and back") << "/srv/record/../serials.txt" << "/srv/serials.txt";
+    }
+    void aChosenNumberFileIsTheRecordFoldersWhenInIt()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, expected);
+        QCOMPARE(SerialSchemeFields::numberFileFor(chosen, QStringLiteral("/srv/record")), expected);
+    }
+
     void poolFilesDifferByScheme()
     {
         SerialNumberScheme one;
