@@ -3,6 +3,7 @@
 #include "app/AboutDialog.h"
 #include "app/BootCheckDialog.h"
 #include "app/FleetReportWindow.h"
+#include "app/SerialNumbersDialog.h"
 #include "app/SlotMenus.h"
 
 #include <QActionGroup>
@@ -156,6 +157,7 @@ void MainWindow::addStationMenu()
     showRetries();
     connect(&session.jobs(), &WindowJobs::jobChanged, this, showRetries);
     QAction* bootCheck = menu->addAction(tr("Boot Check..."), this, &MainWindow::showBootCheck);
+    QAction* serialNumbers = menu->addAction(tr("Serial Numbers..."), this, &MainWindow::showSerialNumbers);
     // The boards plugged in come and go: the list is made when the menu opens.
     QMenu* slotNames = menu->addMenu(tr("Name a Slot"));
     connect(slotNames, &QMenu::aboutToShow, this,
@@ -168,10 +170,10 @@ void MainWindow::addStationMenu()
     resetCounts->setToolTip(tr("Start station mode's tally of done and failed uploads again from nothing"));
 
     // The operator view runs the job as it is: none of the station's settings can be changed from it. A
-    // job's boot check and fleet store are the job's, as its retries are.
-    for (QAction* setting :
-         {retries->menuAction(), bootCheck, slotNames->menuAction(), resetCounts, fleetStore}) {
-        const bool jobsOwn = setting == bootCheck || setting == fleetStore;
+    // job's boot check, serial numbers and fleet store are the job's, as its retries are.
+    for (QAction* setting : {retries->menuAction(), bootCheck, serialNumbers, slotNames->menuAction(),
+                             resetCounts, fleetStore}) {
+        const bool jobsOwn = setting == bootCheck || setting == serialNumbers || setting == fleetStore;
         const auto follow = [setting, jobsOwn, &state, &station] {
             const bool byJob = jobsOwn && station.options().job;
             setting->setEnabled(!byJob && !state.operatorView());
@@ -195,6 +197,22 @@ void MainWindow::showBootCheck()
         // The dialog refused what the station would refuse: nothing is left to say here.
         session.station().setBootCheck(dialog->chosen());
     });
+    dialog->open();
+}
+
+void MainWindow::showSerialNumbers()
+{
+    WindowSession& session = m_contentView->session();
+    Station& station = session.station();
+    // Window-modal and never waited for: the uploads and the console go on while it is open. The station
+    // takes the choice as OK is pressed, so that what it refuses is shown in the dialog that made it.
+    auto* dialog = new SerialNumbersDialog(
+        station.serialNumbers(), session.settings().serialNumberFields(), station.options().recordFolder,
+        [&station](const std::optional<SerialNumberScheme>& scheme) {
+            return station.setSerialNumbers(scheme);
+        },
+        this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
 

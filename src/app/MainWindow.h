@@ -31,6 +31,7 @@ public:
     void showAbout();
     // Station > Boot Check...
     void showBootCheck();
+    void showSerialNumbers();
     // Another start on these settings asked for this window: shown, restored and raised.
     void comeForward();
 

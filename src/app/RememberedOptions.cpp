@@ -28,6 +28,8 @@ void write(StationSettings& settings, const StationOptions& options)
     settings.setSlotNames(options.slotNames.names());
     settings.setStationMode(options.stationMode);
     settings.setBootCheck(options.bootCheck);
+    if (options.serialNumbers != settings.serialNumbers())
+        settings.setSerialNumbers(options.serialNumbers);
     if (options.fleetStore != settings.fleetStore())
         settings.setFleetStore(options.fleetStore);
 }

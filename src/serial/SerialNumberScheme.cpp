@@ -170,6 +170,11 @@ std::optional<quint32> SerialNumberScheme::parseAddress(const QString& text)
     return quint32(value);
 }
 
+std::optional<QByteArray> SerialNumberScheme::parseBytes(const QString& text)
+{
+    return hexBytes(text);
+}
+
 std::variant<SerialNumberScheme, QString> SerialNumberScheme::fromJobSection(const QJsonObject& section)
 {
     static const QStringList known{u"address"_qs, u"format"_qs, u"width"_qs,       u"prefix"_qs,

@@ -64,6 +64,8 @@ struct SerialNumberScheme
 
     // "0x3D000", "253952" or a number: the address as the job file or the command line gives it.
     static std::optional<quint32> parseAddress(const QString& text);
+    // "FF FF FF FF" or "FFFFFFFF": the placeholder's bytes as the job file or a window gives them.
+    static std::optional<QByteArray> parseBytes(const QString& text);
     static QString formatName(Format format);
     static std::optional<Format> formatNamed(QStringView name);
 

@@ -24,6 +24,11 @@ public:
 
     // For a job about to start; null while boards get no numbers.
     std::shared_ptr<SerialAssignment> assign() const;
+    // Whether `assignment` was handed out by the pool of the scheme set now, not one given up since.
+    bool isCurrent(const std::shared_ptr<SerialAssignment>& assignment) const
+    {
+        return assignment && m_pool && assignment->pool() == m_pool;
+    }
     // The job of `assignment` has ended as `settlement` says.
     void settle(const std::shared_ptr<SerialAssignment>& assignment, SerialAssignment::Settlement settlement);
     // Reads the counts again (a number was reserved).

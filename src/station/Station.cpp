@@ -382,7 +382,8 @@ void Station::rowEnded(UploadJob* job)
 {
     m_console.appendToConsole(tr("%1: %2").arg(job->board().board.port, job->wholeResultText()));
     Q_EMIT uploadFinished(*job);
-    if (job->serialPoolEmpty())
+    // A pool given up since says nothing of the one the next boards take their numbers from.
+    if (job->serialPoolEmpty() && m_serials.isCurrent(job->serialAssignment()))
         serialPoolEmptied(*job);
     const auto session = m_stationJobs.constFind(job);
     if (session == m_stationJobs.cend()) {
@@ -804,6 +805,28 @@ QString Station::serialNumbersLeftText() const
         return tr("Serial numbers left: %1 of %2").arg(*left).arg(pool);
     return m_serials.isUnreadable() ? tr("Serial numbers left: unknown, the pool %1 cannot be read").arg(pool)
                                     : tr("Serial numbers left: counting (%1)").arg(pool);
+}
+
+QString Station::setSerialNumbers(const std::optional<SerialNumberScheme>& scheme)
+{
+    if (scheme) {
+        if (const std::optional<QString> refusal = scheme->refusal())
+            return *refusal;
+    }
+    if (scheme == m_options.serialNumbers)
+        return QString();
+    // A board numbered under a job got the job's number, as its record line says.
+    if (m_options.job)
+        return tr("The production job \"%1\" sets the serial numbers: close the job to change it.")
+            .arg(m_options.job->name);
+    // One run of station mode numbers its boards from one pool: its count of what is left, and its
+    // stopping when that pool is empty, would otherwise speak of two.
+    if (m_stationMode.isOn())
+        return tr("Station mode is on: switch it off to change the serial numbers.");
+    m_options.serialNumbers = scheme;
+    m_serials.setScheme(m_options.serialNumbers, m_options.recordFolder);
+    Q_EMIT optionsChanged(m_options);
+    return QString();
 }
 
 void Station::serialPoolEmptied(const UploadJob& job)

@@ -163,6 +163,13 @@ public:
     std::optional<qint64> serialNumbersLeft() const { return m_serials.left(); }
     // "Serial numbers left: 958 of 1000 to 1999"; empty while boards get no numbers.
     QString serialNumbersLeftText() const;
+    // Station > Serial Numbers: the scheme each board's number comes from; none: boards get none.
+    const std::optional<SerialNumberScheme>& serialNumbers() const { return m_options.serialNumbers; }
+    // Takes the scheme for the uploads started from now on, unless it cannot be used, a production job
+    // sets it or station mode is on: then nothing changes and the refusal (naming the field, the job or
+    // station mode) is returned; empty when taken. Uploads under way keep the number they have and settle
+    // it in the pool they took it from.
+    QString setSerialNumbers(const std::optional<SerialNumberScheme>& scheme);
 
 Q_SIGNALS:
     // The list of boards or the ticks changed.

@@ -16,8 +16,9 @@ constexpr QLatin1StringView stationModeKey("station/stationMode");
 constexpr QLatin1StringView windowGeometryKey("window/geometry");
 constexpr QLatin1StringView operatorSoundsKey("window/operatorSounds");
 constexpr QLatin1StringView uploadRetriesKey("station/uploadRetries");
-// The job file's "serialNumbers" section as JSON text, set by hand.
+// The job file's "serialNumbers" section as JSON text: the scheme in use, and the one last set.
 constexpr QLatin1StringView serialNumbersKey("station/serialNumbers");
+constexpr QLatin1StringView serialNumberFieldsKey("station/serialNumberFields");
 constexpr QLatin1StringView slotNamesGroup("slotNames");
 constexpr QLatin1StringView bootCheckOnKey("bootCheck/on");
 constexpr QLatin1StringView bootCheckPatternKey("bootCheck/pattern");
@@ -99,11 +100,13 @@ void StationSettings::checkStoredValues()
     check(stationModeKey, isFlag);
     check(operatorSoundsKey, isFlag);
     check(uploadRetriesKey, isRetries);
-    if (m_settings->contains(serialNumbersKey)) {
-        const std::variant<SerialNumberScheme, QString> read = schemeOf(m_settings->value(serialNumbersKey));
+    for (const QLatin1StringView key : {serialNumbersKey, serialNumberFieldsKey}) {
+        if (!m_settings->contains(key))
+            continue;
+        const std::variant<SerialNumberScheme, QString> read = schemeOf(m_settings->value(key));
         if (const QString* refusal = std::get_if<QString>(&read)) {
-            m_settings->remove(serialNumbersKey);
-            replaced.append(QStringLiteral("%1: %2").arg(serialNumbersKey, *refusal));
+            m_settings->remove(key);
+            replaced.append(QStringLiteral("%1: %2").arg(key, *refusal));
         }
     }
     check(bootCheckOnKey, isFlag);
@@ -294,14 +297,39 @@ std::variant<SerialNumberScheme, QString> StationSettings::schemeOf(const QVaria
     return SerialNumberScheme::fromJobSection(document.object());
 }
 
-std::optional<SerialNumberScheme> StationSettings::serialNumbers() const
+std::optional<SerialNumberScheme> StationSettings::schemeAt(QLatin1StringView key) const
 {
-    if (!m_settings->contains(serialNumbersKey))
+    if (!m_settings->contains(key))
         return std::nullopt;
-    const std::variant<SerialNumberScheme, QString> read = schemeOf(m_settings->value(serialNumbersKey));
+    const std::variant<SerialNumberScheme, QString> read = schemeOf(m_settings->value(key));
     if (const SerialNumberScheme* scheme = std::get_if<SerialNumberScheme>(&read))
         return *scheme;
     return std::nullopt;
+}
+
+std::optional<SerialNumberScheme> StationSettings::serialNumbers() const
+{
+    return schemeAt(serialNumbersKey);
+}
+
+std::optional<SerialNumberScheme> StationSettings::serialNumberFields() const
+{
+    if (std::optional<SerialNumberScheme> fields = schemeAt(serialNumberFieldsKey))
+        return fields;
+    return serialNumbers();
+}
+
+void StationSettings::setSerialNumbers(const std::optional<SerialNumberScheme>& scheme)
+{
+    if (scheme) {
+        const QString text =
+            QString::fromUtf8(QJsonDocument(scheme->toJobSection()).toJson(QJsonDocument::Compact));
+        m_settings->setValue(serialNumbersKey, text);
+        m_settings->setValue(serialNumberFieldsKey, text);
+    } else {
+        m_settings->remove(serialNumbersKey);
+    }
+    saved();
 }
 
 QString StationSettings::stationName() const

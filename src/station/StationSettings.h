@@ -1,9 +1,9 @@
 #pragma once
 
 #include "boards/BoardIdentity.h"
-#include "serial/SerialNumberScheme.h"
 #include "bootcheck/BootCheckSettings.h"
 #include "fleet/FleetStoreSettings.h"
+#include "serial/SerialNumberScheme.h"
 #include "station/StationTally.h"
 
 #include <QList>
@@ -79,10 +79,16 @@ public:
     void setStationTally(const StationTally& tally);
     // The station's name in the upload record (station/name, set by hand); empty: the host's name.
     QString stationName() const;
-    // The serial numbers written into each board (station/serialNumbers, set by hand: a job file's
-    // "serialNumbers" section as JSON text); none when unset. One that is refused is told as the
-    // settings' problem and not used.
+    // Station > Serial Numbers: the scheme of the numbers written into each board (station/serialNumbers:
+    // a job file's "serialNumbers" section as JSON text, which may also be set by hand); none while
+    // boards get no numbers. One that is refused is told as the settings' problem and not used.
     std::optional<SerialNumberScheme> serialNumbers() const;
+    // The scheme last set (station/serialNumberFields, the same JSON text), kept while boards get no
+    // numbers so that it comes back as it was; the scheme in use when that was set by hand; none when
+    // neither was ever set.
+    std::optional<SerialNumberScheme> serialNumberFields() const;
+    // None: boards get no numbers, with the fields kept.
+    void setSerialNumbers(const std::optional<SerialNumberScheme>& scheme);
 
     // The job files opened last, the latest first (see RecentJobs); at most maxRecentJobs.
     static constexpr int maxRecentJobs = 8;
@@ -111,6 +117,7 @@ public:
 private:
     void checkStoredValues();
     static std::variant<SerialNumberScheme, QString> schemeOf(const QVariant& value);
+    std::optional<SerialNumberScheme> schemeAt(QLatin1StringView key) const;
     void saved();
     void tell(const QString& sentence);
 

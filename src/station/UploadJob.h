@@ -116,6 +116,8 @@ public:
     QString flashedSerial() const;
     // The pool had no number left for this board, so nothing was flashed.
     bool serialPoolEmpty() const;
+    // The number this job took, and from which pool; null when it takes none.
+    const std::shared_ptr<SerialAssignment>& serialAssignment() const { return m_serial; }
     // Some attempt got as far as writing the board's flash.
     bool writingBegan() const { return m_writingBegan; }
 

@@ -90,8 +90,21 @@ private Q_SLOTS:
         // So are its boot check and fleet store, none here: what its record lines say they had.
         const QStringList stationEntries = WindowDriver::entries(*driver.menu(QStringLiteral("Station")));
         QVERIFY2(stationEntries.contains(QStringLiteral("[Boot Check...]")) &&
+                     stationEntries.contains(QStringLiteral("[Serial Numbers...]")) &&
                      stationEntries.contains(QStringLiteral("[Fleet Store...]")),
                  qPrintable(stationEntries.join(u", ")));
+        for (const QAction* entry : driver.menu(QStringLiteral("Station"))->actions()) {
+            if (entry->text() == u"Serial Numbers...")
+                QCOMPARE(entry->toolTip(), QStringLiteral("Set by the open production job"));
+        }
+        SerialNumberScheme scheme;
+        scheme.address = 0x3D000;
+        scheme.first = 1;
+        scheme.last = 9;
+        QCOMPARE(
+            driver.window().contentView().station().setSerialNumbers(scheme),
+            QStringLiteral("The production job \"Controller v2 line\" sets the serial numbers: close the "
+                           "job to change it."));
         QCOMPARE(
             driver.window().contentView().station().setBootCheck(BootCheckSettings{QStringLiteral("^ok$")}),
             QStringLiteral("The production job \"Controller v2 line\" sets the boot check: close the job to "
@@ -120,6 +133,8 @@ private Q_SLOTS:
         QVERIFY(retries->actions().at(0)->isChecked() && retries->actions().at(0)->isEnabled());
         QVERIFY(WindowDriver::entries(*driver.menu(QStringLiteral("Station")))
                     .contains(QStringLiteral("Boot Check...")));
+        QVERIFY(WindowDriver::entries(*driver.menu(QStringLiteral("Station")))
+                    .contains(QStringLiteral("Serial Numbers...")));
     }
 
     // A job that starts in the operator view shows there as soon as it is opened, with its name and image,

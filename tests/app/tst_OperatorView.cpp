@@ -204,7 +204,7 @@ private Q_SLOTS:
         QMenu* station = driver.menu("Station");
         QVERIFY(station);
         const QStringList atTheDesk{"[Use the changed image]", "Retry a Failed Upload", "Boot Check...",
-                                    "Name a Slot", "Fleet Store...", "Reset Counts"};
+                                    "Serial Numbers...", "Name a Slot", "Fleet Store...", "Reset Counts"};
         QMenu* file = driver.menu("File");
         QVERIFY(file);
         const QStringList fileAtTheDesk = WindowDriver::entries(*file);
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QVERIFY(!WorkflowPanel::canChooseFirmware(driver.state()));
         QCOMPARE(WindowDriver::entries(*station),
                  (QStringList{"[Use the changed image]", "[Retry a Failed Upload]", "[Boot Check...]",
-                              "[Name a Slot]", "[Fleet Store...]", "[Reset Counts]"}));
+                              "[Serial Numbers...]", "[Name a Slot]", "[Fleet Store...]", "[Reset Counts]"}));
         // No job is made, opened, saved or closed from the view; what only reads the record or the
         // transcript stays as it was at the desk.
         const QStringList jobEntries{"New Job from Current Settings...", "Open Job...", "Open Recent Job",

@@ -3,6 +3,7 @@
 #include "WindowDesk.h"
 #include "WindowDriver.h"
 #include "app/BootCheckDialog.h"
+#include "app/SerialNumbersDialog.h"
 #include "station/Station.h"
 #include "station/StationSettings.h"
 #include "ui/UploadJobTable.h"
@@ -10,11 +11,16 @@
 #include "ui/WorkflowPanel.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 
@@ -263,6 +269,211 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QVERIFY(!dialog->findChild<QCheckBox*>()->isChecked());
         QCOMPARE(dialog->findChild<QLineEdit*>()->text(), QStringLiteral("FW-OK serial={serial}"));
+    }
+
+    // Station > Serial Numbers...: the fields spell the scheme the station takes; one it refuses keeps
+    // the dialog open saying why, as does station mode; switched off, the fields stay for the next time.
+    void theSerialNumbersAreSetInTheirDialogAndRemembered()
+    {
+        const WindowDesk desk(slotted());
+        const auto openDialog = [](WindowDriver& driver) -> SerialNumbersDialog* {
+            QMenu* station = driver.menu("Station");
+            if (!station)
+                return nullptr;
+            WindowDriver::trigger(*station, "Serial Numbers...");
+            return driver.window().findChild<SerialNumbersDialog*>();
+        };
+        const auto okButton = [](SerialNumbersDialog& dialog) {
+            return dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        };
+        // A field by the label a person reads beside it, or by its accessible name.
+        const auto field = [](SerialNumbersDialog& dialog, const QString& name) -> QWidget* {
+            for (QLabel* label : dialog.findChildren<QLabel*>()) {
+                if (label->text() == name)
+                    return label->buddy();
+            }
+            for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+                if (widget->accessibleName() == name)
+                    return widget;
+            }
+            return nullptr;
+        };
+        const auto lineEdit = [&field](SerialNumbersDialog& dialog, const QString& name) {
+            return qobject_cast<QLineEdit*>(field(dialog, name));
+        };
+        const auto shownRefusal = [](SerialNumbersDialog& dialog) {
+            const auto* refusal = dialog.findChild<QLabel*>(QStringLiteral("refusal"));
+            return refusal->isVisible() ? refusal->text() : QString();
+        };
+        // On its box, where a person clicks: a check box wider than its text takes no click beyond it.
+        const auto tick = [](QCheckBox* box) {
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        };
+        const auto retype = [](QLineEdit* edit, const QString& text) {
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        };
+        SerialNumberScheme expected;
+        expected.address = 0x3D000;
+        expected.format = SerialNumberScheme::Format::Ascii;
+        expected.width = 8;
+        expected.prefix = QStringLiteral("VT-");
+        expected.first = 42;
+        expected.last = 99999999;
+        {
+            WindowDriver driver(desk.dependencies());
+            launch(driver);
+            Station& station = driver.window().contentView().station();
+            QVERIFY(!station.serialNumbers());
+            SerialNumbersDialog* dialog = openDialog(driver);
+            QVERIFY(dialog);
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), waitMs);
+            QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+            auto* on = dialog->findChild<QCheckBox*>();
+            QLineEdit* address = lineEdit(*dialog, "&Address:");
+            auto* format = qobject_cast<QComboBox*>(field(*dialog, "&Format:"));
+            auto* width = qobject_cast<QSpinBox*>(field(*dialog, "&Width:"));
+            QLineEdit* prefix = lineEdit(*dialog, "&Prefix:");
+            QLineEdit* first = lineEdit(*dialog, "First number");
+            QLineEdit* last = lineEdit(*dialog, "Last number");
+            QVERIFY(on && address && format && width && prefix && first && last);
+            QCOMPARE(on->text(), QStringLiteral("Write a serial number into each board"));
+            QVERIFY(!on->isChecked());
+            QVERIFY(!address->isEnabled());
+            // What a first scheme starts from: the page below the bootloader.
+            QCOMPARE(address->text(), QStringLiteral("0x3D000"));
+            tick(on);
+            QVERIFY(on->isChecked());
+            QVERIFY(address->isEnabled());
+            QVERIFY(first->isEnabled() && last->isEnabled());
+            // Width and prefix are the text format's.
+            QVERIFY(!width->isEnabled() && !prefix->isEnabled());
+            QCOMPARE(format->currentText(), QStringLiteral("32-bit number (uint32le)"));
+            format->setCurrentIndex(format->findText(QStringLiteral("Text (ascii)")));
+            QVERIFY(width->isEnabled() && prefix->isEnabled());
+            width->setValue(8);
+            retype(prefix, "VT-");
+            retype(first, "42");
+            // Past 15 digits a bound is not typed at all.
+            retype(last, "1234567890123456");
+            QCOMPARE(last->text(), QStringLiteral("123456789012345"));
+            retype(last, "99999999");
+            // At its default size every text a person reads there is whole.
+            for (const QWidget* text : dialog->findChildren<QWidget*>()) {
+                if (text->isVisible() &&
+                    (qobject_cast<const QLabel*>(text) || qobject_cast<const QAbstractButton*>(text)))
+                    QVERIFY2(text->width() >= text->minimumSizeHint().width(),
+                             qPrintable(text->objectName() + text->property("text").toString()));
+            }
+            dialog->grab().save(QStringLiteral(VANTREL_SCREENSHOT_DIR "/serial-numbers-dialog.png"));
+            // Tab goes through the fields as they are laid out, top to bottom, left to right.
+            QList<QWidget*> chain{on};
+            for (QWidget* next = on->nextInFocusChain(); next != on; next = next->nextInFocusChain())
+                chain.append(next);
+            const auto button = [dialog](const QString& text) -> QWidget* {
+                for (QAbstractButton* candidate : dialog->findChildren<QAbstractButton*>()) {
+                    if (candidate->text() == text)
+                        return candidate;
+                }
+                return nullptr;
+            };
+            const QList<QWidget*> laidOut{on,
+                                          address,
+                                          format,
+                                          width,
+                                          prefix,
+                                          button("Numbers from"),
+                                          first,
+                                          last,
+                                          button("Numbers from a file"),
+                                          lineEdit(*dialog, "Number file"),
+                                          button("Browse..."),
+                                          lineEdit(*dialog, "P&laceholder (optional):"),
+                                          okButton(*dialog)};
+            QVERIFY(!laidOut.contains(nullptr));
+            for (qsizetype index = 1; index < laidOut.size(); ++index)
+                QVERIFY2(chain.indexOf(laidOut[index - 1]) < chain.indexOf(laidOut[index]),
+                         qPrintable(QString::number(index)));
+            retype(address, "0x3E000");
+            QTest::mouseClick(okButton(*dialog), Qt::LeftButton);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(shownRefusal(*dialog),
+                     QStringLiteral("The serial number's address 0x3E000 reaches into the bootloader (from "
+                                    "0x3E000)."));
+            QVERIFY(!station.serialNumbers());
+
+            retype(address, "249856");
+            // Once a field is edited the refusal no longer stands, and goes.
+            QCOMPARE(shownRefusal(*dialog), QString());
+            QTest::mouseClick(okButton(*dialog), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!driver.window().findChild<SerialNumbersDialog*>(), waitMs);
+            QCOMPARE(station.serialNumbers(), std::optional(expected));
+            QTRY_COMPARE_WITH_TIMEOUT(driver.state().serialNumbersLeft(),
+                                      QStringLiteral("Serial numbers left: 99999958 of 42 to 99999999"),
+                                      waitMs);
+
+            // Station mode numbers its boards from the pool it has: the dialog says so and keeps the choice.
+            station.setStationMode(true);
+            QVERIFY(station.stationMode());
+            dialog = openDialog(driver);
+            QVERIFY(dialog);
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), waitMs);
+            retype(lineEdit(*dialog, "Last number"), "1000");
+            QTest::mouseClick(okButton(*dialog), Qt::LeftButton);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(shownRefusal(*dialog),
+                     QStringLiteral("Station mode is on: switch it off to change the serial numbers."));
+            QCOMPARE(station.serialNumbers(), std::optional(expected));
+            dialog->reject();
+            QTRY_VERIFY_WITH_TIMEOUT(!driver.window().findChild<SerialNumbersDialog*>(), waitMs);
+            station.setStationMode(false);
+        }
+        WindowDriver relaunched(desk.dependencies());
+        QCOMPARE(relaunched.window().contentView().station().serialNumbers(), std::optional(expected));
+        launch(relaunched);
+        SerialNumbersDialog* dialog = openDialog(relaunched);
+        QVERIFY(dialog);
+        QVERIFY(dialog->findChild<QCheckBox*>()->isChecked());
+        QCOMPARE(lineEdit(*dialog, "&Prefix:")->text(), QStringLiteral("VT-"));
+        // Switched off, boards get no numbers, and the fields are there the next time.
+        tick(dialog->findChild<QCheckBox*>());
+        QVERIFY(!lineEdit(*dialog, "&Address:")->isEnabled());
+        QTest::mouseClick(okButton(*dialog), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!relaunched.window().findChild<SerialNumbersDialog*>(), waitMs);
+        QVERIFY(!relaunched.window().contentView().station().serialNumbers());
+        QTRY_COMPARE_WITH_TIMEOUT(relaunched.state().serialNumbersLeft(), QString(), waitMs);
+        dialog = openDialog(relaunched);
+        QVERIFY(dialog);
+        QVERIFY(!dialog->findChild<QCheckBox*>()->isChecked());
+        QCOMPARE(dialog->fieldsShown(), SerialSchemeFields::of(expected));
+
+        // A number file chosen with Browse... in the record folder is named as the folder's.
+        const QString recordFolder = relaunched.window().contentView().station().options().recordFolder;
+        QVERIFY(QDir().mkpath(recordFolder));
+        QFile numbers(recordFolder + QStringLiteral("/serials.txt"));
+        QVERIFY(numbers.open(QIODevice::WriteOnly));
+        numbers.write("1\n2\n");
+        numbers.close();
+        tick(dialog->findChild<QCheckBox*>());
+        for (QRadioButton* pool : dialog->findChildren<QRadioButton*>()) {
+            if (pool->text() == u"Numbers from a file")
+                pool->click();
+        }
+        QLineEdit* numberFile = lineEdit(*dialog, "Number file");
+        QVERIFY(numberFile->isEnabled() && !lineEdit(*dialog, "First number")->isEnabled());
+        for (QPushButton* browse : dialog->findChildren<QPushButton*>()) {
+            if (browse->text() == u"Browse...")
+                QTest::mouseClick(browse, Qt::LeftButton);
+        }
+        QFileDialog* chooser = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((chooser = dialog->findChild<QFileDialog*>()) && chooser->isVisible(),
+                                 waitMs);
+        QVERIFY(dialog->isVisible());
+        chooser->selectFile(numbers.fileName());
+        // As its Open button does.
+        static_cast<QDialog*>(chooser)->accept();
+        QCOMPARE(numberFile->text(), QStringLiteral("serials.txt"));
+        dialog->reject();
     }
 };
 

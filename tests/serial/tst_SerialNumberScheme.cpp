@@ -1,4 +1,5 @@
 #include "serial/SerialNumberScheme.h"
+#include "serial/SerialSchemeFields.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -108,6 +109,122 @@ private Q_SLOTS:
         const auto again = SerialNumberScheme::fromJobSection(scheme.toJobSection());
         QVERIFY(std::holds_alternative<SerialNumberScheme>(again));
         QCOMPARE(std::get<SerialNumberScheme>(again), scheme);
+    }
+
+    // A window's fields as typed: the scheme they spell, or the sentence naming the field that cannot be
+    // read, before the scheme's own refusal; a scheme shown in the fields reads back as itself.
+    void windowFieldsSpellASchemeOrNameTheirFault_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("pool"); // "first..last" or a file's name
+        QTest::addColumn<QString>("placeholder");
+        QTest::addColumn<QString>("json"); // the scheme, as a job section
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("hex address, 32-bit range")
+            << " 0x3d000 "
+            << "uint32le" << QString() << "1000..1999" << QString()
+            << R"({"address": "0x3D000", "format": "uint32le", "first": 1000, "last": 1999})" << QString();
+        QTest::newRow("decimal address, text, spaced placeholder, 15 digits")
+            << "249856"
+            << "ascii"
+            << "VT-"
+            << "1..999999999999999"
+            << "ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff"
+            << R"({"address": "0x3D000", "format": "ascii", "width": 15, "prefix": "VT-", "first": 1,
+                  "last": 999999999999999, "placeholder": "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"})"
+            << QString();
+        QTest::newRow("numbers from a file")
+            << "0x100"
+            << "uint32le" << QString() << "serials.txt" << QString()
+            << R"({"address": "0x100", "format": "uint32le", "file": "serials.txt"})" << QString();
+        QTest::newRow("an address that is no number")
+            << "0x3G000"
+            << "uint32le" << QString() << "1..5" << QString() << QString()
+            << "The address \"0x3G000\" is not a number: give it as 0x3D000 or in decimal.";
+        QTest::newRow("a bound past 15 digits")
+            << "0x3D000"
+            << "ascii" << QString() << "1..1000000000000000" << QString() << QString()
+            << "The numbers from \"1\" to \"1000000000000000\" must be whole numbers of up to 15 digits.";
+        QTest::newRow("an empty bound") << "0x3D000"
+                                        << "uint32le" << QString() << "1.." << QString() << QString()
+                                        << "The numbers from \"1\" to \"\" must be whole numbers of up to 15 "
+                                           "digits.";
+        QTest::newRow("no file chosen") << "0x3D000"
+                                        << "uint32le" << QString() << " " << QString() << QString()
+                                        << "Choose the file the numbers are taken from.";
+        QTest::newRow("a placeholder that is no bytes")
+            << "0x3D000"
+            << "uint32le" << QString() << "1..5"
+            << "FF FF F" << QString()
+            << "The placeholder \"FF FF F\" must be hexadecimal bytes, such as FF FF FF FF.";
+        QTest::newRow("the scheme's own refusal, naming the address")
+            << "0x3DFFE"
+            << "uint32le" << QString() << "1..5" << QString() << QString()
+            << "The serial number's address 0x3DFFE reaches into the bootloader (from 0x3E000).";
+        QTest::newRow("a last number too wide for 32 bits")
+            << "0x3D000"
+            << "uint32le" << QString() << "1..4294967296" << QString() << QString()
+            << "serialNumbers.last (4294967296) does not fit in 32 bits";
+    }
+    void windowFieldsSpellASchemeOrNameTheirFault()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, format);
+        QFETCH(QString, prefix);
+        QFETCH(QString, pool);
+        QFETCH(QString, placeholder);
+        QFETCH(QString, json);
+        QFETCH(QString, refusal);
+        SerialSchemeFields fields;
+        fields.address = address;
+        fields.format = *SerialNumberScheme::formatNamed(format);
+        fields.width = 15;
+        fields.prefix = prefix;
+        fields.fromFile = !pool.contains(u"..");
+        if (fields.fromFile) {
+            fields.numberFile = pool;
+        } else {
+            fields.first = pool.section(QStringLiteral(".."), 0, 0);
+            fields.last = pool.section(QStringLiteral(".."), 1);
+        }
+        fields.placeholder = placeholder;
+        const std::variant<SerialNumberScheme, QString> spelled = fields.scheme();
+        if (!refusal.isEmpty()) {
+            QCOMPARE(std::get_if<QString>(&spelled) ? *std::get_if<QString>(&spelled) : QString(), refusal);
+            return;
+        }
+        QVERIFY2(std::holds_alternative<SerialNumberScheme>(spelled),
+                 qPrintable(std::get_if<QString>(&spelled) ? *std::get_if<QString>(&spelled) : QString()));
+        const auto expected = SerialNumberScheme::fromJobSection(objectOf(json.toUtf8().constData()));
+        QVERIFY(std::holds_alternative<SerialNumberScheme>(expected));
+        const SerialNumberScheme scheme = std::get<SerialNumberScheme>(spelled);
+        QCOMPARE(scheme, std::get<SerialNumberScheme>(expected));
+        const auto shownAgain = SerialSchemeFields::of(scheme).scheme();
+        QVERIFY(std::holds_alternative<SerialNumberScheme>(shownAgain));
+        QCOMPARE(std::get<SerialNumberScheme>(shownAgain), scheme);
+    }
+
+    // A number file chosen in the record folder is kept relative to it, as a scheme set by hand names it,
+    // so that the same file chosen again is the same pool; one elsewhere is kept in full.
+    void aChosenNumberFileIsTheRecordFoldersWhenInIt_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("in the folder") << "/srv/record/serials.txt"
+                                       << "serials.txt";
+        QTest::newRow("below it") << "/srv/record/line 2/serials.txt" << "line 2/serials.txt";
+        QTest::newRow("elsewhere") << "/srv/other/serials.txt" << "/srv/other/serials.txt";
+        QTest::newRow("a folder that only begins alike")
+            << "/srv/record2/serials.txt" << "/srv/record2/serials.txt";
+        QTest::newRow("out of it and back") << "/srv/record/../serials.txt" << "/srv/serials.txt";
+    }
+    void aChosenNumberFileIsTheRecordFoldersWhenInIt()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, expected);
+        QCOMPARE(SerialSchemeFields::numberFileFor(chosen, QStringLiteral("/srv/record")), expected);
     }
 
     void poolFilesDifferByScheme()

@@ -7,6 +7,7 @@
 #include "StationLaunch.h"
 #include "Transcript.h"
 #include "firmware/FirmwareFolder.h"
+#include "serial/SerialPool.h"
 #include "station/RememberedFirmware.h"
 #include "station/StationSettings.h"
 #include "station/UploadJobTableModel.h"
@@ -836,6 +837,130 @@ private Q_SLOTS:
         fixture.station.setOptions(options);
         QCOMPARE(fixture.station.serialNumbersLeftText(), QString());
         QCOMPARE(fixture.station.serialNumbersLeft(), std::nullopt);
+    }
+
+    // Station > Serial Numbers: a scheme is taken for the uploads to come, and the numbers left follow
+    // it, unless it cannot be used (naming its address), a production job sets the numbers, or station
+    // mode numbers its boards from the pool it has.
+    void aSchemeIsTakenUnlessItCannotBeOrIsNotTheOperators_data()
+    {
+        QTest::addColumn<QString>("under"); // "job", "station mode", or nothing
+        QTest::addColumn<quint32>("address");
+        QTest::addColumn<bool>("off");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("leftText");
+        QTest::newRow("taken") << QString() << quint32(0x3D000) << false << QString()
+                               << "Serial numbers left: 100 of 100 to 199";
+        QTest::newRow("off again") << QString() << quint32(0x3D000) << true << QString() << QString();
+        QTest::newRow("refused by the scheme, naming its address")
+            << QString() << quint32(0x3E000) << false
+            << "The serial number's address 0x3E000 reaches into the bootloader (from 0x3E000)."
+            << "Serial numbers left: 5 of 1 to 5";
+        QTest::newRow("refused under a job") << "job" << quint32(0x3D000) << false
+                                             << "The production job \"Controller v2 line\" sets the serial "
+                                                "numbers: close the job to change it."
+                                             << "Serial numbers left: 5 of 1 to 5";
+        QTest::newRow("refused while station mode is on")
+            << "station mode" << quint32(0x3D000) << false
+            << "Station mode is on: switch it off to change the serial numbers."
+            << "Serial numbers left: 5 of 1 to 5";
+    }
+    void aSchemeIsTakenUnlessItCannotBeOrIsNotTheOperators()
+    {
+        QFETCH(QString, under);
+        QFETCH(quint32, address);
+        QFETCH(bool, off);
+        QFETCH(QString, refusal);
+        QFETCH(QString, leftText);
+        const StandInDesk desk;
+        StationFixture fixture;
+        StationOptions options = fixture.station.options();
+        SerialNumberScheme before;
+        before.address = 0x3D000;
+        before.first = 1;
+        before.last = 5;
+        options.serialNumbers = before;
+        if (under == u"job")
+            options.job =
+                JobIdentity{QStringLiteral("Controller v2 line"), QString(64, u'a'), {}, QString(64, u'b')};
+        fixture.station.setOptions(options);
+        if (under == u"station mode") {
+            launchWith(fixture, desk, {});
+            fixture.station.setStationMode(true);
+            QVERIFY(fixture.station.stationMode());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.station.serialNumbersLeft(), std::optional<qint64>(5), waitMs);
+        QSignalSpy reported(&fixture.station, &Station::optionsChanged);
+
+        SerialNumberScheme chosen;
+        chosen.address = address;
+        chosen.first = 100;
+        chosen.last = 199;
+        const std::optional<SerialNumberScheme> scheme = off ? std::nullopt : std::optional(chosen);
+        QCOMPARE(fixture.station.setSerialNumbers(scheme), refusal);
+        QCOMPARE(fixture.station.serialNumbers(), refusal.isEmpty() ? scheme : std::optional(before));
+        QCOMPARE(reported.count(), refusal.isEmpty() ? 1 : 0);
+        if (refusal.isEmpty())
+            QCOMPARE(reported.last().first().value<StationOptions>().serialNumbers, scheme);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.station.serialNumbersLeftText(), leftText, waitMs);
+        // The same scheme again changes nothing and is never refused.
+        QCOMPARE(fixture.station.setSerialNumbers(fixture.station.serialNumbers()), QString());
+        QCOMPARE(reported.count(), refusal.isEmpty() ? 1 : 0);
+    }
+
+    // An upload under way when the scheme changes keeps the number it took and settles it in the pool it
+    // took it from; the next board takes the new pool's first number, and the line of what is left follows
+    // the new pool throughout.
+    void anUploadUnderWaySettlesInItsOwnPool()
+    {
+        const StandInDesk desk;
+        desk.setUpload("echo 'avrdude: Writing | ###' >&2\n"
+                       "while [ ! -f \"$HOME/go\" ]; do sleep 0.05; done\n"
+                       "echo 'avrdude done.  Thank you.' >&2");
+        StationFixture fixture;
+        SerialNumberScheme first;
+        first.address = 0x3D000;
+        first.first = 1;
+        first.last = 5;
+        StationOptions options = fixture.station.options();
+        options.serialNumbers = first;
+        fixture.station.setOptions(options);
+        launchWith(fixture, desk, {acm0});
+        fixture.station.setImage(imageIn(desk));
+        fixture.station.uploadToTickedBoards();
+        QVERIFY(fixture.station.singleUpload());
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.station.singleUpload()->flashedSerial(), QStringLiteral("1"),
+                                  waitMs);
+
+        SerialNumberScheme second = first;
+        second.first = 1000;
+        second.last = 1009;
+        QCOMPARE(fixture.station.setSerialNumbers(second), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.station.serialNumbersLeftText(),
+                                  QStringLiteral("Serial numbers left: 10 of 1000 to 1009"), waitMs);
+        QVERIFY(fixture.station.isUploading());
+        replaceFile(desk.home().path() + QStringLiteral("/go"), "");
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
+        QCOMPARE(fixture.station.singleUpload()->outcome(), UploadOutcome::Done);
+        QCOMPARE(fixture.station.singleUpload()->flashedSerial(), QStringLiteral("1"));
+        const auto settledIn = [&fixture](const SerialNumberScheme& scheme) {
+            const SerialPool::Counts counts = SerialPool(scheme, fixture.recordFolder()).counts();
+            return QList<qint64>{counts.left, counts.reserved, counts.used};
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(settledIn(first), (QList<qint64>{4, 0, 1}), waitMs);
+        QCOMPARE(settledIn(second), (QList<qint64>{10, 0, 0}));
+        QCOMPARE(fixture.station.serialNumbersLeftText(),
+                 QStringLiteral("Serial numbers left: 10 of 1000 to 1009"));
+        QCOMPARE(fixture.recordLines().last().value("flashedSerial").toString(), QStringLiteral("1"));
+
+        // The next board is numbered from the pool set now.
+        QFile::remove(desk.home().path() + QStringLiteral("/go"));
+        replaceFile(desk.home().path() + QStringLiteral("/go"), "");
+        fixture.station.uploadToTickedBoards();
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.station.singleUpload()->hasEnded(), waitMs);
+        QCOMPARE(fixture.station.singleUpload()->flashedSerial(), QStringLiteral("1000"));
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.station.serialNumbersLeftText(),
+                                  QStringLiteral("Serial numbers left: 9 of 1000 to 1009"), waitMs);
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,6 +60,65 @@ private Q_SLOTS:
         QCOMPARE(reopened.slotName(QStringLiteral("usb1/1-2:1.0 %")), QStringLiteral("Prüfstand"));
         QCOMPARE(reopened.recentJobs(), (QStringList{QStringLiteral("/srv/jobs/line, 2.vfjob"),
                                                      QStringLiteral("/srv/jobs/a.vfjob")}));
+    }
+
+    // Station > Serial Numbers: the scheme comes back at the next launch as the job section the key has
+    // always held; switched off, boards get no numbers, and the scheme last set is kept for the dialog.
+    void theSerialNumbersComeBackAndTheirFieldsOutliveBeingOff_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addRow("text with a prefix, a placeholder and 15 digits")
+            << R"({"address":"0x3D000","format":"ascii","width":15,"prefix":"VT-","first":1,)"
+               R"("last":999999999999999,"placeholder":"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"})";
+        QTest::addRow("a 32-bit number from a file")
+            << R"({"address":"0x100","format":"uint32le","file":"line 2/serials.txt"})";
+    }
+    void theSerialNumbersComeBackAndTheirFieldsOutliveBeingOff()
+    {
+        QFETCH(QString, section);
+        const std::variant<SerialNumberScheme, QString> read =
+            SerialNumberScheme::fromJobSection(QJsonDocument::fromJson(section.toUtf8()).object());
+        QVERIFY(std::holds_alternative<SerialNumberScheme>(read));
+        const SerialNumberScheme scheme = std::get<SerialNumberScheme>(read);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("settings.ini"));
+        {
+            StationSettings settings(file);
+            QCOMPARE(settings.serialNumbers(), std::nullopt);
+            QCOMPARE(settings.serialNumberFields(), std::nullopt);
+            settings.setSerialNumbers(scheme);
+            QVERIFY(settings.sync());
+        }
+        {
+            const QSettings raw(file, QSettings::IniFormat);
+            QCOMPARE(QJsonDocument::fromJson(raw.value("station/serialNumbers").toString().toUtf8()).object(),
+                     QJsonDocument::fromJson(section.toUtf8()).object());
+            StationSettings reopened(file);
+            QCOMPARE(reopened.serialNumbers(), std::optional(scheme));
+            QCOMPARE(reopened.serialNumberFields(), std::optional(scheme));
+            reopened.setSerialNumbers(std::nullopt);
+            QVERIFY(reopened.sync());
+        }
+        const StationSettings off(file);
+        QCOMPARE(off.serialNumbers(), std::nullopt);
+        QCOMPARE(off.serialNumberFields(), std::optional(scheme));
+    }
+
+    // A scheme set by hand, as before the window could set one, is what the dialog starts from.
+    void aSchemeSetByHandIsAlsoTheFields()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("settings.ini"));
+        QSettings(file, QSettings::IniFormat)
+            .setValue("station/serialNumbers",
+                      R"({"address": 249856, "format": "uint32le", "first": 1000, "last": 1999})");
+        const StationSettings settings(file);
+        SerialNumberScheme scheme;
+        scheme.address = 0x3D000;
+        scheme.first = 1000;
+        scheme.last = 1999;
+        QCOMPARE(settings.serialNumbers(), std::optional(scheme));
+        QCOMPARE(settings.serialNumberFields(), std::optional(scheme));
     }
 
     void fewerTickedBoardsLeaveNoneBehind()
@@ -130,6 +191,9 @@ private Q_SLOTS:
             << QByteArray("[bootCheck]\non=true\npattern=FW-OK\nseconds=0\n") << "bootCheck/seconds";
         QTest::newRow("a boot check baud rate that is no number")
             << QByteArray("[bootCheck]\non=true\npattern=FW-OK\nbaud=fast\n") << "bootCheck/baud";
+        QTest::newRow("kept serial number fields that are no scheme")
+            << QByteArray("[station]\nserialNumberFields=\"{\\\"address\\\": 1}\"\n")
+            << "station/serialNumberFields: serialNumbers.format must be \"uint32le\" or \"ascii\"";
     }
 
     void hostileValuesAreReplacedByDefaultsAndSaidOnce()
