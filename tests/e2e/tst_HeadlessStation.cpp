@@ -23,6 +23,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <source_location>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,30 +184,45 @@ class HeadlessStationTest : public QObject
 
         void read() { readEvents(process, pending, events); }
         // Waits until `count` events of `kind` (with `key` set to `value`, when given) have come; the test
-        // fails naming what it waited for and the events that came.
-        void waitFor(const QString& kind, const QString& key, const QString& value, int count)
+        // fails naming what it waited for, the line of the test that waited, and the events that came. (A
+        // plain bounded wait: QTRY's extra diagnostic wait after a miss would outlast the test function's
+        // own time limit, and the message would never be shown.)
+        void waitFor(const QString& kind, const QString& key, const QString& value, int count,
+                     std::source_location waiter = std::source_location::current())
         {
-            QTRY_VERIFY2_WITH_TIMEOUT(
-                (read(), hasEvent(events, kind, key, value, count)),
-                qPrintable(QStringLiteral("waited for %1 \"%2\" event(s)%3; came: %4")
-                               .arg(count)
-                               .arg(kind,
-                                    key.isEmpty() ? QString() : QStringLiteral(" with %1 %2").arg(key, value),
-                                    eventsCome())),
+            const bool came = QTest::qWaitFor(
+                [&] {
+                    read();
+                    return hasEvent(events, kind, key, value, count);
+                },
                 uploadsMs);
+            QVERIFY2(came, qPrintable(QStringLiteral("waited at line %1 for %2 \"%3\" event(s)%4; came:\n%5")
+                                          .arg(waiter.line())
+                                          .arg(count)
+                                          .arg(kind,
+                                               key.isEmpty() ? QString()
+                                                             : QStringLiteral(" with %1 %2").arg(key, value),
+                                               eventsCome())));
         }
-        void waitFor(const QString& kind, int count = 1) { waitFor(kind, {}, {}, count); }
-        void waitForPhase(const QString& phase, int count = 1)
+        void waitFor(const QString& kind, int count = 1,
+                     std::source_location waiter = std::source_location::current())
         {
-            waitFor(QStringLiteral("phase"), QStringLiteral("phase"), phase, count);
+            waitFor(kind, {}, {}, count, waiter);
         }
-        void waitForResult(const QString& result, int count = 1)
+        void waitForPhase(const QString& phase, int count = 1,
+                          std::source_location waiter = std::source_location::current())
         {
-            waitFor(QStringLiteral("ended"), QStringLiteral("result"), result, count);
+            waitFor(QStringLiteral("phase"), QStringLiteral("phase"), phase, count, waiter);
         }
-        void waitForProblem(const QString& reason)
+        void waitForResult(const QString& result, int count = 1,
+                           std::source_location waiter = std::source_location::current())
         {
-            waitFor(QStringLiteral("problem"), QStringLiteral("reason"), reason, 1);
+            waitFor(QStringLiteral("ended"), QStringLiteral("result"), result, count, waiter);
+        }
+        void waitForProblem(const QString& reason,
+                            std::source_location waiter = std::source_location::current())
+        {
+            waitFor(QStringLiteral("problem"), QStringLiteral("reason"), reason, 1, waiter);
         }
 
         QString eventsCome() const
@@ -225,10 +241,11 @@ class HeadlessStationTest : public QObject
         std::unique_ptr<QProcess> process;
         EventStream stream{*process};
     };
-    static WatchedStation startWatchedStation(const BenchHome& home, const QStringList& arguments)
+    static WatchedStation startWatchedStation(const BenchHome& home, const QStringList& arguments,
+                                              std::source_location starter = std::source_location::current())
     {
         WatchedStation station{startStation(home, arguments + QStringList{QStringLiteral("--json")})};
-        station.stream.waitFor(QStringLiteral("ready"));
+        station.stream.waitFor(QStringLiteral("ready"), 1, starter);
         return station;
     }
 
