@@ -53,7 +53,7 @@ class EndToEndTest : public QObject
     }
 
     // The window opened on `folder`, its image chosen through Browse and the board through Detect Boards;
-    // null, the test failed saying which step did not work, otherwise.
+    // null once a step has failed the test, its message saying which.
     static std::unique_ptr<WindowDriver> openWindowAndDetect(const BenchHome& home, const QString& folder)
     {
         auto window = openBenchWindow(home, folder);
