@@ -1,5 +1,5 @@
 #include "BenchHome.h"
-#include "SerialMonitor.h"
+#include "BoardGreeting.h"
 #include "StationFixture.h"
 
 #include <QDir>
@@ -32,9 +32,14 @@ class BootCheckBenchTest : public QObject
         return count;
     }
 
-    static void startWith(StationFixture& fixture, const std::optional<BootCheckSettings>& check,
-                          int retries = 0)
+    // The bench as every case starts it: the AVR core installed and boards 1 to `boards` plugged in; then
+    // the station's watch started with `check` and `retries`, and the bench's alpha image chosen.
+    static void startBench(BenchHome& home, StationFixture& fixture, int boards,
+                           const BootCheckSettings& check, int retries = 0)
     {
+        QVERIFY2(home.installCore(), "the AVR core could not be installed through the stand-in");
+        QVERIFY2(home.plugInBoards(boards),
+                 qPrintable(QStringLiteral("%1 board(s) could not be plugged in").arg(boards)));
         StationOptions options = fixture.station.options();
         options.bootCheck = check;
         options.retries = retries;
@@ -57,17 +62,26 @@ class BootCheckBenchTest : public QObject
         QCOMPARE(openHandlesOf(home.boardPort(1)), 1);
     }
 
+    // The bench with board 1 alone, its upload started and waited for until the board is being checked.
+    static void startBenchAndAwaitCheck(BenchHome& home, StationFixture& fixture,
+                                        const BootCheckSettings& check, int retries = 0)
+    {
+        startBench(home, fixture, 1, check, retries);
+        if (!QTest::currentTestFailed())
+            uploadAndAwaitCheck(home, fixture);
+    }
+
 private Q_SLOTS:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
     void theFirmwaresLinePassesIt()
     {
         BenchHome home;
-        QVERIFY(home.installCore());
-        QVERIFY(home.plugInBoard(1));
         StationFixture fixture;
-        startWith(fixture, BootCheckSettings{QStringLiteral("^bench firmware alpha$"), 10});
-        uploadAndAwaitCheck(home, fixture);
+        startBenchAndAwaitCheck(home, fixture,
+                                BootCheckSettings{QStringLiteral("^bench firmware alpha$"), 10});
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
 
         const UploadJob& job = *fixture.station.singleUpload();
@@ -99,12 +113,11 @@ private Q_SLOTS:
     void aLineNeverPrintedFailsItWithoutFlashingAgain()
     {
         BenchHome home;
-        QVERIFY(home.installCore());
-        QVERIFY(home.plugInBoard(1));
         StationFixture fixture;
         // Retries are for link failures: a board that runs the wrong way is not flashed again.
-        startWith(fixture, BootCheckSettings{QStringLiteral("FW-OK"), 4}, 2);
-        uploadAndAwaitCheck(home, fixture);
+        startBenchAndAwaitCheck(home, fixture, BootCheckSettings{QStringLiteral("FW-OK"), 4}, 2);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
 
         const UploadJob& job = *fixture.station.singleUpload();
@@ -132,11 +145,10 @@ private Q_SLOTS:
     void aBoardPulledDuringTheCheckFailsIt()
     {
         BenchHome home;
-        QVERIFY(home.installCore());
-        QVERIFY(home.plugInBoard(1));
         StationFixture fixture;
-        startWith(fixture, BootCheckSettings{QStringLiteral("FW-OK"), 60});
-        uploadAndAwaitCheck(home, fixture);
+        startBenchAndAwaitCheck(home, fixture, BootCheckSettings{QStringLiteral("FW-OK"), 60});
+        if (QTest::currentTestFailed())
+            return;
         const QString port = home.boardPort(1);
         home.unplugBoard(1);
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
@@ -150,19 +162,16 @@ private Q_SLOTS:
         QCOMPARE(openHandlesOf(port), 0);
         // Plugged in again, its port is free for the next upload: nothing of the check holds it.
         QVERIFY(home.plugInBoard(1));
-        const QByteArray said = SerialMonitor::readUntil(
-            home.boardPort(1), BenchHome::firmwareGreeting(QStringLiteral("alpha")), 15000);
-        QVERIFY2(said.contains(BenchHome::firmwareGreeting(QStringLiteral("alpha"))), said.constData());
+        expectBoardRunning(home, 1, QStringLiteral("alpha"));
     }
 
     void cancelDuringTheCheckEndsItCancelled()
     {
         BenchHome home;
-        QVERIFY(home.installCore());
-        QVERIFY(home.plugInBoard(1));
         StationFixture fixture;
-        startWith(fixture, BootCheckSettings{QStringLiteral("FW-OK"), 60});
-        uploadAndAwaitCheck(home, fixture);
+        startBenchAndAwaitCheck(home, fixture, BootCheckSettings{QStringLiteral("FW-OK"), 60});
+        if (QTest::currentTestFailed())
+            return;
         fixture.station.cancelUploads();
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), 5000);
 
@@ -181,10 +190,10 @@ private Q_SLOTS:
     void fourBoardsAreEachCheckedOnTheirOwnPort()
     {
         BenchHome home;
-        QVERIFY(home.installCore());
-        QVERIFY(home.plugInBoards(4));
         StationFixture fixture;
-        startWith(fixture, BootCheckSettings{QStringLiteral("^bench firmware alpha$"), 15});
+        startBench(home, fixture, 4, BootCheckSettings{QStringLiteral("^bench firmware alpha$"), 15});
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(fixture.boardPorts().size(), 4, waitMs);
         fixture.tick(fixture.boardPorts());
         fixture.station.uploadToTickedBoards();

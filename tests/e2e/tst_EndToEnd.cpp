@@ -1,8 +1,8 @@
 #include "BenchHome.h"
 #include "BenchWindow.h"
+#include "BoardGreeting.h"
 #include "EnvironmentGuards.h"
 #include "ProcessProbe.h"
-#include "SerialMonitor.h"
 #include "WindowDriver.h"
 #include "station/Station.h"
 #include "ui/WindowState.h"
@@ -30,6 +30,52 @@ class EndToEndTest : public QObject
                                       const QString& fileName = QString())
     {
         return benchFirmwareFolder(home, QStringLiteral("Firmware images"), marker, fileName);
+    }
+
+    enum class Core
+    {
+        Installed,
+        Missing
+    };
+
+    // What every case starts from: board 1 plugged in, the AVR core installed (unless the case is a first
+    // run, with neither the package index nor the core there), and a firmware folder holding the one
+    // image of `marker`; returns the folder.
+    static QString prepareBench(BenchHome& home, const QString& marker, Core core = Core::Installed,
+                                const QString& fileName = QString())
+    {
+        [&] {
+            QVERIFY2(home.plugInBoard(), "board 1 could not be plugged in");
+            if (core == Core::Installed)
+                QVERIFY2(home.installCore(), "the AVR core could not be installed through the stand-in");
+        }();
+        return makeFirmwareFolder(home, marker, fileName);
+    }
+
+    // The window opened on `folder`, its image chosen through Browse and the board through Detect Boards;
+    // null once a step has failed the test, its message saying which.
+    static std::unique_ptr<WindowDriver> openWindowAndDetect(const BenchHome& home, const QString& folder)
+    {
+        auto window = openBenchWindow(home, folder);
+        [&] { QVERIFY2(window, "the window's ready screen did not come"); }();
+        if (QTest::currentTestFailed())
+            return nullptr;
+        chooseFolderAndDetect(*window, home, folder);
+        return QTest::currentTestFailed() ? nullptr : std::move(window);
+    }
+
+    // prepareBench() and openWindowAndDetect(): the window ready to upload the image of `marker` to board 1.
+    static std::unique_ptr<WindowDriver> openOnBenchAndDetect(BenchHome& home, const QString& marker,
+                                                              Core core = Core::Installed)
+    {
+        const QString folder = prepareBench(home, marker, core);
+        return QTest::currentTestFailed() ? nullptr : openWindowAndDetect(home, folder);
+    }
+
+    // The words beside the upload's progress bar.
+    static const QLabel* progressWords(WindowDriver& window)
+    {
+        return window.window().findChild<QLabel*>(QStringLiteral("uploadProgressPhase"));
     }
 
     // The console as the window shows it, read the way a screen reader reads it.
@@ -83,27 +129,15 @@ class EndToEndTest : public QObject
         return streamedWhileRunning;
     }
 
-    static void expectImageRunning(const BenchHome& home, const QString& marker)
-    {
-        const QByteArray greeting = BenchHome::firmwareGreeting(marker);
-        const QByteArray said = SerialMonitor::readUntil(home.boardPort(), greeting, 10000);
-        QVERIFY2(said.contains(greeting), said.constData());
-    }
-
 private Q_SLOTS:
     void uploadThroughTheWindowRunsOnTheBoard()
     {
         BenchHome home;
-        QVERIFY(home.plugInBoard());
-        QVERIFY(home.installCore());
-        const QString folder = makeFirmwareFolder(home, QStringLiteral("bravo"));
-        const auto window = openBenchWindow(home, folder);
-        QVERIFY(window);
-        WindowState& state = window->state();
-
-        chooseFolderAndDetect(*window, home, folder);
+        const auto window = openOnBenchAndDetect(home, QStringLiteral("bravo"));
         if (QTest::currentTestFailed())
             return;
+        WindowState& state = window->state();
+
         const bool streamed = uploadAndWait(*window);
         if (QTest::currentTestFailed())
             return;
@@ -120,21 +154,16 @@ private Q_SLOTS:
         QVERIFY(!state.showCoreInstallAlert());
         QTRY_VERIFY(window->button(QStringLiteral("3. Upload Firmware"))->isEnabled());
 
-        expectImageRunning(home, QStringLiteral("bravo"));
+        expectBoardRunning(home, 1, QStringLiteral("bravo"));
     }
 
     void theProgressBarFollowsEachPhaseOfTheUpload()
     {
         BenchHome home;
-        QVERIFY(home.plugInBoard());
-        QVERIFY(home.installCore());
-        const QString folder = makeFirmwareFolder(home, QStringLiteral("heavy"));
-        const auto window = openBenchWindow(home, folder);
-        QVERIFY(window);
-        WindowState& state = window->state();
-        chooseFolderAndDetect(*window, home, folder);
+        const auto window = openOnBenchAndDetect(home, QStringLiteral("heavy"));
         if (QTest::currentTestFailed())
             return;
+        WindowState& state = window->state();
 
         // What the bar under the upload button says at each change of the upload's progress (the window
         // was told before this watch), and the phases in the order they were first shown.
@@ -147,9 +176,7 @@ private Q_SLOTS:
                 const QString phase = progress.text().section(u' ', 0, 0);
                 if (phasesShown.isEmpty() || phasesShown.constLast() != phase)
                     phasesShown << phase;
-                const auto* words =
-                    window->window().findChild<QLabel*>(QStringLiteral("uploadProgressPhase"));
-                if (words)
+                if (const QLabel* words = progressWords(*window))
                     wordsShown << words->text();
                 if (screenshot.isEmpty() && progress.phase == UploadProgress::Phase::Writing &&
                     progress.percent >= 40)
@@ -183,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(bar && bar->isVisible());
         QCOMPARE(bar->value(), bar->maximum());
         QCOMPARE(state.uploadStatus(), (WindowState::UploadStatus{false, UploadOutcome::Done, {}}));
-        expectImageRunning(home, QStringLiteral("heavy"));
+        expectBoardRunning(home, 1, QStringLiteral("heavy"));
     }
 
     // With the boot check on, the bar says Checking after the flash, the board's own lines show in the
@@ -191,9 +218,9 @@ private Q_SLOTS:
     void theBootCheckShowsInTheWindow()
     {
         BenchHome home;
-        QVERIFY(home.plugInBoard());
-        QVERIFY(home.installCore());
-        const QString folder = makeFirmwareFolder(home, QStringLiteral("bravo"));
+        const QString folder = prepareBench(home, QStringLiteral("bravo"));
+        if (QTest::currentTestFailed())
+            return;
         const auto window = openBenchWindow(home, folder);
         QVERIFY(window);
         WindowState& state = window->state();
@@ -207,8 +234,7 @@ private Q_SLOTS:
         QStringList wordsShown;
         const QMetaObject::Connection watch =
             QObject::connect(&state, &WindowState::uploadProgressChanged, &state, [&] {
-                if (const auto* words =
-                        window->window().findChild<QLabel*>(QStringLiteral("uploadProgressPhase")))
+                if (const QLabel* words = progressWords(*window))
                     wordsShown << words->text();
             });
         uploadAndWait(*window);
@@ -229,7 +255,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(state.uploadStatus(), (WindowState::UploadStatus{false, UploadOutcome::Failed}));
-        const auto* words = window->window().findChild<QLabel*>(QStringLiteral("uploadProgressPhase"));
+        const QLabel* words = progressWords(*window);
         QVERIFY(words);
         QCOMPARE(words->text(), QStringLiteral("Boot check failed"));
         QTRY_VERIFY(state.showError());
@@ -245,13 +271,12 @@ private Q_SLOTS:
     {
         // arduino-cli looks for <name>.hex in lower case whatever it is given.
         BenchHome home;
-        QVERIFY(home.plugInBoard());
-        QVERIFY(home.installCore());
-        const QString folder = makeFirmwareFolder(home, QStringLiteral("bravo"), QStringLiteral("FW.HEX"));
+        const QString folder =
+            prepareBench(home, QStringLiteral("bravo"), Core::Installed, QStringLiteral("FW.HEX"));
+        if (QTest::currentTestFailed())
+            return;
         const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        const auto window = openBenchWindow(home, folder);
-        QVERIFY(window);
-        chooseFolderAndDetect(*window, home, folder);
+        const auto window = openWindowAndDetect(home, folder);
         if (QTest::currentTestFailed())
             return;
         uploadAndWait(*window);
@@ -260,22 +285,19 @@ private Q_SLOTS:
         const QString console = window->state().consoleOutput();
         QVERIFY2(console.contains(QStringLiteral("=== Upload Complete ===")), qPrintable(console));
         QVERIFY(console.contains(QStringLiteral("Firmware: FW.HEX")));
-        expectImageRunning(home, QStringLiteral("bravo"));
+        expectBoardRunning(home, 1, QStringLiteral("bravo"));
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     }
 
     void missingCoreIsInstalledFromTheAlertAndTheUploadThenSucceeds()
     {
-        BenchHome home; // a first run: neither the package index nor the core is there
-        QVERIFY(home.plugInBoard());
-        const QString folder = makeFirmwareFolder(home, QStringLiteral("alpha"));
-        const auto window = openBenchWindow(home, folder);
-        QVERIFY(window);
-        WindowState& state = window->state();
-
-        chooseFolderAndDetect(*window, home, folder);
+        BenchHome home;
+        // A first run: neither the package index nor the core is there.
+        const auto window = openOnBenchAndDetect(home, QStringLiteral("alpha"), Core::Missing);
         if (QTest::currentTestFailed())
             return;
+        WindowState& state = window->state();
+
         uploadAndWait(*window);
         if (QTest::currentTestFailed())
             return;
@@ -298,21 +320,16 @@ private Q_SLOTS:
             return;
         QVERIFY2(shownConsole(*window).contains(QStringLiteral("=== Upload Complete ===")),
                  qPrintable(shownConsole(*window)));
-        expectImageRunning(home, QStringLiteral("alpha"));
+        expectBoardRunning(home, 1, QStringLiteral("alpha"));
     }
 
     void cancellingAnUploadMidWriteLeavesTheBoardReadyForTheNext()
     {
         BenchHome home;
-        QVERIFY(home.plugInBoard());
-        QVERIFY(home.installCore());
-        const QString folder = makeFirmwareFolder(home, QStringLiteral("alpha"));
-        const auto window = openBenchWindow(home, folder);
-        QVERIFY(window);
-        WindowState& state = window->state();
-        chooseFolderAndDetect(*window, home, folder);
+        const auto window = openOnBenchAndDetect(home, QStringLiteral("alpha"));
         if (QTest::currentTestFailed())
             return;
+        WindowState& state = window->state();
 
         click(window->button(QStringLiteral("3. Upload Firmware")));
         QTRY_VERIFY_WITH_TIMEOUT(state.consoleOutput().contains(QStringLiteral("Writing |")),
@@ -332,7 +349,7 @@ private Q_SLOTS:
             return;
         QVERIFY2(state.consoleOutput().contains(QStringLiteral("=== Upload Complete ===")),
                  qPrintable(state.consoleOutput()));
-        expectImageRunning(home, QStringLiteral("alpha"));
+        expectBoardRunning(home, 1, QStringLiteral("alpha"));
     }
 
     void boardUnpluggedBeforeTheUploadIsReportedPlainly()
@@ -340,16 +357,11 @@ private Q_SLOTS:
         BenchHome home;
         // The window's watch looks for boards once only, so the pulled board is still listed.
         const ScopedEnvironmentVariable lookOnce("BENCH_WATCH_INTERVAL", "1000");
-        QVERIFY(home.plugInBoard());
-        QVERIFY(home.installCore());
-        const QString folder = makeFirmwareFolder(home, QStringLiteral("alpha"));
-        const auto window = openBenchWindow(home, folder);
-        QVERIFY(window);
-        WindowState& state = window->state();
-
-        chooseFolderAndDetect(*window, home, folder);
+        const auto window = openOnBenchAndDetect(home, QStringLiteral("alpha"));
         if (QTest::currentTestFailed())
             return;
+        WindowState& state = window->state();
+
         const QString port = home.boardPort();
         home.unplugBoard();
         uploadAndWait(*window);

@@ -1,7 +1,8 @@
 #include "BenchHome.h"
+#include "BoardGreeting.h"
 #include "FileBytes.h"
 #include "ProcessProbe.h"
-#include "SerialMonitor.h"
+#include "RecordedUploads.h"
 #include "StandInJob.h"
 #include "TestDatabase.h"
 #include "boards/FirmwareUpload.h"
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <source_location>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,19 +36,25 @@ class HeadlessStationTest : public QObject
     static constexpr int waitMs = 30000;
     static constexpr int uploadsMs = 240000;
 
+    // The test's environment with the bench home as HOME and no display: no window may be needed.
+    static QProcessEnvironment withoutDisplay(const BenchHome& home)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        return environment;
+    }
+
     // The program started with `arguments` in the bench home, its record in the scratch folder.
     static std::unique_ptr<QProcess> startStation(const BenchHome& home, QStringList arguments)
     {
         auto process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
+        QProcessEnvironment environment = withoutDisplay(home);
         // A temporary folder of its own: another program starting meanwhile sweeps the leftovers of ended
         // programs from its own, and must not take the ones a test looks for.
         environment.insert(QStringLiteral("TMPDIR"), tempFolder(home));
-        // No window may be needed: no display is given.
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         process->setProcessEnvironment(environment);
         arguments.prepend(QStringLiteral("--station"));
         // A record of its own when the case gives one (stations side by side, each with its record).
@@ -61,18 +69,7 @@ class HeadlessStationTest : public QObject
         return home.scratchPath() + QStringLiteral("/records");
     }
 
-    static QList<UploadRecord> records(const BenchHome& home)
-    {
-        QFile file(recordFolder(home) + QStringLiteral("/uploads.jsonl"));
-        QList<UploadRecord> found;
-        if (file.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& line : file.readAll().split('\n')) {
-                if (const std::optional<UploadRecord> record = UploadRecord::fromJsonLine(line))
-                    found.append(*record);
-            }
-        }
-        return found;
-    }
+    static QList<UploadRecord> records(const BenchHome& home) { return recordedUploads(recordFolder(home)); }
 
     // A job for the bench's alpha firmware whose boards get uint32le numbers at 0x3D000 (where the
     // firmware reads its number from and prints it) and pass only by printing theirs.
@@ -110,12 +107,48 @@ class HeadlessStationTest : public QObject
         return false;
     }
 
-    static void expectGreeting(const BenchHome& home, int number, const QString& marker)
+    // Sends `signalNumber` to the station and waits (bounded) for it to end; killed, and false, when it
+    // does not.
+    static bool endBySignal(QProcess& station, int signalNumber)
     {
-        const QByteArray greeting = BenchHome::firmwareGreeting(marker);
-        const QByteArray said = SerialMonitor::readUntil(home.boardPort(number), greeting, 15000);
-        QVERIFY2(said.contains(greeting),
-                 qPrintable(QStringLiteral("board %1 said: %2").arg(number).arg(QString::fromLatin1(said))));
+        ::kill(pid_t(station.processId()), signalNumber);
+        return finish(station, waitMs);
+    }
+
+    // A station run to its end, and what it said there.
+    struct StationRun
+    {
+        // False when it had not ended within its time and was killed.
+        bool finished = false;
+        QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+        int exitCode = -1;
+        QString output;
+        QString errors;
+
+        bool succeeded() const { return exitStatus == QProcess::NormalExit && exitCode == 0; }
+        // Both channels, for a failure message.
+        QString said() const { return output + errors; }
+    };
+
+    // Starts the program with `arguments` as startStation() does and waits for it to end, bounded by
+    // `timeoutMs`.
+    static StationRun runStation(const BenchHome& home, const QStringList& arguments,
+                                 int timeoutMs = uploadsMs)
+    {
+        const auto station = startStation(home, arguments);
+        StationRun run;
+        run.finished = finish(*station, timeoutMs);
+        run.exitStatus = station->exitStatus();
+        run.exitCode = station->exitCode();
+        run.output = QString::fromLocal8Bit(station->readAllStandardOutput());
+        run.errors = QString::fromLocal8Bit(station->readAllStandardError());
+        return run;
+    }
+
+    // The arguments that flash the bench firmware of `marker`, then `more`.
+    static QStringList flashing(const QString& marker, const QStringList& more)
+    {
+        return QStringList{QStringLiteral("--image"), BenchHome::firmwarePath(marker)} + more;
     }
 
     // Reads the JSON lines printed so far into `events`; every line must be one JSON object.
@@ -150,12 +183,71 @@ class HeadlessStationTest : public QObject
         QList<QJsonObject> events{};
 
         void read() { readEvents(process, pending, events); }
-        // Waits until `count` events of `kind` (with `key` set to `value`, when given) have come.
-        void waitFor(const QString& kind, const QString& key, const QString& value, int count)
+        // Waits until `count` events of `kind` (with `key` set to `value`, when given) have come; the test
+        // fails naming what it waited for, the line of the test that waited, and the events that came. (A
+        // plain bounded wait: QTRY's extra diagnostic wait after a miss would outlast the test function's
+        // own time limit, and the message would never be shown.)
+        void waitFor(const QString& kind, const QString& key, const QString& value, int count,
+                     std::source_location waiter = std::source_location::current())
         {
-            QTRY_VERIFY_WITH_TIMEOUT((read(), hasEvent(events, kind, key, value, count)), uploadsMs);
+            const bool came = QTest::qWaitFor(
+                [&] {
+                    read();
+                    return hasEvent(events, kind, key, value, count);
+                },
+                uploadsMs);
+            QVERIFY2(came, qPrintable(QStringLiteral("waited at line %1 for %2 \"%3\" event(s)%4; came:\n%5")
+                                          .arg(waiter.line())
+                                          .arg(count)
+                                          .arg(kind,
+                                               key.isEmpty() ? QString()
+                                                             : QStringLiteral(" with %1 %2").arg(key, value),
+                                               eventsCome())));
+        }
+        void waitFor(const QString& kind, int count = 1,
+                     std::source_location waiter = std::source_location::current())
+        {
+            waitFor(kind, {}, {}, count, waiter);
+        }
+        void waitForPhase(const QString& phase, int count = 1,
+                          std::source_location waiter = std::source_location::current())
+        {
+            waitFor(QStringLiteral("phase"), QStringLiteral("phase"), phase, count, waiter);
+        }
+        void waitForResult(const QString& result, int count = 1,
+                           std::source_location waiter = std::source_location::current())
+        {
+            waitFor(QStringLiteral("ended"), QStringLiteral("result"), result, count, waiter);
+        }
+        void waitForProblem(const QString& reason,
+                            std::source_location waiter = std::source_location::current())
+        {
+            waitFor(QStringLiteral("problem"), QStringLiteral("reason"), reason, 1, waiter);
+        }
+
+        QString eventsCome() const
+        {
+            QStringList lines;
+            for (const QJsonObject& event : events)
+                lines << QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact));
+            return lines.join(u'\n');
         }
     };
+
+    // A station started with `arguments` and --json, its events read as they come; the test fails when
+    // its ready event does not come.
+    struct WatchedStation
+    {
+        std::unique_ptr<QProcess> process;
+        EventStream stream{*process};
+    };
+    static WatchedStation startWatchedStation(const BenchHome& home, const QStringList& arguments,
+                                              std::source_location starter = std::source_location::current())
+    {
+        WatchedStation station{startStation(home, arguments + QStringList{QStringLiteral("--json")})};
+        station.stream.waitFor(QStringLiteral("ready"), 1, starter);
+        return station;
+    }
 
     static QString tempFolder(const BenchHome& home)
     {
@@ -199,19 +291,16 @@ private Q_SLOTS:
         QFETCH(int, signalNumber);
         BenchHome home;
         QVERIFY(home.installCore());
-        const auto station =
-            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("heavy")),
-                                QStringLiteral("--json")});
+        auto [station, stream] = startWatchedStation(home, flashing(QStringLiteral("heavy"), {}));
+        if (QTest::currentTestFailed())
+            return;
         const qint64 pid = station->processId();
-        EventStream stream{*station, {}, {}};
-        stream.waitFor(QStringLiteral("ready"), {}, {}, 1);
         QVERIFY(home.plugInBoard(1));
-        stream.waitFor(QStringLiteral("phase"), QStringLiteral("phase"), QStringLiteral("Writing"), 1);
+        stream.waitForPhase(QStringLiteral("Writing"));
         if (QTest::currentTestFailed())
             return;
         QVERIFY(!stagingFoldersOf(home, pid).isEmpty());
-        ::kill(pid_t(pid), signalNumber);
-        QVERIFY(finish(*station, waitMs));
+        QVERIFY(endBySignal(*station, signalNumber));
         stream.read();
         QCOMPARE(station->exitStatus(), QProcess::NormalExit);
         QCOMPARE(station->exitCode(), 128 + signalNumber);
@@ -231,11 +320,7 @@ private Q_SLOTS:
         BenchHome home;
         QVERIFY(home.installCore());
         QProcess shell;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        QProcessEnvironment environment = withoutDisplay(home);
         environment.insert(QStringLiteral("STATION"), QStringLiteral(VANTREL_APP_EXECUTABLE));
         environment.insert(QStringLiteral("IMAGE"), BenchHome::firmwarePath(QStringLiteral("heavy")));
         environment.insert(QStringLiteral("RECORD"), recordFolder(home));
@@ -265,35 +350,28 @@ private Q_SLOTS:
     {
         BenchHome home;
         QVERIFY(home.installCore());
-        const QStringList arguments{QStringLiteral("--image"),
-                                    BenchHome::firmwarePath(QStringLiteral("heavy")),
-                                    QStringLiteral("--json")};
-        auto station = startStation(home, arguments);
-        const qint64 pid = station->processId();
-        {
-            EventStream stream{*station, {}, {}};
-            stream.waitFor(QStringLiteral("ready"), {}, {}, 1);
-            QVERIFY(home.plugInBoard(1));
-            stream.waitFor(QStringLiteral("phase"), QStringLiteral("phase"), QStringLiteral("Writing"), 1);
-        }
+        const QStringList arguments = flashing(QStringLiteral("heavy"), {});
+        auto [killed, stream] = startWatchedStation(home, arguments);
         if (QTest::currentTestFailed())
             return;
-        const QStringList copies = stagingFoldersOf(home, pid);
+        QVERIFY(home.plugInBoard(1));
+        stream.waitForPhase(QStringLiteral("Writing"));
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList copies = stagingFoldersOf(home, killed->processId());
         QCOMPARE(copies.size(), 1);
-        ::kill(pid_t(pid), SIGKILL);
-        QVERIFY(finish(*station, waitMs));
+        QVERIFY(endBySignal(*killed, SIGKILL));
         QTRY_VERIFY2_WITH_TIMEOUT(leftBehind(home).isEmpty(), qPrintable(leftBehind(home).join(u'\n')),
                                   waitMs);
         QVERIFY(QFileInfo::exists(copies.first()));
 
         home.unplugBoard(1);
-        station = startStation(home, arguments);
-        EventStream stream{*station, {}, {}};
-        stream.waitFor(QStringLiteral("ready"), {}, {}, 1);
+        const auto next = startWatchedStation(home, arguments);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(copies.first()), waitMs);
-        ::kill(pid_t(station->processId()), SIGTERM);
-        QVERIFY(finish(*station, waitMs));
-        QCOMPARE(station->exitCode(), 143);
+        QVERIFY(endBySignal(*next.process, SIGTERM));
+        QCOMPARE(next.process->exitCode(), 143);
     }
 
     // An image deleted for good: station mode can flash nothing, and the station ends with 1 so that a
@@ -304,9 +382,7 @@ private Q_SLOTS:
         QVERIFY(home.installCore());
         const QString image = home.scratchPath() + QStringLiteral("/station.hex");
         replaceFile(image, fileBytes(BenchHome::firmwarePath(QStringLiteral("alpha"))));
-        const auto station = startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--json")});
-        EventStream stream{*station, {}, {}};
-        stream.waitFor(QStringLiteral("ready"), {}, {}, 1);
+        auto [station, stream] = startWatchedStation(home, {QStringLiteral("--image"), image});
         if (QTest::currentTestFailed())
             return;
         QVERIFY(QFile::remove(image));
@@ -330,30 +406,24 @@ private Q_SLOTS:
         const QString image = home.scratchPath() + QStringLiteral("/station.hex");
         const QByteArray bravo = fileBytes(BenchHome::firmwarePath(QStringLiteral("bravo")));
         replaceFile(image, fileBytes(BenchHome::firmwarePath(QStringLiteral("alpha"))));
-        const auto station = startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--json")});
-        const pid_t pid = pid_t(station->processId());
-        EventStream stream{*station, {}, {}};
-        stream.waitFor(QStringLiteral("ready"), {}, {}, 1);
+        auto [station, stream] = startWatchedStation(home, {QStringLiteral("--image"), image});
         if (QTest::currentTestFailed())
             return;
         QVERIFY(QFile::remove(image));
         QTest::qWait(1000);
         replaceFile(image, bravo);
-        stream.waitFor(QStringLiteral("problem"), QStringLiteral("reason"),
-                       image + QStringLiteral(" is on disk again; station mode is back on."), 1);
+        stream.waitForProblem(image + QStringLiteral(" is on disk again; station mode is back on."));
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(::kill(pid, SIGUSR1), 0);
-        const QString bravoSha =
-            QString::fromLatin1(QCryptographicHash::hash(bravo, QCryptographicHash::Sha256).toHex());
+        QCOMPARE(::kill(pid_t(station->processId()), SIGUSR1), 0);
+        const QString bravoSha = sha256OfFile(BenchHome::firmwarePath(QStringLiteral("bravo")));
         stream.waitFor(QStringLiteral("confirmed"), QStringLiteral("sha256"), bravoSha, 1);
         QVERIFY(home.plugInBoard(1));
-        stream.waitFor(QStringLiteral("ended"), QStringLiteral("result"), QStringLiteral("Done"), 1);
+        stream.waitForResult(QStringLiteral("Done"));
         if (QTest::currentTestFailed())
             return;
-        expectGreeting(home, 1, QStringLiteral("bravo"));
-        ::kill(pid, SIGTERM);
-        QVERIFY(finish(*station, waitMs));
+        expectBoardRunning(home, 1, QStringLiteral("bravo"));
+        QVERIFY(endBySignal(*station, SIGTERM));
         QCOMPARE(station->exitCode(), 143);
         const QList<UploadRecord> written = records(home);
         QCOMPARE(written.size(), 1);
@@ -379,11 +449,7 @@ private Q_SLOTS:
         }
         const auto removeIt = qScopeGuard([&path] { ::unlink(path.constData()); });
         QProcess shell;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        QProcessEnvironment environment = withoutDisplay(home);
         environment.insert(QStringLiteral("STATION"), QStringLiteral(VANTREL_APP_EXECUTABLE));
         environment.insert(QStringLiteral("SCRATCH"), home.scratchPath());
         environment.insert(QStringLiteral("RECORD"), recordFolder(home));
@@ -402,7 +468,7 @@ private Q_SLOTS:
         QCOMPARE(written.size(), 1);
         QCOMPARE(written.first().outcome, UploadOutcome::Done);
         QCOMPARE(LocalFileName::encode(written.first().imageFileName), name);
-        expectGreeting(home, 1, QStringLiteral("bravo"));
+        expectBoardRunning(home, 1, QStringLiteral("bravo"));
     }
 
     void onceFlashesEveryBoardPresentAndEnds()
@@ -410,15 +476,12 @@ private Q_SLOTS:
         BenchHome home;
         QVERIFY(home.installCore());
         QVERIFY(home.plugInBoards(2));
-        const auto station =
-            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("bravo")),
-                                QStringLiteral("--once")});
-        QVERIFY(finish(*station, uploadsMs));
-        const QString output = QString::fromLocal8Bit(station->readAllStandardOutput());
-        const QString errors = QString::fromLocal8Bit(station->readAllStandardError());
-        QVERIFY2(station->exitStatus() == QProcess::NormalExit && station->exitCode() == 0,
-                 qPrintable(output + errors));
-        QCOMPARE(errors, QString());
+        const StationRun run =
+            runStation(home, flashing(QStringLiteral("bravo"), {QStringLiteral("--once")}));
+        QVERIFY(run.finished);
+        const QString& output = run.output;
+        QVERIFY2(run.succeeded(), qPrintable(run.said()));
+        QCOMPARE(run.errors, QString());
         for (int number = 1; number <= 2; ++number) {
             const QString port = home.boardPort(number);
             QVERIFY2(output.contains(port + QStringLiteral(": uploading bench-bravo.hex")),
@@ -435,10 +498,9 @@ private Q_SLOTS:
             QCOMPARE(record.outcome, UploadOutcome::Done);
             QCOMPARE(record.imageFileName, QStringLiteral("bench-bravo.hex"));
         }
-        expectGreeting(home, 1, QStringLiteral("bravo"));
-        expectGreeting(home, 2, QStringLiteral("bravo"));
-        const QStringList leftBehind = processesMentioning(home.scratchPath());
-        QVERIFY2(leftBehind.isEmpty(), qPrintable(leftBehind.join(u'\n')));
+        expectBoardRunning(home, 1, QStringLiteral("bravo"));
+        expectBoardRunning(home, 2, QStringLiteral("bravo"));
+        QVERIFY2(leftBehind(home).isEmpty(), qPrintable(leftBehind(home).join(u'\n')));
     }
 
     // Told where the bench's sysfs tree is, the station records the slot each board sits in.
@@ -447,13 +509,11 @@ private Q_SLOTS:
         BenchHome home;
         QVERIFY(home.installCore());
         QVERIFY(home.plugInBoards(2));
-        const auto station =
-            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("alpha")),
-                                QStringLiteral("--once"), QStringLiteral("--sysfs-root"), home.sysRoot()});
-        QVERIFY(finish(*station, uploadsMs));
-        const QString output = QString::fromLocal8Bit(station->readAllStandardOutput());
-        QVERIFY2(station->exitStatus() == QProcess::NormalExit && station->exitCode() == 0,
-                 qPrintable(output + station->readAllStandardError()));
+        const StationRun run = runStation(
+            home, flashing(QStringLiteral("alpha"),
+                           {QStringLiteral("--once"), QStringLiteral("--sysfs-root"), home.sysRoot()}));
+        QVERIFY(run.finished);
+        QVERIFY2(run.succeeded(), qPrintable(run.said()));
         const QList<UploadRecord> written = records(home);
         QCOMPARE(written.size(), 2);
         QStringList placed;
@@ -477,25 +537,22 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(recordFolder(home)));
         const QString record = recordFolder(home) + QStringLiteral("/uploads.jsonl");
         QCOMPARE(::mkfifo(QFile::encodeName(record).constData(), 0644), 0);
-        const auto station =
-            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("bravo")),
-                                QStringLiteral("--once")});
-        QVERIFY(finish(*station, uploadsMs));
-        const QString output = QString::fromLocal8Bit(station->readAllStandardOutput());
-        const QString errors = QString::fromLocal8Bit(station->readAllStandardError());
-        QCOMPARE(station->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(station->exitCode(), 1);
+        const StationRun run =
+            runStation(home, flashing(QStringLiteral("bravo"), {QStringLiteral("--once")}));
+        QVERIFY(run.finished);
+        const QString& output = run.output;
+        QCOMPARE(run.exitStatus, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 1);
         QVERIFY2(output.contains(home.boardPort(1) + QStringLiteral(": Done after ")), qPrintable(output));
         QVERIFY2(output.endsWith(QStringLiteral("Uploads: 1 done, 0 failed, 0 cancelled\n")),
                  qPrintable(output));
-        QCOMPARE(errors,
+        QCOMPARE(run.errors,
                  "This upload could not be added to the upload record. Could not open the upload record " +
                      record + ": " + record +
                      " is a pipe, not a regular file. The line is kept and written again once the record "
                      "can take it.\n");
-        expectGreeting(home, 1, QStringLiteral("bravo"));
-        const QStringList leftBehind = processesMentioning(home.scratchPath());
-        QVERIFY2(leftBehind.isEmpty(), qPrintable(leftBehind.join(u'\n')));
+        expectBoardRunning(home, 1, QStringLiteral("bravo"));
+        QVERIFY2(leftBehind(home).isEmpty(), qPrintable(leftBehind(home).join(u'\n')));
     }
 
     void onceWithAPortFlashesThatBoardOnly()
@@ -503,17 +560,17 @@ private Q_SLOTS:
         BenchHome home;
         QVERIFY(home.installCore());
         QVERIFY(home.plugInBoards(2));
-        const auto station =
-            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("charlie")),
-                                QStringLiteral("--once"), QStringLiteral("--port"), home.boardPort(2)});
-        QVERIFY(finish(*station, uploadsMs));
-        const QString output = QString::fromLocal8Bit(station->readAllStandardOutput());
-        QVERIFY2(station->exitCode() == 0, qPrintable(output + station->readAllStandardError()));
-        QVERIFY2(!output.contains(home.boardPort(1) + QStringLiteral(": uploading")), qPrintable(output));
+        const StationRun run = runStation(
+            home, flashing(QStringLiteral("charlie"),
+                           {QStringLiteral("--once"), QStringLiteral("--port"), home.boardPort(2)}));
+        QVERIFY(run.finished);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.said()));
+        QVERIFY2(!run.output.contains(home.boardPort(1) + QStringLiteral(": uploading")),
+                 qPrintable(run.output));
         const QList<UploadRecord> written = records(home);
         QCOMPARE(written.size(), 1);
         QCOMPARE(written.first().port, home.boardPort(2));
-        expectGreeting(home, 2, QStringLiteral("charlie"));
+        expectBoardRunning(home, 2, QStringLiteral("charlie"));
     }
 
     // --check-pattern: each board is done only once it printed its line; a board whose line never comes
@@ -524,19 +581,17 @@ private Q_SLOTS:
         QVERIFY(home.installCore());
         QVERIFY(home.plugInBoards(2));
         const QString image = BenchHome::firmwarePath(QStringLiteral("delta"));
-        auto station =
-            startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--once"),
-                                QStringLiteral("--check-pattern"), QStringLiteral("^bench firmware delta$"),
-                                QStringLiteral("--check-seconds"), QStringLiteral("5")});
-        QVERIFY(finish(*station, uploadsMs));
-        QString output = QString::fromLocal8Bit(station->readAllStandardOutput());
-        QVERIFY2(station->exitStatus() == QProcess::NormalExit && station->exitCode() == 0,
-                 qPrintable(output + station->readAllStandardError()));
+        const StationRun checked =
+            runStation(home, {QStringLiteral("--image"), image, QStringLiteral("--once"),
+                              QStringLiteral("--check-pattern"), QStringLiteral("^bench firmware delta$"),
+                              QStringLiteral("--check-seconds"), QStringLiteral("5")});
+        QVERIFY(checked.finished);
+        QVERIFY2(checked.succeeded(), qPrintable(checked.said()));
         for (int number = 1; number <= 2; ++number) {
-            QVERIFY2(output.contains(home.boardPort(number) + QStringLiteral(": Checking\n")),
-                     qPrintable(output));
-            QVERIFY2(output.contains(home.boardPort(number) + QStringLiteral(": Done after ")),
-                     qPrintable(output));
+            QVERIFY2(checked.output.contains(home.boardPort(number) + QStringLiteral(": Checking\n")),
+                     qPrintable(checked.output));
+            QVERIFY2(checked.output.contains(home.boardPort(number) + QStringLiteral(": Done after ")),
+                     qPrintable(checked.output));
         }
         QList<UploadRecord> written = records(home);
         QCOMPARE(written.size(), 2);
@@ -546,25 +601,22 @@ private Q_SLOTS:
             QCOMPARE(record.bootCheckLine, QStringLiteral("bench firmware delta"));
         }
 
-        station =
-            startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--once"),
-                                QStringLiteral("--port"), home.boardPort(1),
-                                QStringLiteral("--check-pattern"), QStringLiteral("bench firmware echo"),
-                                QStringLiteral("--check-seconds"), QStringLiteral("2")});
-        QVERIFY(finish(*station, uploadsMs));
-        output = QString::fromLocal8Bit(station->readAllStandardOutput());
-        const QString errors = QString::fromLocal8Bit(station->readAllStandardError());
-        QVERIFY2(station->exitCode() != 0, qPrintable(output));
-        QVERIFY2(errors.contains(
+        const StationRun missed =
+            runStation(home, {QStringLiteral("--image"), image, QStringLiteral("--once"),
+                              QStringLiteral("--port"), home.boardPort(1), QStringLiteral("--check-pattern"),
+                              QStringLiteral("bench firmware echo"), QStringLiteral("--check-seconds"),
+                              QStringLiteral("2")});
+        QVERIFY(missed.finished);
+        QVERIFY2(missed.exitCode != 0, qPrintable(missed.output));
+        QVERIFY2(missed.errors.contains(
                      QStringLiteral("flashed, but the board did not print a line matching bench firmware "
                                     "echo within 2 s; its last lines: \"bench firmware delta\"")),
-                 qPrintable(output + errors));
+                 qPrintable(missed.said()));
         written = records(home);
         QCOMPARE(written.size(), 3);
         QCOMPARE(written.last().outcome, UploadOutcome::Failed);
         QCOMPARE(written.last().bootCheckPassed, std::optional(false));
-        const QStringList leftBehind = processesMentioning(home.scratchPath());
-        QVERIFY2(leftBehind.isEmpty(), qPrintable(leftBehind.join(u'\n')));
+        QVERIFY2(leftBehind(home).isEmpty(), qPrintable(leftBehind(home).join(u'\n')));
     }
 
     // The port's lock covers the boot check too: a second station's upload does not start on a board that
@@ -575,27 +627,26 @@ private Q_SLOTS:
         QVERIFY(home.installCore());
         QVERIFY(home.plugInBoard(1));
         const QString port = home.boardPort(1);
-        const auto first = startStation(
-            home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("alpha")),
-                   QStringLiteral("--once"), QStringLiteral("--port"), port, QStringLiteral("--json"),
-                   QStringLiteral("--check-pattern"), QStringLiteral("never printed"),
-                   QStringLiteral("--check-seconds"), QStringLiteral("120")});
+        const auto first =
+            startStation(home, flashing(QStringLiteral("alpha"),
+                                        {QStringLiteral("--once"), QStringLiteral("--port"), port,
+                                         QStringLiteral("--json"), QStringLiteral("--check-pattern"),
+                                         QStringLiteral("never printed"), QStringLiteral("--check-seconds"),
+                                         QStringLiteral("120")}));
         EventStream stream{*first};
-        stream.waitFor(QStringLiteral("phase"), QStringLiteral("phase"), QStringLiteral("Checking"), 1);
+        stream.waitForPhase(QStringLiteral("Checking"));
         if (QTest::currentTestFailed())
             return;
 
-        const auto second =
-            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("bravo")),
-                                QStringLiteral("--once"), QStringLiteral("--port"), port});
-        QVERIFY(finish(*second, uploadsMs));
-        const QString errors = QString::fromLocal8Bit(second->readAllStandardError());
-        QCOMPARE(second->exitCode(), 1);
-        QVERIFY2(errors.contains(FirmwareUpload::portBusyReason(port)), qPrintable(errors));
+        const StationRun second =
+            runStation(home, flashing(QStringLiteral("bravo"),
+                                      {QStringLiteral("--once"), QStringLiteral("--port"), port}));
+        QVERIFY(second.finished);
+        QCOMPARE(second.exitCode, 1);
+        QVERIFY2(second.errors.contains(FirmwareUpload::portBusyReason(port)), qPrintable(second.errors));
         QVERIFY(first->state() == QProcess::Running);
 
-        ::kill(pid_t(first->processId()), SIGINT);
-        QVERIFY(finish(*first, waitMs));
+        QVERIFY(endBySignal(*first, SIGINT));
         stream.read();
         QVERIFY(hasEvent(stream.events, QStringLiteral("ended"), QStringLiteral("result"),
                          QStringLiteral("Cancelled")));
@@ -614,26 +665,22 @@ private Q_SLOTS:
         QVERIFY(home.installCore());
         QVERIFY(home.plugInBoard(1));
         const QString port = home.boardPort(1);
+        const QStringList onThatPort{QStringLiteral("--once"), QStringLiteral("--port"), port};
         const auto first = startStation(
-            home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("heavy")),
-                   QStringLiteral("--once"), QStringLiteral("--port"), port, QStringLiteral("--json")});
+            home, flashing(QStringLiteral("heavy"), onThatPort + QStringList{QStringLiteral("--json")}));
         EventStream stream{*first};
-        stream.waitFor(QStringLiteral("phase"), QStringLiteral("phase"), QStringLiteral("Writing"), 1);
+        stream.waitForPhase(QStringLiteral("Writing"));
         if (QTest::currentTestFailed())
             return;
 
-        const auto second =
-            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("bravo")),
-                                QStringLiteral("--once"), QStringLiteral("--port"), port});
-        QVERIFY(finish(*second, uploadsMs));
-        const QString output = QString::fromLocal8Bit(second->readAllStandardOutput());
-        const QString errors = QString::fromLocal8Bit(second->readAllStandardError());
-        QCOMPARE(second->exitCode(), 1);
+        const StationRun second = runStation(home, flashing(QStringLiteral("bravo"), onThatPort));
+        QVERIFY(second.finished);
+        QCOMPARE(second.exitCode, 1);
         const QString busy = FirmwareUpload::portBusyReason(port);
-        QVERIFY2(errors.contains(busy), qPrintable(errors));
-        QVERIFY2(!output.contains(QStringLiteral(": Writing")), qPrintable(output));
-        QVERIFY2(output.endsWith(QStringLiteral("Uploads: 0 done, 1 failed, 0 cancelled\n")),
-                 qPrintable(output));
+        QVERIFY2(second.errors.contains(busy), qPrintable(second.errors));
+        QVERIFY2(!second.output.contains(QStringLiteral(": Writing")), qPrintable(second.output));
+        QVERIFY2(second.output.endsWith(QStringLiteral("Uploads: 0 done, 1 failed, 0 cancelled\n")),
+                 qPrintable(second.output));
         // The first station was never disturbed.
         QVERIFY(first->state() == QProcess::Running);
 
@@ -650,15 +697,13 @@ private Q_SLOTS:
         QCOMPARE(written.at(0).imageFileName, QStringLiteral("bench-bravo.hex"));
         QCOMPARE(written.at(1).outcome, UploadOutcome::Done);
         QCOMPARE(written.at(1).imageFileName, QStringLiteral("bench-heavy.hex"));
-        expectGreeting(home, 1, QStringLiteral("heavy"));
+        expectBoardRunning(home, 1, QStringLiteral("heavy"));
 
         // Once the first has ended, its lock has ended with it: the board is free again.
-        const auto third =
-            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("bravo")),
-                                QStringLiteral("--once"), QStringLiteral("--port"), port});
-        QVERIFY(finish(*third, uploadsMs));
-        QCOMPARE(third->exitCode(), 0);
-        expectGreeting(home, 1, QStringLiteral("bravo"));
+        const StationRun third = runStation(home, flashing(QStringLiteral("bravo"), onThatPort));
+        QVERIFY(third.finished);
+        QCOMPARE(third.exitCode, 0);
+        expectBoardRunning(home, 1, QStringLiteral("bravo"));
     }
 
     // Two stations in station mode on one bench, as two windows or a window and a service would be: a
@@ -673,7 +718,7 @@ private Q_SLOTS:
         EventStream firstEvents{*first};
         EventStream secondEvents{*second};
         for (EventStream* stream : {&firstEvents, &secondEvents}) {
-            stream->waitFor(QStringLiteral("ready"), {}, {}, 1);
+            stream->waitFor(QStringLiteral("ready"));
             if (QTest::currentTestFailed())
                 return;
         }
@@ -681,7 +726,7 @@ private Q_SLOTS:
         QVERIFY(home.plugInBoard(1));
         QList<QJsonObject> ends;
         for (EventStream* stream : {&firstEvents, &secondEvents}) {
-            stream->waitFor(QStringLiteral("ended"), {}, {}, 1);
+            stream->waitFor(QStringLiteral("ended"));
             if (QTest::currentTestFailed())
                 return;
             for (const QJsonObject& event : std::as_const(stream->events)) {
@@ -710,7 +755,7 @@ private Q_SLOTS:
             std::count_if(written.cbegin(), written.cend(),
                           [](const UploadRecord& record) { return record.outcome == UploadOutcome::Done; }),
             1);
-        expectGreeting(home, 1, QStringLiteral("heavy"));
+        expectBoardRunning(home, 1, QStringLiteral("heavy"));
     }
 
     // Two stations on the bench flash in station mode and send as they go, while a third program feeds
@@ -728,27 +773,28 @@ private Q_SLOTS:
         QList<std::shared_ptr<EventStream>> streams;
         for (const QString& name : names) {
             const QString folder = home.scratchPath() + QStringLiteral("/record-") + name;
-            stations.append(startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--json"),
-                                                QStringLiteral("--record"), folder, QStringLiteral("--station-name"),
-                                                name, QStringLiteral("--fleet"), database->uri()}));
+            stations.append(
+                startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--json"),
+                                    QStringLiteral("--record"), folder, QStringLiteral("--station-name"),
+                                    name, QStringLiteral("--fleet"), database->uri()}));
             streams.append(std::make_shared<EventStream>(EventStream{*stations.last()}));
         }
         for (const auto& stream : streams) {
-            stream->waitFor(QStringLiteral("ready"), {}, {}, 1);
+            stream->waitFor(QStringLiteral("ready"));
             if (QTest::currentTestFailed())
                 return;
         }
         QTemporaryDir fed;
         QProcess writer;
-        writer.start(QStringLiteral(FLEET_FEEDER), {QStringLiteral("write"), fed.path(), QStringLiteral("10000"),
-                                                    QStringLiteral("feeder")});
+        writer.start(QStringLiteral(FLEET_FEEDER), {QStringLiteral("write"), fed.path(),
+                                                    QStringLiteral("10000"), QStringLiteral("feeder")});
         QVERIFY(writer.waitForFinished(waitMs));
         QProcess feeder;
         feeder.start(QStringLiteral(FLEET_FEEDER),
                      {QStringLiteral("send"), fed.path(), database->uri(), QStringLiteral("feeder")});
         QVERIFY(home.plugInBoards(2));
         for (const auto& stream : streams) {
-            stream->waitFor(QStringLiteral("ended"), {}, {}, 2);
+            stream->waitFor(QStringLiteral("ended"), 2);
             if (QTest::currentTestFailed())
                 return;
         }
@@ -757,13 +803,15 @@ private Q_SLOTS:
         const auto idsOf = [&database](const QString& station) {
             QStringList ids;
             for (const QVariantList& row : database->rows(
-                     QStringLiteral("SELECT id::text FROM uploads WHERE station = '%1' ORDER BY sequence").arg(station)))
+                     QStringLiteral("SELECT id::text FROM uploads WHERE station = '%1' ORDER BY sequence")
+                         .arg(station)))
                 ids << row.first().toString();
             return ids;
         };
         for (const QString& name : names) {
             QStringList written;
-            QFile file(home.scratchPath() + QStringLiteral("/record-") + name + QStringLiteral("/uploads.jsonl"));
+            QFile file(home.scratchPath() + QStringLiteral("/record-") + name +
+                       QStringLiteral("/uploads.jsonl"));
             QVERIFY(file.open(QIODevice::ReadOnly));
             for (const QByteArray& line : file.readAll().split('\n')) {
                 if (const std::optional<UploadRecord> record = UploadRecord::fromJsonLine(line))
@@ -790,12 +838,13 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(":10000000FFFFFFFF\n");
         file.close();
-        const auto station = startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--once")});
-        QVERIFY(finish(*station, waitMs));
-        const QString errors = QString::fromLocal8Bit(station->readAllStandardError());
-        QCOMPARE(station->exitCode(), 2);
-        QVERIFY2(errors.startsWith(QStringLiteral("The image cannot be uploaded: ")), qPrintable(errors));
-        QCOMPARE(station->readAllStandardOutput(), QByteArray());
+        const StationRun run =
+            runStation(home, {QStringLiteral("--image"), image, QStringLiteral("--once")}, waitMs);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.errors.startsWith(QStringLiteral("The image cannot be uploaded: ")),
+                 qPrintable(run.errors));
+        QCOMPARE(run.output, QString());
         QVERIFY(!QFile::exists(recordFolder(home) + QStringLiteral("/uploads.jsonl")));
     }
 
@@ -811,13 +860,11 @@ private Q_SLOTS:
                      jobFields(QStringLiteral("Bench line"), BenchHome::firmwarePath(QStringLiteral("bravo")),
                                {{"retries", 0},
                                 {"record", QJsonObject{{"folder", home.scratchPath() + "/job-record"}}}}));
-        const auto station = startStation(home, {QStringLiteral("--job"), job, QStringLiteral("--once"),
+        const StationRun run = runStation(home, {QStringLiteral("--job"), job, QStringLiteral("--once"),
                                                  QStringLiteral("--retries"), QStringLiteral("1")});
-        QVERIFY(finish(*station, uploadsMs));
-        const QString output = QString::fromLocal8Bit(station->readAllStandardOutput());
-        const QString errors = QString::fromLocal8Bit(station->readAllStandardError());
-        QVERIFY2(station->exitStatus() == QProcess::NormalExit && station->exitCode() == 0,
-                 qPrintable(output + errors));
+        QVERIFY(run.finished);
+        const QString& output = run.output;
+        QVERIFY2(run.succeeded(), qPrintable(run.said()));
         const QString ready =
             QStringLiteral("Uploading bench-bravo.hex to the boards present, by the job \"Bench "
                            "line\" (job file SHA-256 %1); given beside the job: --retries 1, "
@@ -826,9 +873,10 @@ private Q_SLOTS:
         QVERIFY2(output.contains(ready), qPrintable(output));
         // The first line says what the run goes by: the job, its image, and the flags that override it.
         const QString image = BenchHome::firmwarePath(QStringLiteral("bravo"));
-        const QString first = QStringLiteral("Job \"Bench line\" (job file SHA-256 %1): bench-bravo.hex (SHA-256 %2), "
-                                             "retries 1, record in %3; given beside the job: --retries 1, --record %3\n")
-                                  .arg(sha256OfFile(job).left(12), sha256OfFile(image).left(12), recordFolder(home));
+        const QString first =
+            QStringLiteral("Job \"Bench line\" (job file SHA-256 %1): bench-bravo.hex (SHA-256 %2), "
+                           "retries 1, record in %3; given beside the job: --retries 1, --record %3\n")
+                .arg(sha256OfFile(job).left(12), sha256OfFile(image).left(12), recordFolder(home));
         QVERIFY2(output.startsWith(first), qPrintable(output));
 
         const QList<UploadRecord> written = records(home);
@@ -838,7 +886,7 @@ private Q_SLOTS:
         QCOMPARE(written.first().jobSha256, sha256OfFile(job));
         QCOMPARE(written.first().attempts, 2);
         QVERIFY(!QFileInfo::exists(home.scratchPath() + QStringLiteral("/job-record")));
-        expectGreeting(home, 1, QStringLiteral("bravo"));
+        expectBoardRunning(home, 1, QStringLiteral("bravo"));
     }
 
     // The job's own numbers and check: the board gets the pool's first number, the firmware running on it
@@ -849,13 +897,11 @@ private Q_SLOTS:
         QVERIFY(home.installCore());
         QVERIFY(home.plugInBoard(1));
         const QString job = serialJob(home);
-        const auto station = startStation(home, {QStringLiteral("--job"), job, QStringLiteral("--once")});
-        QVERIFY(finish(*station, uploadsMs));
-        const QString output = QString::fromLocal8Bit(station->readAllStandardOutput());
-        const QString errors = QString::fromLocal8Bit(station->readAllStandardError());
-        QVERIFY2(station->exitStatus() == QProcess::NormalExit && station->exitCode() == 0,
-                 qPrintable(output + errors));
-        QVERIFY2(output.contains(home.boardPort(1) + QStringLiteral(": Checking\n")), qPrintable(output));
+        const StationRun run = runStation(home, {QStringLiteral("--job"), job, QStringLiteral("--once")});
+        QVERIFY(run.finished);
+        QVERIFY2(run.succeeded(), qPrintable(run.said()));
+        QVERIFY2(run.output.contains(home.boardPort(1) + QStringLiteral(": Checking\n")),
+                 qPrintable(run.output));
 
         const QList<QJsonObject> lines = recordLines(home);
         QCOMPARE(lines.size(), 1);
@@ -902,15 +948,12 @@ private Q_SLOTS:
         QVERIFY(home.installCore());
         QVERIFY(home.plugInBoard(1));
         const QString job = serialJob(home);
-        const auto station =
-            startStation(home, QStringList{QStringLiteral("--job"), job, QStringLiteral("--once")} + beside);
-        QVERIFY(finish(*station, uploadsMs));
-        const QString output = QString::fromLocal8Bit(station->readAllStandardOutput());
-        const QString errors = QString::fromLocal8Bit(station->readAllStandardError());
-        QVERIFY2(station->exitStatus() == QProcess::NormalExit && station->exitCode() == 0,
-                 qPrintable(output + errors));
-        const QString first = output.section(u'\n', 0, 0);
-        QVERIFY2(first.startsWith(QStringLiteral("Job \"Serial line\"")), qPrintable(output));
+        const StationRun run =
+            runStation(home, QStringList{QStringLiteral("--job"), job, QStringLiteral("--once")} + beside);
+        QVERIFY(run.finished);
+        QVERIFY2(run.succeeded(), qPrintable(run.said()));
+        const QString first = run.output.section(u'\n', 0, 0);
+        QVERIFY2(first.startsWith(QStringLiteral("Job \"Serial line\"")), qPrintable(run.output));
         QVERIFY2(
             first.endsWith(
                 QStringLiteral("; given beside the job: --record %1, %2").arg(recordFolder(home), echoed)),
@@ -935,14 +978,15 @@ private Q_SLOTS:
         QJsonObject fields = jobFields(QStringLiteral("Bench line"), image);
         fields.insert("image", QJsonObject{{"path", image}, {"sha256", QString(64, u'0')}});
         writeJobFile(job, fields);
-        const auto station = startStation(home, {QStringLiteral("--job"), job, QStringLiteral("--once")});
-        QVERIFY(finish(*station, waitMs));
-        QCOMPARE(station->exitCode(), 2);
-        QCOMPARE(QString::fromLocal8Bit(station->readAllStandardError()),
+        const StationRun run =
+            runStation(home, {QStringLiteral("--job"), job, QStringLiteral("--once")}, waitMs);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.errors,
                  QStringLiteral(
                      "The job file %1 cannot be used: its image %2 has SHA-256 %3, but the job expects %4.\n")
                      .arg(job, image, sha256OfFile(image), QString(64, u'0')));
-        QCOMPARE(station->readAllStandardOutput(), QByteArray());
+        QCOMPARE(run.output, QString());
         QVERIFY(!QFile::exists(recordFolder(home) + QStringLiteral("/uploads.jsonl")));
     }
 
@@ -950,35 +994,27 @@ private Q_SLOTS:
     {
         BenchHome home;
         QVERIFY(home.installCore());
-        const auto station =
-            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("heavy")),
-                                QStringLiteral("--json")});
-        EventStream stream{*station};
-        QList<QJsonObject>& events = stream.events;
-        const auto eventually = [&stream](const QString& kind, const QString& key, const QString& value,
-                                          int count) { stream.waitFor(kind, key, value, count); };
-        eventually(QStringLiteral("ready"), {}, {}, 1);
+        auto [station, stream] = startWatchedStation(home, flashing(QStringLiteral("heavy"), {}));
         if (QTest::currentTestFailed())
             return;
+        const QList<QJsonObject>& events = stream.events;
 
         QVERIFY(home.plugInBoard(1));
-        eventually(QStringLiteral("ended"), QStringLiteral("result"), QStringLiteral("Done"), 1);
+        stream.waitForResult(QStringLiteral("Done"));
         if (QTest::currentTestFailed())
             return;
         home.unplugBoard(1);
-        eventually(QStringLiteral("unplugged"), {}, {}, 1);
+        stream.waitFor(QStringLiteral("unplugged"));
         QVERIFY(home.plugInBoard(1));
         // Plugged in again, the board is flashed again; the interrupt comes while it writes.
-        eventually(QStringLiteral("phase"), QStringLiteral("phase"), QStringLiteral("Writing"), 2);
+        stream.waitForPhase(QStringLiteral("Writing"), 2);
         if (QTest::currentTestFailed())
             return;
-        ::kill(pid_t(station->processId()), SIGINT);
-        QVERIFY(finish(*station, waitMs));
+        QVERIFY(endBySignal(*station, SIGINT));
         stream.read();
         QCOMPARE(station->exitStatus(), QProcess::NormalExit);
         QCOMPARE(station->exitCode(), 130);
-        const QStringList leftBehind = processesMentioning(home.scratchPath());
-        QVERIFY2(leftBehind.isEmpty(), qPrintable(leftBehind.join(u'\n')));
+        QVERIFY2(leftBehind(home).isEmpty(), qPrintable(leftBehind(home).join(u'\n')));
 
         const QList<UploadRecord> written = records(home);
         QCOMPARE(written.size(), 2);
@@ -1043,28 +1079,24 @@ private Q_SLOTS:
         BenchHome home;
         QVERIFY(home.installCore());
         const QString image = BenchHome::firmwarePath(QStringLiteral("alpha"));
-        const QByteArray imageBytes = fileBytes(image);
-        const auto station =
-            startStation(home, QStringList{QStringLiteral("--image"), image, QStringLiteral("--json"),
-                                           QStringLiteral("--serial-address"), QStringLiteral("0x3D000")} +
-                                   serialArguments);
-        EventStream stream{*station};
-        stream.waitFor(QStringLiteral("ready"), {}, {}, 1);
+        auto [station, stream] = startWatchedStation(
+            home, flashing(QStringLiteral("alpha"),
+                           QStringList{QStringLiteral("--serial-address"), QStringLiteral("0x3D000")} +
+                               serialArguments));
         if (QTest::currentTestFailed())
             return;
         for (int board = 1; board <= 2; ++board) {
             QVERIFY(home.plugInBoard(board));
-            stream.waitFor(QStringLiteral("ended"), QStringLiteral("result"), QStringLiteral("Done"), board);
+            stream.waitForResult(QStringLiteral("Done"), board);
             if (QTest::currentTestFailed())
                 return;
         }
         // Its board's own number, on its flash and on its serial port.
         for (int board = 1; board <= 2; ++board) {
-            const QByteArray said = SerialMonitor::readUntil(
-                home.boardPort(board), "serial=" + numbers.at(board - 1).toLatin1() + "\r\n", 15000);
-            QVERIFY2(
-                said.contains("serial=" + numbers.at(board - 1).toLatin1() + "\r\n"),
-                qPrintable(QStringLiteral("board %1 said: %2").arg(board).arg(QString::fromLatin1(said))));
+            const QByteArray said =
+                expectBoardToSay(home, board, "serial=" + numbers.at(board - 1).toLatin1() + "\r\n");
+            if (QTest::currentTestFailed())
+                return;
             QVERIFY(said.contains(BenchHome::firmwareGreeting(QStringLiteral("alpha"))));
             home.unplugBoard(board);
             const QByteArray flash =
@@ -1077,9 +1109,7 @@ private Q_SLOTS:
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(written.at(i).outcome, UploadOutcome::Done);
             QCOMPARE(written.at(i).flashedSerial, numbers.at(i));
-            QCOMPARE(written.at(i).imageSha256,
-                     QString::fromLatin1(
-                         QCryptographicHash::hash(imageBytes, QCryptographicHash::Sha256).toHex()));
+            QCOMPARE(written.at(i).imageSha256, sha256OfFile(image));
             QCOMPARE(written.at(i).patchedSha256.size(), 64);
             QVERIFY(written.at(i).patchedSha256 != written.at(i).imageSha256);
         }
@@ -1116,17 +1146,18 @@ private Q_SLOTS:
         QCOMPARE(earlier.reserve().number, std::optional<quint64>(7));
         QCOMPARE(earlier.use(7), std::nullopt);
         QVERIFY(home.plugInBoard(1));
-        const auto station =
-            startStation(home, {QStringLiteral("--image"), BenchHome::firmwarePath(QStringLiteral("alpha")),
-                                QStringLiteral("--once"), QStringLiteral("--serial-address"),
-                                QStringLiteral("0x3D000"), QStringLiteral("--serial-format"),
-                                QStringLiteral("uint32le"), QStringLiteral("--serial-first"),
-                                QStringLiteral("7"), QStringLiteral("--serial-last"), QStringLiteral("7")});
-        QVERIFY(finish(*station, waitMs));
-        QCOMPARE(station->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(station->exitCode(), 1);
-        const QString said =
-            QString::fromUtf8(station->readAllStandardError() + station->readAllStandardOutput());
+        const StationRun run =
+            runStation(home,
+                       flashing(QStringLiteral("alpha"),
+                                {QStringLiteral("--once"), QStringLiteral("--serial-address"),
+                                 QStringLiteral("0x3D000"), QStringLiteral("--serial-format"),
+                                 QStringLiteral("uint32le"), QStringLiteral("--serial-first"),
+                                 QStringLiteral("7"), QStringLiteral("--serial-last"), QStringLiteral("7")}),
+                       waitMs);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitStatus, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 1);
+        const QString said = run.errors + run.output;
         QVERIFY2(said.contains(QStringLiteral("No serial numbers are left in the pool 7 to 7.\n")),
                  qPrintable(said));
         QCOMPARE(records(home).size(), 0);
@@ -1142,15 +1173,13 @@ private Q_SLOTS:
         const QByteArray bravo = fileBytes(BenchHome::firmwarePath(QStringLiteral("bravo")));
         QVERIFY(!bravo.isEmpty());
         replaceFile(image, fileBytes(BenchHome::firmwarePath(QStringLiteral("alpha"))));
-        const auto station = startStation(home, {QStringLiteral("--image"), image, QStringLiteral("--json")});
+        auto [station, stream] = startWatchedStation(home, {QStringLiteral("--image"), image});
+        if (QTest::currentTestFailed())
+            return;
         const pid_t pid = pid_t(station->processId());
-        EventStream stream{*station};
-        QList<QJsonObject>& events = stream.events;
-        const auto eventually = [&stream](const QString& kind, const QString& key, const QString& value,
-                                          int count) { stream.waitFor(kind, key, value, count); };
-        eventually(QStringLiteral("ready"), {}, {}, 1);
+        const QList<QJsonObject>& events = stream.events;
         QVERIFY(home.plugInBoard(1));
-        eventually(QStringLiteral("ended"), QStringLiteral("result"), QStringLiteral("Done"), 1);
+        stream.waitForResult(QStringLiteral("Done"));
         if (QTest::currentTestFailed())
             return;
 
@@ -1160,22 +1189,21 @@ private Q_SLOTS:
                                    "the changed image is used: send SIGUSR1 (kill -USR1 %1) to "
                                    "use it.")
                         .arg(pid);
-        eventually(QStringLiteral("problem"), QStringLiteral("reason"), told, 1);
+        stream.waitForProblem(told);
         if (QTest::currentTestFailed())
             return;
         home.unplugBoard(1);
-        eventually(QStringLiteral("unplugged"), {}, {}, 1);
+        stream.waitFor(QStringLiteral("unplugged"));
         QVERIFY(home.plugInBoard(1));
-        eventually(QStringLiteral("plugged"), {}, {}, 2);
+        stream.waitFor(QStringLiteral("plugged"), 2);
         QTest::qWait(1500);
         stream.read();
         QVERIFY(!hasEvent(events, QStringLiteral("started"), {}, {}, 2));
 
         QCOMPARE(::kill(pid, SIGUSR1), 0);
-        const QString bravoSha =
-            QString::fromLatin1(QCryptographicHash::hash(bravo, QCryptographicHash::Sha256).toHex());
-        eventually(QStringLiteral("confirmed"), QStringLiteral("sha256"), bravoSha, 1);
-        eventually(QStringLiteral("ended"), QStringLiteral("result"), QStringLiteral("Done"), 2);
+        const QString bravoSha = sha256OfFile(BenchHome::firmwarePath(QStringLiteral("bravo")));
+        stream.waitFor(QStringLiteral("confirmed"), QStringLiteral("sha256"), bravoSha, 1);
+        stream.waitForResult(QStringLiteral("Done"), 2);
         if (QTest::currentTestFailed())
             return;
         const auto confirmed = std::find_if(events.cbegin(), events.cend(), [](const QJsonObject& event) {
@@ -1183,14 +1211,12 @@ private Q_SLOTS:
         });
         QCOMPARE(confirmed->value(QStringLiteral("bytes")).toInteger(), bravo.size());
         QCOMPARE(confirmed->value(QStringLiteral("image")).toString(), QStringLiteral("station.hex"));
-        expectGreeting(home, 1, QStringLiteral("bravo"));
+        expectBoardRunning(home, 1, QStringLiteral("bravo"));
 
-        ::kill(pid, SIGTERM);
-        QVERIFY(finish(*station, waitMs));
+        QVERIFY(endBySignal(*station, SIGTERM));
         QCOMPARE(station->exitStatus(), QProcess::NormalExit);
         QCOMPARE(station->exitCode(), 143);
-        const QStringList leftBehind = processesMentioning(home.scratchPath());
-        QVERIFY2(leftBehind.isEmpty(), qPrintable(leftBehind.join(u'\n')));
+        QVERIFY2(leftBehind(home).isEmpty(), qPrintable(leftBehind(home).join(u'\n')));
         const QList<UploadRecord> written = records(home);
         QCOMPARE(written.size(), 2);
         QCOMPARE(written.at(1).outcome, UploadOutcome::Done);

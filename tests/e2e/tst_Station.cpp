@@ -1,5 +1,6 @@
 #include "BenchHome.h"
 #include "BenchWindow.h"
+#include "BoardGreeting.h"
 #include "RecordedUploads.h"
 #include "SerialMonitor.h"
 #include "Transcript.h"
@@ -69,14 +70,6 @@ class StationTest : public QObject
     {
         return hasRow(window, port) ? window.visible<UploadJobTable>()->cellText(port, column)
                                     : QStringLiteral("<no row>");
-    }
-
-    static void expectGreeting(const BenchHome& home, int number, const QString& marker)
-    {
-        const QByteArray greeting = BenchHome::firmwareGreeting(marker);
-        const QByteArray said = SerialMonitor::readUntil(home.boardPort(number), greeting, 15000);
-        QVERIFY2(said.contains(greeting),
-                 qPrintable(QStringLiteral("board %1 said: %2").arg(number).arg(QString::fromLatin1(said))));
     }
 
     static QString megaRow(const BenchHome& home, int number)
@@ -186,7 +179,7 @@ private Q_SLOTS:
         expected.sort();
         QCOMPARE(serialNumbers, expected);
         for (int number = 1; number <= 4; ++number)
-            expectGreeting(home, number, QStringLiteral("charlie"));
+            expectBoardRunning(home, number, QStringLiteral("charlie"));
     }
 
     void theSingleUploadToABoardPulledOutEndsAtOnceSayingSo()
@@ -252,8 +245,8 @@ private Q_SLOTS:
         for (const UploadRecord& record : written)
             failed += record.outcome == UploadOutcome::Failed && record.port == pulled;
         QCOMPARE(failed, 1);
-        expectGreeting(home, 1, QStringLiteral("delta"));
-        expectGreeting(home, 3, QStringLiteral("delta"));
+        expectBoardRunning(home, 1, QStringLiteral("delta"));
+        expectBoardRunning(home, 3, QStringLiteral("delta"));
     }
 
     // With the bench's sysfs tree the boards tell their slots: one named from its board's entry keeps its
@@ -376,7 +369,7 @@ private Q_SLOTS:
             QCOMPARE(record.slot, named ? QStringLiteral("1-1.2") : QStringLiteral("1-1.1"));
             QCOMPARE(record.slotName, named ? QStringLiteral("Left 2") : QString());
         }
-        expectGreeting(home, 2, QStringLiteral("alpha"));
+        expectBoardRunning(home, 2, QStringLiteral("alpha"));
     }
 
     void stationModeFlashesEachBoardPluggedInOnce()
@@ -401,7 +394,7 @@ private Q_SLOTS:
         QVERIFY(home.plugInBoard(2));
         QTRY_VERIFY_WITH_TIMEOUT(window->showsText(QStringLiteral("Done 1 · Failed 0")), uploadsMs);
         QCOMPARE(cell(*window, home.boardPort(2), UploadJobTable::ResultColumn), QStringLiteral("Done"));
-        expectGreeting(home, 2, QStringLiteral("bravo"));
+        expectBoardRunning(home, 2, QStringLiteral("bravo"));
 
         // Left plugged in: not flashed twice, whatever else comes and goes.
         QVERIFY(home.plugInBoard(3));
@@ -424,7 +417,7 @@ private Q_SLOTS:
             ports.append(record.port);
         QCOMPARE(ports.count(second), 2);
         QCOMPARE(ports.count(home.boardPort(3)), 1);
-        expectGreeting(home, 2, QStringLiteral("bravo"));
+        expectBoardRunning(home, 2, QStringLiteral("bravo"));
         // The board that was there before station mode never got the image.
         QVERIFY(!ports.contains(home.boardPort(1)));
     }
