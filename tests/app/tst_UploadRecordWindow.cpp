@@ -357,7 +357,9 @@ private Q_SLOTS:
             return;
         auto* summary = driver.window().findChild<ImageSummaryLabel*>();
         QVERIFY(summary);
-        QTRY_VERIFY_WITH_TIMEOUT(!summary->summaryText().isEmpty(), waitMs);
+        // The image as first read: a file rewritten while it is still being checked is what was chosen.
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isInspectingImage(), waitMs);
+        QVERIFY2(summary->summaryText().contains("SHA-256"), qPrintable(summary->summaryText()));
         QAction* useChanged = menuAction(driver, QStringLiteral("Use the changed image"));
         QVERIFY(useChanged && !useChanged->isEnabled());
 
@@ -386,7 +388,9 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         auto* summary = driver.window().findChild<ImageSummaryLabel*>();
-        QTRY_VERIFY_WITH_TIMEOUT(!summary->summaryText().isEmpty(), waitMs);
+        // The image as first read: a file rewritten while it is still being checked is what was chosen.
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.state().isInspectingImage(), waitMs);
+        QVERIFY2(summary->summaryText().contains("SHA-256"), qPrintable(summary->summaryText()));
         QAction* useChanged = menuAction(driver, QStringLiteral("Use the changed image"));
         QVERIFY(useChanged);
 
