@@ -35,6 +35,17 @@ class StationJobTest : public QObject
         return std::get<ProductionJob>(read);
     }
 
+    // The station running by that job, with its image (the stand-in's smallest) chosen.
+    static ProductionJob runJob(StationFixture& fixture, const StandInDesk& desk)
+    {
+        const QString image = desk.home().scratchPath() + QStringLiteral("/controller.hex");
+        replaceFile(image, smallestImage);
+        ProductionJob job = jobFor(desk.home().scratchPath(), image);
+        fixture.station.setOptions(job.stationOptions(fixture.station.options()));
+        fixture.station.setImage(job.imagePath);
+        return job;
+    }
+
 private Q_SLOTS:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
@@ -44,11 +55,8 @@ private Q_SLOTS:
         desk.setUpload(QStringLiteral("echo 'avrdude done.  Thank you.' >&2"));
         StationFixture fixture;
         launchStationWith(fixture, desk, {acm0, acm1}, waitMs);
-        const QString image = desk.home().scratchPath() + QStringLiteral("/controller.hex");
-        replaceFile(image, smallestImage);
-        const ProductionJob job = jobFor(desk.home().scratchPath(), image);
-        fixture.station.setOptions(job.stationOptions(fixture.station.options()));
-        fixture.station.setImage(job.imagePath);
+        const ProductionJob job = runJob(fixture, desk);
+        const QString& image = job.imagePath;
         fixture.tick({acm0, acm1});
         fixture.station.uploadToTickedBoards();
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.station.isUploading(), waitMs);
@@ -75,11 +83,7 @@ private Q_SLOTS:
         const StandInDesk desk;
         StationFixture fixture;
         launchStationWith(fixture, desk, {}, waitMs);
-        const QString image = desk.home().scratchPath() + QStringLiteral("/controller.hex");
-        replaceFile(image, smallestImage);
-        const ProductionJob job = jobFor(desk.home().scratchPath(), image);
-        fixture.station.setOptions(job.stationOptions(fixture.station.options()));
-        fixture.station.setImage(job.imagePath);
+        const ProductionJob job = runJob(fixture, desk);
         QTRY_VERIFY_WITH_TIMEOUT(fixture.station.imageGuard().accepted().has_value(), waitMs);
         fixture.station.setStationMode(true);
         QVERIFY(fixture.station.stationMode());
@@ -107,11 +111,8 @@ private Q_SLOTS:
         desk.setUpload(QStringLiteral("echo 'avrdude done.  Thank you.' >&2"));
         StationFixture fixture;
         launchStationWith(fixture, desk, {acm0}, waitMs);
-        const QString image = desk.home().scratchPath() + QStringLiteral("/controller.hex");
-        replaceFile(image, smallestImage);
-        const ProductionJob job = jobFor(desk.home().scratchPath(), image);
-        fixture.station.setOptions(job.stationOptions(fixture.station.options()));
-        fixture.station.setImage(job.imagePath);
+        const ProductionJob job = runJob(fixture, desk);
+        const QString& image = job.imagePath;
         QTRY_VERIFY_WITH_TIMEOUT(fixture.station.imageGuard().accepted().has_value(), waitMs);
         fixture.station.setStationMode(true);
         QVERIFY(fixture.station.stationMode());
